@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Orvex needs to build (and, with "test", to run its tests).
+# Only what dpkg reports missing is installed; apt-get update runs once, when something is missing.
+set -euo pipefail
+
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecret-1-dev)
+test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth)
+
+wanted=("${build_pkgs[@]}")
+if [ "${1:-}" = "test" ]; then
+  wanted+=("${test_pkgs[@]}")
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs a command on a private D-Bus session with a fresh, unlocked gnome-keyring in a temporary
+# HOME, so that nothing touches the user's own keyring, settings or bus.
+#   scripts/with-keyring.sh COMMAND [ARGS...]
+set -uo pipefail
+
+if [ "${1:-}" = "--inside-bus" ]; then
+  shift
+  printf 'orvex-test' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  keyring=$!
+  if ! gdbus wait --session --timeout 10 org.freedesktop.secrets; then
+    echo "with-keyring: the keyring did not come up on the private bus" >&2
+    kill "$keyring" 2>/dev/null
+    exit 1
+  fi
+  "$@"
+  rc=$?
+  kill "$keyring" 2>/dev/null
+  wait "$keyring" 2>/dev/null
+  exit $rc
+fi
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvex-test.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+export HOME="$tmp/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$tmp/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen
+unset DBUS_SESSION_BUS_ADDRESS
+
+dbus-run-session -- "$0" --inside-bus "$@"

@@ -1,0 +1,92 @@
+#include "access/Http.h"
+
+#include "access/Errors.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+namespace http {
+
+namespace {
+
+struct LaterDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+QString transportMessage(QNetworkReply::NetworkError error, const QString& errorString,
+                         std::chrono::milliseconds timeout) {
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        // A transfer time-out ends the reply as if it had been cancelled.
+        return QStringLiteral("The request timed out after %1 seconds.")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("The server redirected the request to another address; the "
+                              "redirect was not followed.");
+    default:
+        return errorString.isEmpty() ? QStringLiteral("The network request failed.") : errorString;
+    }
+}
+
+} // namespace
+
+bool hasControlCharacter(const QByteArray& value) {
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+QNetworkAccessManager& network() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setCache(nullptr);
+    }
+    return *manager;
+}
+
+QCoro::Task<Reply> fetch(Request request) {
+    if (!request.url.isValid() || request.url.isRelative())
+        throw RequestError(QStringLiteral("The request address is not valid."));
+    for (const auto& [name, value] : request.headers) {
+        if (hasControlCharacter(name) || hasControlCharacter(value))
+            throw RequestError(QStringLiteral("The %1 header holds a control character, so the "
+                                              "request was not sent.")
+                                   .arg(QString::fromLatin1(name)));
+    }
+
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::SameOriginRedirectPolicy);
+    req.setTransferTimeout(static_cast<int>(request.timeout.count()));
+    for (const auto& [name, value] : request.headers)
+        req.setRawHeader(name, value);
+
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(
+        request.body ? network().sendCustomRequest(req, request.method, *request.body)
+                     : network().sendCustomRequest(req, request.method));
+    co_await reply.get();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt stops at a redirect to another origin with an error of its own; with the status alone
+    // the caller would read the redirect as an empty success.
+    const bool redirectRefused = error == QNetworkReply::InsecureRedirectError ||
+                                 error == QNetworkReply::TooManyRedirectsError;
+    if (redirectRefused || (!status.isValid() && error != QNetworkReply::NoError))
+        throw TransportError(error, transportMessage(error, reply->errorString(), request.timeout));
+    co_return Reply{status.isValid() ? status.toInt() : 0, reply->readAll()};
+}
+
+} // namespace http

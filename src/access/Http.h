@@ -1,0 +1,47 @@
+#pragma once
+
+// The one HTTP road of the access layer: every request to Cloudflare and to R2 goes out through
+// `http::fetch` on the process's single QNetworkAccessManager.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace http {
+
+using namespace std::chrono_literals;
+
+struct Request {
+    QByteArray method;
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> body;
+    std::chrono::milliseconds timeout = 30s;
+};
+
+struct Reply {
+    int status = 0; // the HTTP status; 0 when the reply was not an HTTP reply
+    QByteArray body;
+};
+
+// Sends the request and waits for the whole reply. A reply with any HTTP status (4xx and 5xx
+// included) is returned; a failure before an HTTP status arrived throws TransportError. A
+// header value with a control character, or an invalid address, throws RequestError and nothing
+// is sent. Redirects are followed only within the same origin.
+QCoro::Task<Reply> fetch(Request request);
+
+// True when the value holds a byte that may not stand in an HTTP header (CR, LF, NUL, ...).
+bool hasControlCharacter(const QByteArray& value);
+
+// The process-wide network access manager, made on first use on the main thread.
+QNetworkAccessManager& network();
+
+} // namespace http

@@ -1,0 +1,159 @@
+#include "support/FakeServer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+QByteArray RecordedRequest::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key == name)
+            return value;
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key == name)
+            return true;
+    return false;
+}
+
+ScriptedReply ScriptedReply::json(int status, const QByteArray& body) {
+    return text(status, body, "application/json");
+}
+
+ScriptedReply ScriptedReply::text(int status, const QByteArray& body, const QByteArray& type) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.headers.append({"Content-Type", type});
+    return reply;
+}
+
+FakeServer::FakeServer(QObject* parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this)) {
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        qFatal("FakeServer: cannot listen on 127.0.0.1");
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            socket->setParent(this);
+            m_buffers.insert(socket, {});
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_buffers.remove(socket);
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+FakeServer::~FakeServer() = default;
+
+quint16 FakeServer::port() const {
+    return m_server->serverPort();
+}
+
+QString FakeServer::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void FakeServer::on(const QByteArray& method, const QByteArray& path, const ScriptedReply& reply) {
+    m_routes[{method, path}].append(reply);
+}
+
+int FakeServer::count(const QByteArray& method, const QByteArray& path) const {
+    int n = 0;
+    for (const RecordedRequest& r : m_requests)
+        if (r.method == method && r.path == path)
+            ++n;
+    return n;
+}
+
+int FakeServer::release() {
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [socket, reply] : held)
+        if (socket)
+            answer(socket, reply);
+    return held.size();
+}
+
+void FakeServer::onReadyRead(QTcpSocket* socket) {
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        RecordedRequest request;
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        const qsizetype mark = request.target.indexOf('?');
+        request.path = mark < 0 ? request.target : request.target.left(mark);
+        request.query = mark < 0 ? QByteArray() : request.target.mid(mark + 1);
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name == "content-length")
+                length = value.toLongLong();
+        }
+        const qsizetype total = headerEnd + 4 + length;
+        if (buffer.size() < total)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, total);
+        handle(socket, std::move(request));
+    }
+}
+
+void FakeServer::handle(QTcpSocket* socket, RecordedRequest request) {
+    const QPair<QByteArray, QByteArray> route{request.method, request.path};
+    m_requests.append(std::move(request));
+
+    ScriptedReply reply;
+    const auto it = m_routes.constFind(route);
+    if (it == m_routes.constEnd() || it->isEmpty()) {
+        reply = ScriptedReply::text(404, "no scripted reply for this route", "text/plain");
+    } else {
+        const int served = m_served.value(route);
+        reply = it->at(std::min<qsizetype>(served, it->size() - 1));
+        m_served[route] = served + 1;
+    }
+    Q_EMIT requestReceived();
+
+    if (reply.hold) {
+        m_held.append({QPointer<QTcpSocket>(socket), reply});
+    } else if (reply.delayMs > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.delayMs, this, [guard, reply] {
+            if (guard)
+                answer(guard, reply);
+        });
+    } else {
+        answer(socket, reply);
+    }
+}
+
+void FakeServer::answer(QTcpSocket* socket, const ScriptedReply& reply) {
+    if (reply.drop) {
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+    for (const auto& [name, value] : reply.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The fake Cloudflare (and R2) server of the tests: real HTTP/1.1 on 127.0.0.1 at a free port.
+// Replies are scripted by method and path (the target without its query); each request takes the
+// next scripted reply of its route and the last one repeats. Every request is recorded with its
+// raw target, headers and body. A reply can be delayed, or held until release() is called.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target;                            // exactly as on the request line
+    QByteArray path;                              // the target up to "?"
+    QByteArray query;                             // the target after "?", or empty
+    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case, in arrival order
+    QByteArray body;
+
+    // The value of the named header (lower-case name), or a null array when absent.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+};
+
+struct ScriptedReply {
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;   // wait this long before answering
+    bool hold = false; // answer only when release() is called
+    bool drop = false; // close the connection without answering
+
+    static ScriptedReply json(int status, const QByteArray& body);
+    static ScriptedReply text(int status, const QByteArray& body, const QByteArray& type);
+};
+
+class FakeServer : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeServer(QObject* parent = nullptr);
+    ~FakeServer() override;
+
+    quint16 port() const;
+    // "http://127.0.0.1:<port>"
+    QString origin() const;
+
+    void on(const QByteArray& method, const QByteArray& path, const ScriptedReply& reply);
+    void onJson(const QByteArray& method, const QByteArray& path, int status,
+                const QByteArray& body) {
+        on(method, path, ScriptedReply::json(status, body));
+    }
+
+    const QList<RecordedRequest>& requests() const { return m_requests; }
+    int count(const QByteArray& method, const QByteArray& path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // Answers every held request; returns how many were released.
+    int release();
+    int heldCount() const { return m_held.size(); }
+
+Q_SIGNALS:
+    void requestReceived();
+
+private:
+    void onReadyRead(QTcpSocket* socket);
+    void handle(QTcpSocket* socket, RecordedRequest request);
+    static void answer(QTcpSocket* socket, const ScriptedReply& reply);
+
+    QTcpServer* m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QMap<QPair<QByteArray, QByteArray>, QList<ScriptedReply>> m_routes;
+    QHash<QPair<QByteArray, QByteArray>, int> m_served;
+    QList<RecordedRequest> m_requests;
+    QList<QPair<QPointer<QTcpSocket>, ScriptedReply>> m_held;
+};
