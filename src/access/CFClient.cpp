@@ -1,0 +1,179 @@
+#include "access/CFClient.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace {
+
+QString httpStatusMessage(int status) {
+    return QStringLiteral("HTTP %1").arg(status);
+}
+
+// The bytes as UTF-8 text, every ill-formed sequence replaced by one U+FFFD for each maximal
+// subpart (the Unicode recommendation: a truncated "\xE2\x82" is one replacement, not two).
+// A byte-order mark is kept as U+FEFF, so the text holds exactly what was received.
+// QString::fromUtf8 would replace byte by byte and drop a leading byte-order mark.
+QString decodeUtf8Lossy(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    const auto at = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char lead = at(i);
+        if (lead < 0x80) {
+            out.append(QChar(lead));
+            ++i;
+            continue;
+        }
+        int trail = 0;            // continuation bytes the lead asks for
+        unsigned char low = 0x80; // the range allowed for the first continuation byte
+        unsigned char high = 0xBF;
+        char32_t cp = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trail = 1;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail = 2;
+            cp = lead & 0x0F;
+            if (lead == 0xE0)
+                low = 0xA0; // no overlong forms
+            else if (lead == 0xED)
+                high = 0x9F; // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail = 3;
+            cp = lead & 0x07;
+            if (lead == 0xF0)
+                low = 0x90; // no overlong forms
+            else if (lead == 0xF4)
+                high = 0x8F; // nothing above U+10FFFF
+        } else {
+            out.append(QChar::ReplacementCharacter);
+            ++i;
+            continue;
+        }
+        int k = 1;
+        for (; k <= trail; ++k) {
+            if (i + k >= size)
+                break;
+            const unsigned char c = at(i + k);
+            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
+                break;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (k <= trail) {
+            out.append(QChar::ReplacementCharacter);
+            i += k;
+            continue;
+        }
+        if (QChar::requiresSurrogates(cp)) {
+            out.append(QChar(QChar::highSurrogate(cp)));
+            out.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(cp)));
+        }
+        i += trail + 1;
+    }
+    return out;
+}
+
+// base + path (nothing added or removed between them), with the query, when there is one,
+// replacing any query the path carried. Names and values are percent-encoded here, every
+// reserved character included ("+" would otherwise read as a space), and the address is made
+// from the encoded bytes so that the target goes out exactly as built.
+QUrl requestUrl(const QString& base, const QString& path, const CFClient::Query& query) {
+    const QString text = base + path;
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        throw RequestError(QStringLiteral("The request address \"%1\" is not valid.").arg(text));
+    if (query.isEmpty())
+        return url;
+
+    QByteArray encoded = url.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    char separator = '?';
+    for (auto it = query.constBegin(); it != query.constEnd(); ++it) {
+        encoded += separator;
+        encoded += QUrl::toPercentEncoding(it.key());
+        encoded += '=';
+        encoded += QUrl::toPercentEncoding(it.value());
+        separator = '&';
+    }
+    url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    if (!url.isValid())
+        throw RequestError(
+            QStringLiteral("The request address \"%1\" is not valid with its query.").arg(text));
+    return url;
+}
+
+} // namespace
+
+QByteArray CFClient::bodyBytes(const QJsonObject& body) {
+    // QJsonDocument would write NaN and infinity silently as null and send something the caller
+    // never meant.
+    if (!json::allFinite(body))
+        throw RequestError(QStringLiteral("The request body holds a number that is not finite "
+                                          "(NaN or infinity), so the request was not sent."));
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<http::Reply> CFClient::send(CFClient client, QString method, QString path, Query query,
+                                        std::optional<QByteArray> body) {
+    http::Request request;
+    request.method = method.toLatin1();
+    request.url = requestUrl(client.m_base, path, query);
+    // http::fetch refuses a header value with a control character before anything is sent; its
+    // message names the header only, never the token.
+    request.headers.append(
+        {QByteArrayLiteral("Authorization"), "Bearer " + client.m_token.toUtf8()});
+    if (body)
+        request.headers.append(
+            {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    request.body = std::move(body);
+    request.timeout = client.m_timeout;
+    co_return co_await http::fetch(std::move(request));
+}
+
+QCoro::Task<QString> CFClient::textOf(CFClient client, QString path) {
+    const http::Reply reply =
+        co_await send(std::move(client), QStringLiteral("GET"), std::move(path), {}, std::nullopt);
+    if (reply.status >= 400)
+        throw CFAPIError(reply.status, std::nullopt, httpStatusMessage(reply.status));
+    co_return decodeUtf8Lossy(reply.body);
+}
+
+void CFClient::throwRefused(int status, const std::optional<std::vector<CFError>>& errors) {
+    if (errors && !errors->empty())
+        throw CFAPIError(status, errors->front().code, errors->front().message);
+    throw CFAPIError(status, std::nullopt, httpStatusMessage(status));
+}
+
+void CFClient::throwUndecoded(const http::Reply& reply) {
+    // Read again without looking at "result": only the envelope's own members can fail now.
+    const std::optional<CFEnvelope<Empty>> env = json::decodeBytes<CFEnvelope<Empty>>(reply.body);
+    if (env && env->errors && !env->errors->empty())
+        throw CFAPIError(reply.status, env->errors->front().code, env->errors->front().message);
+    if (reply.status < 400)
+        throw CFAPIError(reply.status, std::nullopt,
+                         QStringLiteral("Unexpected response from Cloudflare"));
+    throw CFAPIError(reply.status, std::nullopt, httpStatusMessage(reply.status));
+}
+
+void CFClient::throwGraphQLError(const QString& message) {
+    const QString words = message.toLower();
+    const bool unauthorised = words.contains(QLatin1String("not authorized")) ||
+                              words.contains(QLatin1String("does not have access")) ||
+                              words.contains(QLatin1String("authentication"));
+    throw CFAPIError(unauthorised ? 403 : 200, std::nullopt, message);
+}
+
+void CFClient::throwAnalyticsFallback(const http::Reply& reply) {
+    const std::optional<CFEnvelope<Empty>> env = json::decodeBytes<CFEnvelope<Empty>>(reply.body);
+    if (env && env->errors && !env->errors->empty())
+        throw CFAPIError(reply.status, env->errors->front().code, env->errors->front().message);
+    throw CFAPIError(reply.status, std::nullopt, QStringLiteral("Unexpected analytics response"));
+}
+
+bool CFClient::isRestEnvelope(const QByteArray& body) {
+    const std::optional<QJsonObject> object = json::parseObject(body);
+    return object && object->value(QLatin1String("success")).isBool();
+}
