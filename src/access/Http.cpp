@@ -23,10 +23,13 @@ struct LaterDeleter {
 QString transportMessage(QNetworkReply::NetworkError error, const QString& errorString,
                          std::chrono::milliseconds timeout) {
     switch (error) {
-    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::OperationCanceledError: {
         // A transfer time-out ends the reply as if it had been cancelled.
-        return QStringLiteral("The request timed out after %1 seconds.")
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
+        const auto seconds = (timeout.count() + 999) / 1000;
+        return seconds == 1
+                   ? QStringLiteral("The request timed out after 1 second.")
+                   : QStringLiteral("The request timed out after %1 seconds.").arg(seconds);
+    }
     case QNetworkReply::InsecureRedirectError:
     case QNetworkReply::TooManyRedirectsError:
         return QStringLiteral("The server redirected the request to another address; the "
