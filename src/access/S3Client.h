@@ -1,0 +1,29 @@
+#pragma once
+
+// Lists the contents of one R2 bucket through the account's S3-compatible endpoint: one signed
+// ListObjectsV2 request per call, one page back. Nothing is ever read, written or deleted.
+
+#include "access/S3Xml.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+struct S3Client {
+    QString accountID; // the Cloudflare account id; the first label of the endpoint host
+    QString accessKey; // the access key id (the API token's id)
+    QString secret;    // the secret access key; kept in memory only, never shown
+    // Scheme and host[:port] of the S3 endpoint. Absent: the account's own R2 endpoint,
+    // "https://" + accountID + ".r2.cloudflarestorage.com". Tests pass a local server here.
+    std::optional<QString> endpoint;
+
+    // One page of the bucket's listing under `prefix` ("" at the root). `delimiter` groups keys
+    // into folders ("/"); `continuation` is the previous page's `next`. Throws S3Error for an
+    // HTTP failure or an address that cannot be formed (nothing is sent then), and passes the
+    // network layer's TransportError and RequestError through.
+    QCoro::Task<S3Page> list(QString bucket, QString prefix,
+                             std::optional<QString> delimiter = std::nullopt,
+                             std::optional<QString> continuation = std::nullopt) const;
+};

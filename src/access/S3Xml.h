@@ -1,0 +1,63 @@
+#pragma once
+
+// The values of an R2 listing and the reader that takes them out of an S3 XML reply.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+// One listed object.
+struct S3Object {
+    QString key;                       // the full key within the bucket
+    double size = 0;                   // bytes
+    std::optional<QDateTime> modified; // UTC; absent when the reply's value did not parse
+
+    bool operator==(const S3Object&) const = default;
+};
+
+// One page of a listing.
+struct S3Page {
+    std::vector<S3Object> objects; // in reply order
+    QStringList prefixes;          // the common prefixes (folders), in reply order
+    bool truncated = false;        // more results follow
+    std::optional<QString> next;   // the continuation token of the next page
+
+    bool operator==(const S3Page&) const = default;
+};
+
+// Reads one S3 reply body: the page of a ListObjectsV2 result, or the message of an S3 error
+// document. Element names are compared exactly as written (no namespace processing, so
+// "s3:Key" is not "Key"); attributes are ignored. Made afresh for each reply.
+class S3XML {
+public:
+    // Feeds the whole body through the streaming parser. A malformed or cut-short document stops
+    // the parse quietly; what was read before the fault stays.
+    void parse(const QByteArray& body);
+
+    // The three parser events.
+    void startElement(const QString& name);
+    void characters(QStringView piece);
+    void endElement(const QString& name);
+
+    const S3Page& page() const { return m_page; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+
+    // An internet date-time with fractional seconds required and "Z" or a numeric offset
+    // ("2024-05-06T07:08:09.123Z"), as a UTC instant; anything else is absent.
+    static std::optional<QDateTime> parseDate(QStringView text);
+    // A decimal number with nothing around it; anything else, NaN and infinity included, is 0.
+    static double parseSize(QStringView text);
+
+private:
+    S3Page m_page;
+    std::optional<QString> m_errorMessage;
+    QStringList m_stack;
+    QString m_text;
+    QString m_key;
+    double m_size = 0;
+    std::optional<QDateTime> m_modified;
+};
