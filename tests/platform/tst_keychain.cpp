@@ -124,6 +124,8 @@ void TestKeychain::roundTrip_data() {
                                  << QByteArray("\xef\xbb\xbf"
                                                "abc");
     QTest::newRow("trailing newline kept") << QStringLiteral("abc\n") << QByteArray("abc\n");
+    // The data is stored with its length, not cut at a NUL.
+    QTest::newRow("embedded NUL") << QString::fromUtf8("a\0b", 3) << QByteArray("a\0b", 3);
 }
 
 void TestKeychain::roundTrip() {
@@ -164,16 +166,24 @@ void TestKeychain::loadGivesNothing() {
 void TestKeychain::listsOnlyPrefixedAccountsSorted() {
     const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString prefix = QString::fromLatin1(Keychain::accountPrefix);
-    const QString a = prefix + tag + QStringLiteral("-A");
-    const QString b = prefix + tag + QStringLiteral("-B");
+    const auto named = [&](QChar letter) { return prefix + tag + QLatin1Char('-') + letter; };
     const QString legacy = QString::fromLatin1(Keychain::legacyAccount);
-    // Case matters: neither of these begins with the prefix.
+    // Case matters: this one does not begin with the prefix.
     const QString upper = QStringLiteral("Cloudflare-API-Token.") + tag;
     const QString foreign = prefix + tag + QStringLiteral("-foreign");
 
-    Keychain::save(QStringLiteral("b"), b);
-    Keychain::save(QStringLiteral("a"), a);
+    // Created in an order that is neither the sorted order nor its reverse, with the legacy item
+    // among them.
+    QStringList created;
+    for (const QChar letter : QStringLiteral("BA")) {
+        created.append(named(letter));
+        Keychain::save(QStringLiteral("token"), created.last());
+    }
     Keychain::save(QStringLiteral("legacy"), legacy);
+    for (const QChar letter : QStringLiteral("DFCE")) {
+        created.append(named(letter));
+        Keychain::save(QStringLiteral("token"), created.last());
+    }
     Keychain::save(QStringLiteral("upper"), upper);
     QVERIFY(toolStore(otherService, foreign, "other"));
 
@@ -184,14 +194,18 @@ void TestKeychain::listsOnlyPrefixedAccountsSorted() {
         if (account.contains(tag))
             ours.append(account);
     }
-    QCOMPARE(ours, (QStringList{a, b}));
+    QStringList expected;
+    for (const QChar letter : QStringLiteral("ABCDEF"))
+        expected.append(named(letter));
+    QCOMPARE(ours, expected);
     QVERIFY(!listed.contains(legacy));
     QVERIFY(std::is_sorted(listed.begin(), listed.end()));
 
-    for (const QString& account : {a, b, legacy, upper})
+    for (const QString& account : created + QStringList{legacy, upper})
         Keychain::remove(account);
     const QStringList after = Keychain::tokenAccounts();
-    QVERIFY(!after.contains(a) && !after.contains(b));
+    for (const QString& account : created)
+        QVERIFY(!after.contains(account));
     QVERIFY(secretTool({QStringLiteral("clear"), QStringLiteral("service"), otherService,
                         QStringLiteral("account"), foreign})
                 .exitCode == 0);
