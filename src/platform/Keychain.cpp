@@ -129,11 +129,8 @@ void save(const QString& token, const QString& account) {
         schema(), SECRET_COLLECTION_DEFAULT, itemLabel, value.get(), nullptr, &rawError, "service",
         service, "account", accountBytes.constData(), nullptr);
     ErrorPtr error(rawError);
-    if (error) {
-        // A refusal by the service comes as "GDBus.Error:<name>: <text>"; keep the readable text.
-        g_dbus_error_strip_remote_error(error.get());
+    if (error)
         throw KeychainError(error->code, QString::fromUtf8(error->message));
-    }
     if (!stored)
         throw KeychainError(0, QString());
 }
