@@ -61,6 +61,13 @@ std::optional<QString> strictUtf8(const QByteArray& bytes) {
     return text;
 }
 
+// Throws the library's error, when there is one, as a KeychainError.
+void throwIfFailed(GError* rawError) {
+    ErrorPtr error(rawError);
+    if (error)
+        throw KeychainError(error->code, QString::fromUtf8(error->message));
+}
+
 } // namespace
 
 KeychainError::KeychainError(int status, const QString& systemMessage)
@@ -123,14 +130,28 @@ void save(const QString& token, const QString& account) {
     const QByteArray data = token.toUtf8();
     // The exact bytes with their length, so nothing is cut at a NUL character.
     ValuePtr value(secret_value_new(data.constData(), data.size(), "text/plain"));
+
+    // Every item already under the account takes the new data, whoever made it. Storing alone
+    // would replace only an item made with this schema and leave any other one in place, and a
+    // later load could read that one: the old token, after a save that reported success.
+    TablePtr attributes(secret_attributes_build(schema(), "service", service, "account",
+                                                accountBytes.constData(), nullptr));
     GError* rawError = nullptr;
-    // Storing with the same attributes replaces the data of the item already there.
+    ItemsPtr items(secret_service_search_sync(nullptr, schema(), attributes.get(),
+                                              SECRET_SEARCH_ALL, nullptr, &rawError));
+    throwIfFailed(rawError);
+    if (items) {
+        for (GList* node = items.get(); node != nullptr; node = node->next) {
+            secret_item_set_secret_sync(SECRET_ITEM(node->data), value.get(), nullptr, &rawError);
+            throwIfFailed(rawError);
+        }
+        return;
+    }
+
     const gboolean stored = secret_password_store_binary_sync(
         schema(), SECRET_COLLECTION_DEFAULT, itemLabel, value.get(), nullptr, &rawError, "service",
         service, "account", accountBytes.constData(), nullptr);
-    ErrorPtr error(rawError);
-    if (error)
-        throw KeychainError(error->code, QString::fromUtf8(error->message));
+    throwIfFailed(rawError);
     if (!stored)
         throw KeychainError(0, QString());
 }

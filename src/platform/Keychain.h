@@ -41,8 +41,9 @@ QStringList tokenAccounts();
 // store cannot be reached or the stored data is not valid UTF-8.
 std::optional<QString> load(const QString& account);
 
-// Stores the token (its UTF-8 bytes, nothing else) for the account, replacing the item's data
-// when the account has one. Throws KeychainError when the store refuses.
+// Stores the token (its UTF-8 bytes, nothing else) for the account: every item the account has
+// takes the new data; when it has none, one item is added. Throws KeychainError when the store
+// refuses (a locked collection, no secret service).
 void save(const QString& token, const QString& account);
 
 // The store's delete: removes the account's item. Its outcome is not looked at, so removing an

@@ -74,6 +74,7 @@ class TestKeychain : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void saveAddsThenReplaces();
+    void saveReplacesAnItemMadeElsewhere();
     void roundTrip_data();
     void roundTrip();
     void loadGivesNothing_data();
@@ -109,6 +110,18 @@ void TestKeychain::saveAddsThenReplaces() {
         secretTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("service"),
                     ourService, QStringLiteral("account"), account});
     QVERIFY2(r.out.contains("label = Orvex API token\n"), r.out.constData());
+    Keychain::remove(account);
+}
+
+void TestKeychain::saveReplacesAnItemMadeElsewhere() {
+    // An item under our attributes that another tool made (secret-tool records another schema).
+    const QString account = freshAccount();
+    QVERIFY(toolStore(ourService, account, "old-token"));
+
+    Keychain::save(QStringLiteral("new-token"), account);
+    QCOMPARE(toolCount(ourService, account), 1);
+    QCOMPARE(toolLookup(ourService, account), QByteArray("new-token"));
+    QCOMPARE(Keychain::load(account), QStringLiteral("new-token"));
     Keychain::remove(account);
 }
 
