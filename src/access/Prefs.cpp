@@ -85,8 +85,8 @@ Prefs Prefs::load(Defaults& defaults) {
     const std::optional<QVariant> stored = defaults.value(prefsKey);
     if (!stored)
         return {};
-    if (stored->typeId() == QMetaType::QByteArray) {
-        if (std::optional<Prefs> prefs = json::decodeBytes<Prefs>(stored->toByteArray()))
+    if (const std::optional<QByteArray> bytes = defaults.data(prefsKey)) {
+        if (std::optional<Prefs> prefs = json::decodeBytes<Prefs>(*bytes))
             return *prefs;
     }
     // The defaults are used and the next save replaces "prefs": keep what was there first.

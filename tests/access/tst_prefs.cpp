@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 
 // Failures print the value as its JSON.
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void storedFormat();
     void accountIDAbsentDiffersFromEmpty();
     void standardFile();
+    void unwritableFileIsSilent();
 
 private:
     QString file() const { return m_dir->filePath(QStringLiteral("orvex.conf")); }
@@ -333,6 +335,17 @@ void TestPrefs::standardFile() {
     QVERIFY(QFile::exists(expectedPath));
     QCOMPARE(storedObject(expectedPath).value(QStringLiteral("refreshMinutes")).toInteger(), 15);
     QCOMPARE(Prefs::load(), fullValue());
+}
+
+void TestPrefs::unwritableFileIsSilent() {
+    // The file's folder cannot be made: a plain file stands in its place.
+    QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Defaults defaults(blocker.fileName() + QStringLiteral("/orvex.conf"));
+    fullValue().save(defaults);
+    QVERIFY(!defaults.sync());
+    QVERIFY(!QFile::exists(defaults.path()));
 }
 
 QTEST_GUILESS_MAIN(TestPrefs)
