@@ -1,6 +1,7 @@
 #include "access/CFClient.h"
 
 #include <QJsonDocument>
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -9,72 +10,13 @@ QString httpStatusMessage(int status) {
     return QStringLiteral("HTTP %1").arg(status);
 }
 
-// The bytes as UTF-8 text, every ill-formed sequence replaced by one U+FFFD for each maximal
-// subpart (the Unicode recommendation: a truncated "\xE2\x82" is one replacement, not two).
-// A byte-order mark is kept as U+FEFF, so the text holds exactly what was received.
-// QString::fromUtf8 would replace byte by byte and drop a leading byte-order mark.
+// The bytes as UTF-8 text; every byte of an ill-formed sequence becomes U+FFFD. Stateless, so a
+// sequence cut off at the end is replaced rather than held back for input that never comes; a
+// leading byte-order mark is kept as U+FEFF, so the text holds exactly what was received.
 QString decodeUtf8Lossy(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
-    const auto at = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char lead = at(i);
-        if (lead < 0x80) {
-            out.append(QChar(lead));
-            ++i;
-            continue;
-        }
-        int trail = 0;            // continuation bytes the lead asks for
-        unsigned char low = 0x80; // the range allowed for the first continuation byte
-        unsigned char high = 0xBF;
-        char32_t cp = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trail = 1;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trail = 2;
-            cp = lead & 0x0F;
-            if (lead == 0xE0)
-                low = 0xA0; // no overlong forms
-            else if (lead == 0xED)
-                high = 0x9F; // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trail = 3;
-            cp = lead & 0x07;
-            if (lead == 0xF0)
-                low = 0x90; // no overlong forms
-            else if (lead == 0xF4)
-                high = 0x8F; // nothing above U+10FFFF
-        } else {
-            out.append(QChar::ReplacementCharacter);
-            ++i;
-            continue;
-        }
-        int k = 1;
-        for (; k <= trail; ++k) {
-            if (i + k >= size)
-                break;
-            const unsigned char c = at(i + k);
-            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
-                break;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (k <= trail) {
-            out.append(QChar::ReplacementCharacter);
-            i += k;
-            continue;
-        }
-        if (QChar::requiresSurrogates(cp)) {
-            out.append(QChar(QChar::highSurrogate(cp)));
-            out.append(QChar(QChar::lowSurrogate(cp)));
-        } else {
-            out.append(QChar(static_cast<char16_t>(cp)));
-        }
-        i += trail + 1;
-    }
-    return out;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 // base + path (nothing added or removed between them), with the query, when there is one,

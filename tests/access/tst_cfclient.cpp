@@ -339,15 +339,15 @@ void TestCFClient::textReplacesInvalidUtf8_data() {
                                               "cd")
                                 << QStringLiteral("ab\uFFFDcd");
     QTest::newRow("truncated sequence at the end")
-        << 200 << QByteArray("ab\xe2\x82") << QStringLiteral("ab\uFFFD");
+        << 200 << QByteArray("ab\xe2\x82") << QStringLiteral("ab\uFFFD\uFFFD");
     QTest::newRow("truncated sequence before ASCII") << 200
                                                      << QByteArray("a\xe2\x82"
                                                                    "A")
-                                                     << QStringLiteral("a\uFFFDA");
+                                                     << QStringLiteral("a\uFFFD\uFFFDA");
     QTest::newRow("truncated four-byte sequence") << 200
                                                   << QByteArray("a\xf0\x9f\x98"
                                                                 "A")
-                                                  << QStringLiteral("a\uFFFDA");
+                                                  << QStringLiteral("a\uFFFD\uFFFD\uFFFDA");
     QTest::newRow("overlong form: one replacement per byte") << 200
                                                              << QByteArray("a\xc0\xaf"
                                                                            "A")
