@@ -89,11 +89,15 @@ void CFClient::throwRefused(int status, const std::optional<std::vector<CFError>
     throw CFAPIError(status, std::nullopt, httpStatusMessage(status));
 }
 
-void CFClient::throwUndecoded(const http::Reply& reply) {
+void CFClient::throwEnvelopeError(const http::Reply& reply) {
     // Read again without looking at "result": only the envelope's own members can fail now.
     const std::optional<CFEnvelope<Empty>> env = json::decodeBytes<CFEnvelope<Empty>>(reply.body);
     if (env && env->errors && !env->errors->empty())
         throw CFAPIError(reply.status, env->errors->front().code, env->errors->front().message);
+}
+
+void CFClient::throwUndecoded(const http::Reply& reply) {
+    throwEnvelopeError(reply);
     if (reply.status < 400)
         throw CFAPIError(reply.status, std::nullopt,
                          QStringLiteral("Unexpected response from Cloudflare"));
@@ -109,9 +113,7 @@ void CFClient::throwGraphQLError(const QString& message) {
 }
 
 void CFClient::throwAnalyticsFallback(const http::Reply& reply) {
-    const std::optional<CFEnvelope<Empty>> env = json::decodeBytes<CFEnvelope<Empty>>(reply.body);
-    if (env && env->errors && !env->errors->empty())
-        throw CFAPIError(reply.status, env->errors->front().code, env->errors->front().message);
+    throwEnvelopeError(reply);
     throw CFAPIError(reply.status, std::nullopt, QStringLiteral("Unexpected analytics response"));
 }
 

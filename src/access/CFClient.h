@@ -183,6 +183,9 @@ private:
     // A reply that decoded but failed: the first error entry, else "HTTP <status>".
     [[noreturn]] static void throwRefused(int status,
                                           const std::optional<std::vector<CFError>>& errors);
+    // Throws the first error entry of the body read as an envelope without a result type, with
+    // the reply's status; returns when there is none.
+    static void throwEnvelopeError(const http::Reply& reply);
     // A reply that did not decode with the caller's type: the first error entry of the envelope
     // read without a result type, else a message from the status.
     [[noreturn]] static void throwUndecoded(const http::Reply& reply);

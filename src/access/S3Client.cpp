@@ -55,6 +55,11 @@ std::optional<Target> targetOf(const S3Client& client) {
     return Target{scheme.toLatin1() + "://" + host, host};
 }
 
+QString unformableAddress() {
+    return QStringLiteral("The R2 request address could not be formed for this account and "
+                          "bucket, so nothing was sent.");
+}
+
 QString failureMessage(int status, const std::optional<QString>& serverMessage) {
     // A server message that is empty says nothing; the status says more.
     QString message = serverMessage && !serverMessage->trimmed().isEmpty()
@@ -73,8 +78,7 @@ QCoro::Task<S3Page> listObjects(S3Client client, QString bucket, QString prefix,
                                 std::optional<QString> continuation) {
     const std::optional<Target> target = targetOf(client);
     if (!target || bucket.isEmpty())
-        throw S3Error(QStringLiteral("The R2 request address could not be formed for this "
-                                     "account and bucket, so nothing was sent."));
+        throw S3Error(unformableAddress());
 
     QList<QPair<QString, QString>> query{{QStringLiteral("list-type"), QStringLiteral("2")},
                                          {QStringLiteral("max-keys"), QStringLiteral("1000")}};
@@ -109,8 +113,7 @@ QCoro::Task<S3Page> listObjects(S3Client client, QString bucket, QString prefix,
     const QUrl url = QUrl::fromEncoded(
         target->origin + canonicalURI + '?' + signature.canonicalQuery, QUrl::StrictMode);
     if (!url.isValid())
-        throw S3Error(QStringLiteral("The R2 request address could not be formed for this "
-                                     "account and bucket, so nothing was sent."));
+        throw S3Error(unformableAddress());
 
     http::Request request;
     request.method = "GET";
