@@ -99,6 +99,8 @@ inline size_t qHash(CapState state, size_t seed = 0) noexcept {
 struct Capability {
     QString title;
     CapState state = CapState::unknown;
+
+    bool operator==(const Capability&) const = default;
 };
 
 // One data set of the store: the value last loaded, whether a load runs, the last failure.

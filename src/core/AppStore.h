@@ -1,0 +1,340 @@
+#pragma once
+
+// The application's one state object. It holds everything the popover shows (navigation, token
+// and permission state, the cached account, zone, DNS, analytics, R2 and Workers data, progress
+// flags and error texts), the preferences, the current API client and the refresh timer. It
+// lives on the main thread; every network wait is a coroutine resumed there, and every result is
+// checked against the generation numbers `session` and `browseGen` before it is stored.
+//
+// Published state has a getter and a public setter; a setter that changes the value emits
+// `changed()` once, which is what the screens redraw from. The implementation is split into a
+// file per area: state and preferences (AppStore.cpp), token profiles (Profiles.cpp), accounts
+// (Accounts.cpp), start-up, timer and refresh cycle (Refresh.cpp), zone data and actions, and
+// account products.
+
+#include "access/CFClient.h"
+#include "access/Prefs.h"
+#include "access/R2Credentials.h"
+#include "access/RestModels.h"
+#include "access/Values.h"
+#include "core/StoreTypes.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class Defaults;
+class QTimer;
+class Notifier;
+class ExportSink;
+
+// What the store reaches outside itself. The program passes the real services; tests pass a
+// local server, their own clock and a short minute.
+struct StoreEnvironment {
+    QString restBase = CFClient::defaultBase();
+    std::optional<QString> r2Endpoint; // absent: the account's own R2 endpoint
+    std::function<QDateTime()> now;    // absent: the system clock (UTC)
+    std::chrono::milliseconds minute = std::chrono::minutes(1); // one timer minute
+    std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
+    std::optional<QString> prefsPath;    // absent: the user's preferences file
+    std::optional<QString> autostartDir; // absent: $XDG_CONFIG_HOME/autostart
+    QString executable;                  // what the login item starts; absent: this program
+    std::shared_ptr<Notifier> notifier;     // absent: the desktop's notification service
+    std::shared_ptr<ExportSink> exportSink; // absent: exports are not offered
+};
+
+class AppStore : public QObject {
+    Q_OBJECT
+public:
+    // ---- Nested value types --------------------------------------------------------------
+
+    enum class PurgeKind { everything, files, hosts, tags };
+
+    struct PurgeState {
+        enum class Kind { idle, running, done, failed };
+        Kind kind = Kind::idle;
+        QString message; // for done and failed
+
+        static PurgeState idle() { return {}; }
+        static PurgeState running() { return {Kind::running, {}}; }
+        static PurgeState done(QString m) { return {Kind::done, std::move(m)}; }
+        static PurgeState failed(QString m) { return {Kind::failed, std::move(m)}; }
+        bool operator==(const PurgeState&) const = default;
+    };
+
+    // The DNS record editor's input for one record.
+    struct DNSDraft {
+        QString type;
+        QString name; // as typed: relative, "@", empty or fully qualified
+        QString content;
+        qint64 ttl = 1; // seconds; 1 means automatic
+        bool proxied = false;
+        std::optional<qint64> priority;
+    };
+
+    // The records of one zone with the total the paged listing reported.
+    struct DNSList {
+        std::vector<DNSRecord> records;
+        qint64 total = 0;
+    };
+
+    using Environment = StoreEnvironment;
+
+    static const std::vector<Capability>& defaultCaps();
+
+    explicit AppStore(bool persistPreferences, Environment env = {}, QObject* parent = nullptr);
+    ~AppStore() override;
+
+    // ---- Published state -----------------------------------------------------------------
+
+    const Route& route() const { return m_route; }
+    void setRoute(Route v) { publish(m_route, std::move(v)); }
+
+    // Where the settings screen goes back to (not published).
+    const Route& settingsReturn() const { return m_settingsReturn; }
+    void setSettingsReturn(Route v) { m_settingsReturn = std::move(v); }
+
+    bool hasToken() const { return m_hasToken; }
+    void setHasToken(bool v) { publish(m_hasToken, v); }
+    const QString& tokenTail() const { return m_tokenTail; }
+    void setTokenTail(QString v) { publish(m_tokenTail, std::move(v)); }
+    std::optional<bool> tokenValid() const { return m_tokenValid; }
+    void setTokenValid(std::optional<bool> v) { publish(m_tokenValid, v); }
+    const std::optional<QString>& tokenError() const { return m_tokenError; }
+    void setTokenError(std::optional<QString> v) { publish(m_tokenError, std::move(v)); }
+    bool savingToken() const { return m_savingToken; }
+    void setSavingToken(bool v) { publish(m_savingToken, v); }
+    bool addingToken() const { return m_addingToken; }
+    void setAddingToken(bool v) { publish(m_addingToken, v); }
+
+    const std::vector<Capability>& caps() const { return m_caps; }
+    void setCaps(std::vector<Capability> v) { publish(m_caps, std::move(v)); }
+    bool probing() const { return m_probing; }
+    void setProbing(bool v) { publish(m_probing, v); }
+
+    const Prefs& prefs() const { return m_prefs; }
+    // Replaces the preferences and runs the preferences observer, also when nothing changed.
+    void setPrefs(Prefs v);
+    // Changes one part of the preferences (a binding to one field) and runs the observer.
+    void updatePrefs(const std::function<void(Prefs&)>& change);
+
+    const std::vector<Account>& accounts() const { return m_accounts; }
+    void setAccounts(std::vector<Account> v) { publish(m_accounts, std::move(v)); }
+    const std::vector<Zone>& zones() const { return m_zones; }
+    void setZones(std::vector<Zone> v) { publish(m_zones, std::move(v)); }
+    const QHash<QString, std::vector<double>>& spark() const { return m_spark; }
+    void setSpark(QHash<QString, std::vector<double>> v) { publish(m_spark, std::move(v)); }
+    const QHash<QString, double>& req24() const { return m_req24; }
+    void setReq24(QHash<QString, double> v) { publish(m_req24, std::move(v)); }
+    const QHash<QString, CertInfo>& certs() const { return m_certs; }
+    void setCerts(QHash<QString, CertInfo> v) { publish(m_certs, std::move(v)); }
+    const std::optional<QDateTime>& lastUpdated() const { return m_lastUpdated; }
+    void setLastUpdated(std::optional<QDateTime> v) { publish(m_lastUpdated, std::move(v)); }
+    bool loading() const { return m_loading; }
+    void setLoading(bool v) { publish(m_loading, v); }
+    const std::optional<QString>& error() const { return m_error; }
+    void setError(std::optional<QString> v) { publish(m_error, std::move(v)); }
+
+    const QHash<QString, ZoneSettings>& zoneSettings() const { return m_zoneSettings; }
+    void setZoneSettings(QHash<QString, ZoneSettings> v) { publish(m_zoneSettings, std::move(v)); }
+    const QHash<QString, Loadable<ZoneStats>>& stats() const { return m_stats; }
+    void setStats(QHash<QString, Loadable<ZoneStats>> v) { publish(m_stats, std::move(v)); }
+    const QHash<QString, Loadable<DNSList>>& dns() const { return m_dns; }
+    void setDns(QHash<QString, Loadable<DNSList>> v) { publish(m_dns, std::move(v)); }
+    const QHash<QString, bool>& dnsEdit() const { return m_dnsEdit; }
+    void setDnsEditMap(QHash<QString, bool> v) { publish(m_dnsEdit, std::move(v)); }
+    const Loadable<R2Data>& r2() const { return m_r2; }
+    void setR2(Loadable<R2Data> v) { publish(m_r2, std::move(v)); }
+    const BrowseState& browse() const { return m_browse; }
+    void setBrowse(BrowseState v) { publish(m_browse, std::move(v)); }
+    const Loadable<WorkersData>& workers() const { return m_workers; }
+    void setWorkers(Loadable<WorkersData> v) { publish(m_workers, std::move(v)); }
+    const PurgeState& purgeState() const { return m_purgeState; }
+    void setPurgeState(PurgeState v) { publish(m_purgeState, std::move(v)); }
+
+    // The key of a zone's statistics for a period: the zone id, "|" and the period's raw value.
+    static QString statsKey(const QString& zoneID, StatRange range);
+
+    // ---- Computed values -----------------------------------------------------------------
+
+    std::optional<TokenProfile> activeProfile() const;
+    std::optional<Account> account() const;
+    std::optional<Zone> zone(const QString& id) const;
+    qint64 activeCount() const;
+    double totalRequests24() const;
+    QString tokenLabel() const;
+    bool canPurge() const;
+    bool canEditDNS(const QString& zoneID) const;
+    static QString fqdn(const QString& name, const QString& zoneName);
+
+    // ---- Dates ---------------------------------------------------------------------------
+    // The store's three date forms, always in UTC: 2024-05-01T10:00:00Z,
+    // 2024-05-01T10:00:00.123Z and 2024-05-01.
+    static QString isoFmt(const QDateTime& date);
+    static QString isoFracFmt(const QDateTime& date);
+    static QString dayFmt(const QDateTime& date);
+    // Each reads only its own form, the whole text; a zone offset ("Z" or "+02:00") is required
+    // by the first two. A day gives midnight UTC.
+    static std::optional<QDateTime> parseIso(QStringView text);
+    static std::optional<QDateTime> parseIsoFrac(QStringView text);
+    static std::optional<QDateTime> parseDay(QStringView text);
+    // The one rule by which a date text from the APIs is read: the three forms in that order.
+    static std::optional<QDateTime> parse(const std::optional<QString>& text);
+
+    // The generation of the applied token; grows by one each time a token is applied or cleared.
+    qint64 session() const { return m_session; }
+    qint64 browseGen() const { return m_browseGen; }
+    bool persistsPreferences() const { return m_persist; }
+    const std::optional<CFClient>& client() const { return m_client; }
+    QDateTime now() const;
+
+    // ---- Token profiles ------------------------------------------------------------------
+
+    QCoro::Task<bool> saveToken(QString token, QString name,
+                                std::optional<QString> replacing = std::nullopt);
+    // Makes the profile active and applies its token; the refresh it starts is not awaited.
+    QCoro::Task<> activate(QString id, bool force);
+    void renameProfile(const QString& id, const QString& name);
+    QCoro::Task<> removeProfile(QString id);
+    void signOut();
+
+    // ---- Accounts ------------------------------------------------------------------------
+
+    void selectAccount(const Account& account);
+    static std::vector<Account> accounts(const std::vector<Zone>& zones);
+
+    // ---- Start-up, timer and refresh -----------------------------------------------------
+
+    // Restores the profiles, applies the active token and starts the first refresh and the timer.
+    QCoro::Task<> bootstrap();
+    void popoverOpened();
+    void restartTimer();
+    QCoro::Task<> refreshAll();
+    QCoro::Task<> refreshCurrent();
+
+    // ---- Zone data and actions -----------------------------------------------------------
+
+    QCoro::Task<> loadSparklines(CFClient client);
+    QCoro::Task<> loadCerts(CFClient client);
+    void runAlerts();
+    void requestNotificationAuth();
+    void setCap(const QString& title, CapState state);
+    void setDNSEdit(const QString& zoneID, bool editable);
+    QCoro::Task<> probeDNSEdit(QString zoneID);
+    QCoro::Task<> probeCapabilities();
+    QCoro::Task<> loadOverview(QString zoneID, bool force);
+    QCoro::Task<> loadStats(QString zoneID, StatRange range, bool force);
+    QCoro::Task<> loadDNS(QString zoneID, bool force);
+    QCoro::Task<> saveDNSRecord(Zone zone, std::optional<QString> recordID, DNSDraft draft);
+    QCoro::Task<> deleteDNSRecord(Zone zone, DNSRecord record);
+    QCoro::Task<> exportZoneFile(Zone zone);
+    QCoro::Task<> purge(Zone zone, PurgeKind kind, QStringList items);
+
+    // ---- Account products ----------------------------------------------------------------
+
+    QCoro::Task<> loadR2(bool force);
+    QCoro::Task<> loadWorkers(bool force);
+    void openBucket(const QString& name);
+    void browseInto(const QString& prefix);
+    void browseUp();
+    QCoro::Task<> loadBrowse(bool more);
+
+Q_SIGNALS:
+    // Any published property changed.
+    void changed();
+
+private:
+    // Stores the value and announces it when it differs (values without equality always do).
+    template <class T> void publish(T& member, T value) {
+        if constexpr (std::equality_comparable<T>) {
+            if (member == value)
+                return;
+        }
+        member = std::move(value);
+        Q_EMIT changed();
+    }
+
+    // Preferences.
+    void prefsChanged(const Prefs& previous);
+    void applyLoginItem();
+    void setSelectedAccountID(std::optional<QString> id);
+    Defaults& defaults();
+
+    // Token state.
+    void applyToken(std::optional<QString> token);
+    void resetData();
+    QCoro::Task<std::optional<std::vector<Account>>> validate(QString token);
+    QCoro::Task<> restoreTokenProfiles();
+    QCoro::Task<> migrateLegacyToken();
+    // The secret store, reached off the main thread so that an unlock prompt never blocks it.
+    QCoro::Task<std::optional<QString>> loadToken(QString account);
+    QCoro::Task<> storeToken(QString token, QString account);
+    void removeToken(const QString& account);
+
+    // Refresh.
+    QCoro::Task<> loadAccounts(CFClient client);
+    // Starts refreshAll() once control is back in the event loop; nobody awaits it.
+    void startRefresh();
+    void cancelTimer();
+    void armTimer();
+    void timerFired();
+    QCoro::Task<> timerRefresh(quint64 generation);
+    CFClient makeClient(const QString& token) const;
+
+    // Account products.
+    QCoro::Task<S3Client> s3Client(QString accountID);
+
+    Environment m_env;
+    const bool m_persist;
+    std::unique_ptr<Defaults> m_defaults;
+
+    Route m_route;
+    Route m_settingsReturn;
+    bool m_hasToken = false;
+    QString m_tokenTail;
+    std::optional<bool> m_tokenValid;
+    std::optional<QString> m_tokenError;
+    bool m_savingToken = false;
+    bool m_addingToken = false;
+    std::vector<Capability> m_caps;
+    Prefs m_prefs;
+    std::vector<Account> m_accounts;
+    std::vector<Zone> m_zones;
+    QHash<QString, std::vector<double>> m_spark;
+    QHash<QString, double> m_req24;
+    QHash<QString, CertInfo> m_certs;
+    std::optional<QDateTime> m_lastUpdated;
+    bool m_loading = false;
+    bool m_probing = false;
+    qint64 m_probeRuns = 0;
+    std::optional<QString> m_error;
+    QHash<QString, ZoneSettings> m_zoneSettings;
+    QHash<QString, Loadable<ZoneStats>> m_stats;
+    QHash<QString, Loadable<DNSList>> m_dns;
+    QHash<QString, bool> m_dnsEdit;
+    Loadable<R2Data> m_r2;
+    BrowseState m_browse;
+    qint64 m_browseGen = 0;
+    std::unique_ptr<R2Credentials> m_s3Cache;
+    Loadable<WorkersData> m_workers;
+    PurgeState m_purgeState;
+    std::optional<CFClient> m_client;
+    QTimer* m_timer = nullptr;  // one step of the refresh interval
+    quint64 m_timerGen = 0;     // moves on when the timer is restarted or cancelled
+    qint64 m_timerMinutes = 0;  // the interval of the running timer
+    qint64 m_timerLeft = 0;     // minutes of the interval not yet slept
+    bool m_refreshAgain = false; // an account switch asked for a refresh while one ran
+    qint64 m_session = 0;
+};

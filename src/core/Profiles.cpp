@@ -1,0 +1,409 @@
+// Token profiles: adding and replacing a token after validating it, making a profile active,
+// renaming, removing, signing out, and rebuilding the profiles from the secret store at start-up.
+
+#include "core/AppStore.h"
+
+#include "core/Describe.h"
+#include "core/OffThread.h"
+#include "platform/Keychain.h"
+
+#include <QUuid>
+
+namespace {
+
+QString trimmed(const QString& text) {
+    return text.trimmed();
+}
+
+QString tailOf(const QString& token) {
+    return token.right(4);
+}
+
+QString accountFor(const QString& profileID) {
+    return QString::fromLatin1(Keychain::accountPrefix) + profileID;
+}
+
+QString newProfileID() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool isSample(const TokenProfile& p) {
+    return (p.id == QLatin1String("p1") && p.name == QLatin1String("Acme Studio")) ||
+           (p.id == QLatin1String("p2") && p.name == QStringLiteral("Client · Fernbrook"));
+}
+
+// Clears a flag when the operation ends, whichever way it ends, unless the store is gone.
+struct SavingGuard {
+    QPointer<AppStore> store;
+    ~SavingGuard() {
+        if (store)
+            store->setSavingToken(false);
+    }
+};
+
+} // namespace
+
+std::optional<TokenProfile> AppStore::activeProfile() const {
+    if (!m_prefs.activeProfileID)
+        return std::nullopt;
+    for (const TokenProfile& p : m_prefs.profiles)
+        if (p.id == *m_prefs.activeProfileID)
+            return p;
+    return std::nullopt;
+}
+
+// ---- The secret store ----------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> AppStore::loadToken(QString account) {
+    co_return co_await offThread([account] { return Keychain::load(account); });
+}
+
+QCoro::Task<> AppStore::storeToken(QString token, QString account) {
+    if (!m_persist)
+        co_return; // a store that persists nothing keeps its tokens in memory only
+    // The worker hands back the refusal; it is thrown here, on the main thread.
+    const std::optional<std::pair<int, QString>> refused =
+        co_await offThread([token, account]() -> std::optional<std::pair<int, QString>> {
+            try {
+                Keychain::save(token, account);
+            } catch (const KeychainError& e) {
+                return std::make_pair(e.status(), e.message());
+            }
+            return std::nullopt;
+        });
+    if (refused)
+        throw Failure(refused->second);
+}
+
+void AppStore::removeToken(const QString& account) {
+    if (m_persist)
+        Keychain::remove(account);
+}
+
+// ---- Adding and replacing a token ----------------------------------------------------------
+
+QCoro::Task<bool> AppStore::saveToken(QString token, QString name,
+                                      std::optional<QString> replacing) {
+    QPointer<AppStore> self(this);
+    const QString cleaned = trimmed(token);
+    if (cleaned.isEmpty()) {
+        setTokenError(QStringLiteral("Paste an API token first."));
+        co_return false;
+    }
+    if (!replacing) {
+        const std::vector<TokenProfile> profiles = m_prefs.profiles;
+        for (const TokenProfile& p : profiles) {
+            const std::optional<QString> stored = co_await loadToken(accountFor(p.id));
+            if (!self)
+                co_return false;
+            if (stored == cleaned) {
+                setTokenError(QStringLiteral("This token is already saved."));
+                co_return false;
+            }
+        }
+    }
+
+    setSavingToken(true);
+    setTokenError(std::nullopt);
+    SavingGuard guard{self};
+
+    const std::optional<std::vector<Account>> accounts = co_await validate(cleaned);
+    if (!self || !accounts)
+        co_return false;
+
+    TokenProfile profile;
+    bool found = false;
+    if (replacing) {
+        for (const TokenProfile& p : m_prefs.profiles) {
+            if (p.id == *replacing) {
+                profile = p;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        profile.id = newProfileID();
+        if (!accounts->empty())
+            profile.accountID = accounts->front().id;
+    }
+    profile.tail = tailOf(cleaned);
+    const QString typed = trimmed(name);
+    if (!typed.isEmpty())
+        profile.name = typed;
+    else if (profile.name.isEmpty() && !accounts->empty())
+        profile.name = accounts->front().name;
+
+    std::optional<QString> keychainError;
+    try {
+        co_await storeToken(cleaned, accountFor(profile.id));
+    } catch (const std::exception& e) {
+        keychainError = describe(e);
+    }
+    if (!self)
+        co_return false;
+    if (keychainError) {
+        setTokenError(QStringLiteral("Couldn't save to Keychain: ") + *keychainError);
+        co_return false;
+    }
+
+    updatePrefs([&profile](Prefs& prefs) {
+        for (TokenProfile& p : prefs.profiles) {
+            if (p.id == profile.id) {
+                p = profile;
+                return;
+            }
+        }
+        prefs.profiles.push_back(profile);
+    });
+
+    if (!replacing || m_prefs.activeProfileID == replacing) {
+        co_await activate(profile.id, true);
+        if (!self)
+            co_return false;
+    }
+    requestNotificationAuth();
+    co_return true;
+}
+
+QCoro::Task<std::optional<std::vector<Account>>> AppStore::validate(QString token) {
+    QPointer<AppStore> self(this);
+    const CFClient client = makeClient(token);
+    const CFClient::Query one{{QStringLiteral("per_page"), QStringLiteral("1")}};
+    const CFClient::Query fifty{{QStringLiteral("per_page"), QStringLiteral("50")}};
+
+    std::optional<CFAPIError> apiFailure;
+    std::optional<QString> otherFailure;
+    try {
+        co_await client.get<std::vector<Zone>>(QStringLiteral("/zones"), one);
+    } catch (const CFAPIError& e) {
+        apiFailure = e;
+    } catch (const std::exception& e) {
+        otherFailure = describe(e);
+    }
+    if (!self)
+        co_return std::nullopt;
+
+    if (!apiFailure && !otherFailure) {
+        std::vector<Account> accounts;
+        try {
+            accounts = co_await client.get<std::vector<Account>>(QStringLiteral("/accounts"), fifty);
+        } catch (...) {
+            // The token may read zones but not accounts: it is accepted without them.
+            accounts.clear();
+        }
+        co_return accounts;
+    }
+    if (otherFailure) {
+        setTokenError(*otherFailure);
+        co_return std::nullopt;
+    }
+
+    const CFAPIError& failure = *apiFailure;
+    const int status = failure.status();
+    const std::optional<qint64> code = failure.code();
+    bool reject = false;
+    bool probeAccounts = false;
+    if (status == 401)
+        reject = true;
+    else if (status == 403)
+        (code == 10000 ? probeAccounts : reject) = true;
+    else if (code == 9109)
+        reject = true;
+    else if (code == 10000)
+        probeAccounts = true;
+
+    if (reject) {
+        setTokenError(QStringLiteral("Cloudflare rejected this token. ") + failure.message());
+        co_return std::nullopt;
+    }
+    if (!probeAccounts) {
+        setTokenError(failure.message());
+        co_return std::nullopt;
+    }
+    std::optional<std::vector<Account>> accounts;
+    try {
+        accounts = co_await client.get<std::vector<Account>>(QStringLiteral("/accounts"), fifty);
+    } catch (...) {
+        accounts.reset();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!accounts)
+        setTokenError(QStringLiteral("This token can't read zones or accounts. ") +
+                      failure.message());
+    co_return accounts;
+}
+
+// ---- Switching, renaming, removing ---------------------------------------------------------
+
+QCoro::Task<> AppStore::activate(QString id, bool force) {
+    QPointer<AppStore> self(this);
+    if (!force && m_prefs.activeProfileID == id)
+        co_return;
+    const bool known = std::any_of(m_prefs.profiles.cbegin(), m_prefs.profiles.cend(),
+                                   [&id](const TokenProfile& p) { return p.id == id; });
+    if (!known)
+        co_return;
+    updatePrefs([&id](Prefs& prefs) { prefs.activeProfileID = id; });
+
+    const std::optional<QString> token = co_await loadToken(accountFor(id));
+    // Another activation that began while the token was read has the last word.
+    if (!self || m_prefs.activeProfileID != id)
+        co_return;
+    applyToken(token);
+    resetData();
+    if (!std::holds_alternative<route::Settings>(m_route))
+        setRoute(route::Domains{});
+    m_settingsReturn = route::Domains{};
+    restartTimer();
+    if (m_hasToken)
+        startRefresh();
+}
+
+void AppStore::applyToken(std::optional<QString> token) {
+    ++m_session;
+    m_refreshAgain = false;
+    setLoading(false);
+    if (token && !token->isEmpty()) {
+        m_client = makeClient(*token);
+        setHasToken(true);
+        setTokenTail(tailOf(*token));
+    } else {
+        m_client.reset();
+        setHasToken(false);
+        setTokenTail(QString());
+    }
+}
+
+CFClient AppStore::makeClient(const QString& token) const {
+    return CFClient(token, m_env.restBase, m_env.requestTimeout);
+}
+
+void AppStore::resetData() {
+    setAccounts({});
+    setZones({});
+    setSpark({});
+    setReq24({});
+    setCerts({});
+    setLastUpdated(std::nullopt);
+    setZoneSettings({});
+    setStats({});
+    setDns({});
+    setDnsEditMap({});
+    setR2({});
+    setWorkers({});
+    setBrowse({});
+    ++m_browseGen;
+    m_s3Cache->reset();
+    setPurgeState(PurgeState::idle());
+    setCaps(defaultCaps());
+    setTokenValid(std::nullopt);
+    setError(std::nullopt);
+}
+
+void AppStore::renameProfile(const QString& id, const QString& name) {
+    const QString cleaned = trimmed(name);
+    if (cleaned.isEmpty())
+        return;
+    const auto it = std::find_if(m_prefs.profiles.cbegin(), m_prefs.profiles.cend(),
+                                 [&id](const TokenProfile& p) { return p.id == id; });
+    if (it == m_prefs.profiles.cend())
+        return;
+    updatePrefs([&id, &cleaned](Prefs& prefs) {
+        for (TokenProfile& p : prefs.profiles) {
+            if (p.id == id) {
+                p.name = cleaned;
+                return;
+            }
+        }
+    });
+}
+
+QCoro::Task<> AppStore::removeProfile(QString id) {
+    const bool known = std::any_of(m_prefs.profiles.cbegin(), m_prefs.profiles.cend(),
+                                   [&id](const TokenProfile& p) { return p.id == id; });
+    if (!known)
+        co_return;
+    removeToken(accountFor(id));
+    updatePrefs([&id](Prefs& prefs) {
+        std::erase_if(prefs.profiles, [&id](const TokenProfile& p) { return p.id == id; });
+    });
+    if (m_prefs.profiles.empty())
+        removeToken(QString::fromLatin1(Keychain::legacyAccount));
+    if (m_prefs.activeProfileID != id)
+        co_return;
+    if (!m_prefs.profiles.empty()) {
+        co_await activate(m_prefs.profiles.front().id, true);
+        co_return;
+    }
+    updatePrefs([](Prefs& prefs) { prefs.activeProfileID.reset(); });
+    applyToken(std::nullopt);
+    cancelTimer();
+    resetData();
+    setRoute(route::Domains{});
+}
+
+void AppStore::signOut() {
+    for (const TokenProfile& p : m_prefs.profiles)
+        removeToken(accountFor(p.id));
+    removeToken(QString::fromLatin1(Keychain::legacyAccount));
+    updatePrefs([](Prefs& prefs) { prefs.profiles.clear(); });
+    updatePrefs([](Prefs& prefs) { prefs.activeProfileID.reset(); });
+    applyToken(std::nullopt);
+    cancelTimer();
+    resetData();
+    setRoute(route::Domains{});
+}
+
+// ---- Start-up ------------------------------------------------------------------------------
+
+QCoro::Task<> AppStore::restoreTokenProfiles() {
+    QPointer<AppStore> self(this);
+    // Every item's name and token, read in one go off the main thread.
+    const std::vector<TokenProfile> candidates = co_await offThread([] {
+        std::vector<TokenProfile> found;
+        const QString prefix = QString::fromLatin1(Keychain::accountPrefix);
+        for (const QString& account : Keychain::tokenAccounts()) {
+            const QString id = account.mid(prefix.size());
+            if (id.isEmpty())
+                continue;
+            const std::optional<QString> token = Keychain::load(account);
+            if (!token || token->isEmpty())
+                continue;
+            found.push_back(TokenProfile{id, QString(), tailOf(*token), std::nullopt});
+        }
+        return found;
+    });
+    if (!self || candidates.empty())
+        co_return;
+    updatePrefs([](Prefs& prefs) { std::erase_if(prefs.profiles, isSample); });
+    for (const TokenProfile& candidate : candidates) {
+        const bool present =
+            std::any_of(m_prefs.profiles.cbegin(), m_prefs.profiles.cend(),
+                        [&candidate](const TokenProfile& p) { return p.id == candidate.id; });
+        if (!present)
+            updatePrefs([&candidate](Prefs& prefs) { prefs.profiles.push_back(candidate); });
+    }
+}
+
+QCoro::Task<> AppStore::migrateLegacyToken() {
+    QPointer<AppStore> self(this);
+    if (!m_prefs.profiles.empty())
+        co_return;
+    const std::optional<QString> token =
+        co_await loadToken(QString::fromLatin1(Keychain::legacyAccount));
+    if (!self || !token || token->isEmpty() || !m_prefs.profiles.empty())
+        co_return;
+    const TokenProfile profile{newProfileID(), QString(), tailOf(*token), m_prefs.accountID};
+    bool stored = true;
+    try {
+        co_await storeToken(*token, accountFor(profile.id));
+    } catch (...) {
+        stored = false; // the legacy token stays where it is; nothing changes
+    }
+    if (!self || !stored)
+        co_return;
+    updatePrefs([&profile](Prefs& prefs) { prefs.profiles = {profile}; });
+    updatePrefs([&profile](Prefs& prefs) { prefs.activeProfileID = profile.id; });
+}

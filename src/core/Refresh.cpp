@@ -1,0 +1,217 @@
+// Start-up, the refresh timer, the refresh on opening the popover and the refresh cycle.
+
+#include "core/AppStore.h"
+
+#include "core/Describe.h"
+#include "core/Permission.h"
+#include "platform/Keychain.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qint64 zonePageSize = 50;
+constexpr qint64 zonePages = 4;
+constexpr qint64 staleAfterMs = 30'000;
+
+// Ends a refresh cycle, whichever way it ends: `loading` is cleared only while the token the
+// cycle started with is still applied (a token change has cleared it already, and a cycle for
+// the new token may be running). A refresh asked for by an account switch meanwhile follows.
+struct CycleGuard {
+    QPointer<AppStore> store;
+    std::function<void()> finish;
+    ~CycleGuard() {
+        if (store)
+            finish();
+    }
+};
+
+} // namespace
+
+// ---- Start-up ------------------------------------------------------------------------------
+
+QCoro::Task<> AppStore::bootstrap() {
+    QPointer<AppStore> self(this);
+    co_await restoreTokenProfiles();
+    if (!self)
+        co_return;
+    co_await migrateLegacyToken();
+    if (!self)
+        co_return;
+    if (!activeProfile()) {
+        std::optional<QString> first;
+        if (!m_prefs.profiles.empty())
+            first = m_prefs.profiles.front().id;
+        updatePrefs([&first](Prefs& prefs) { prefs.activeProfileID = first; });
+    }
+    std::optional<QString> token;
+    if (const std::optional<TokenProfile> profile = activeProfile()) {
+        token = co_await loadToken(QString::fromLatin1(Keychain::accountPrefix) + profile->id);
+        if (!self)
+            co_return;
+    }
+    applyToken(token);
+    if (!m_hasToken)
+        co_return;
+    requestNotificationAuth();
+    startRefresh();
+    restartTimer();
+}
+
+void AppStore::popoverOpened() {
+    if (!m_hasToken)
+        return;
+    if (!m_lastUpdated || m_lastUpdated->msecsTo(now()) > staleAfterMs)
+        startRefresh();
+}
+
+void AppStore::startRefresh() {
+    QTimer::singleShot(0, this, [this] { refreshAll(); });
+}
+
+// ---- Timer ---------------------------------------------------------------------------------
+// The interval is slept in steps that a timer can hold, so any number of minutes waits as long
+// as it says. The next interval starts only when the refresh it ends has returned.
+
+void AppStore::restartTimer() {
+    cancelTimer();
+    if (!m_hasToken)
+        return;
+    m_timerMinutes = std::max<qint64>(1, m_prefs.refreshMinutes);
+    m_timerLeft = m_timerMinutes;
+    armTimer();
+}
+
+void AppStore::cancelTimer() {
+    ++m_timerGen;
+    m_timer->stop();
+}
+
+void AppStore::armTimer() {
+    const qint64 minuteMs = std::max<qint64>(1, m_env.minute.count());
+    const qint64 maxStep = std::max<qint64>(1, std::numeric_limits<int>::max() / 2 / minuteMs);
+    const qint64 step = std::min(m_timerLeft, maxStep);
+    m_timerLeft -= step;
+    m_timer->start(std::chrono::milliseconds(step * minuteMs));
+}
+
+void AppStore::timerFired() {
+    if (m_timerLeft > 0) {
+        armTimer();
+        return;
+    }
+    timerRefresh(m_timerGen);
+}
+
+QCoro::Task<> AppStore::timerRefresh(quint64 generation) {
+    QPointer<AppStore> self(this);
+    co_await refreshAll();
+    if (!self || m_timerGen != generation)
+        co_return;
+    m_timerLeft = m_timerMinutes;
+    armTimer();
+}
+
+// ---- The refresh cycle ---------------------------------------------------------------------
+
+QCoro::Task<> AppStore::refreshAll() {
+    if (!m_client || m_loading)
+        co_return;
+    QPointer<AppStore> self(this);
+    const CFClient client = *m_client;
+    const qint64 session = m_session;
+    setLoading(true);
+    CycleGuard guard{self, [this, session] {
+                         if (m_session != session)
+                             return;
+                         setLoading(false);
+                         if (m_refreshAgain) {
+                             m_refreshAgain = false;
+                             startRefresh();
+                         }
+                     }};
+    setError(std::nullopt);
+
+    if (m_accounts.empty()) {
+        co_await loadAccounts(client);
+        if (!self)
+            co_return;
+    }
+
+    CFClient::Query query{{QStringLiteral("per_page"), QString::number(zonePageSize)}};
+    if (const std::optional<Account> a = account())
+        query.insert(QStringLiteral("account.id"), a->id);
+    std::optional<PagedList<Zone>> list;
+    std::exception_ptr failure;
+    try {
+        list = co_await client.getAll<Zone>(QStringLiteral("/zones"), query, zonePageSize,
+                                            zonePages);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_session != session)
+        co_return;
+
+    if (list) {
+        setZones(list->items);
+        setTokenValid(true);
+        setCap(QStringLiteral("Zones, DNS, SSL"), CapState::read);
+        if (m_accounts.empty())
+            setAccounts(accounts(list->items));
+        co_await loadSparklines(client);
+        if (!self)
+            co_return;
+        co_await loadCerts(client);
+        if (!self)
+            co_return;
+        if (!list->items.empty()) {
+            co_await probeDNSEdit(list->items.front().id);
+            if (!self)
+                co_return;
+        }
+        if (m_session != session)
+            co_return;
+        setLastUpdated(now());
+        runAlerts();
+    } else {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CFAPIError& e) {
+            if (lacksPermission(e)) {
+                setTokenValid(false);
+                setCap(QStringLiteral("Zones, DNS, SSL"), CapState::none);
+            }
+            setError(e.message());
+        } catch (const std::exception& e) {
+            setError(describe(e));
+        } catch (...) {
+            setError(describe(std::current_exception()));
+        }
+    }
+
+    // R2 and Workers side by side; each drops its own stale results.
+    QCoro::Task<> r2 = loadR2(false);
+    QCoro::Task<> workers = loadWorkers(false);
+    co_await std::move(r2);
+    co_await std::move(workers);
+    if (!self)
+        co_return;
+    co_await refreshCurrent();
+}
+
+QCoro::Task<> AppStore::refreshCurrent() {
+    const Route current = m_route;
+    if (const auto* r = std::get_if<route::Overview>(&current))
+        co_await loadOverview(r->zone, true);
+    else if (const auto* r = std::get_if<route::DNS>(&current))
+        co_await loadDNS(r->zone, true);
+    else if (const auto* r = std::get_if<route::Traffic>(&current))
+        co_await loadStats(r->zone, StatRange::h24, true);
+    else if (std::holds_alternative<route::R2>(current))
+        co_await loadR2(true);
+    else if (std::holds_alternative<route::Workers>(current))
+        co_await loadWorkers(true);
+}
