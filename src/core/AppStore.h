@@ -199,6 +199,10 @@ public:
     bool persistsPreferences() const { return m_persist; }
     const std::optional<CFClient>& client() const { return m_client; }
     QDateTime now() const;
+    // The interval of the refresh timer in minutes; absent while no timer runs.
+    std::optional<qint64> timerMinutes() const {
+        return m_timerOn ? std::optional<qint64>(m_timerMinutes) : std::nullopt;
+    }
 
     // ---- Token profiles ------------------------------------------------------------------
 
@@ -333,6 +337,7 @@ private:
     std::optional<CFClient> m_client;
     QTimer* m_timer = nullptr;  // one step of the refresh interval
     quint64 m_timerGen = 0;     // moves on when the timer is restarted or cancelled
+    bool m_timerOn = false;
     qint64 m_timerMinutes = 0;  // the interval of the running timer
     qint64 m_timerLeft = 0;     // minutes of the interval not yet slept
     bool m_refreshAgain = false; // an account switch asked for a refresh while one ran

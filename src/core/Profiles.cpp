@@ -55,22 +55,24 @@ std::optional<TokenProfile> AppStore::activeProfile() const {
 // ---- The secret store ----------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> AppStore::loadToken(QString account) {
-    co_return co_await offThread([account] { return Keychain::load(account); });
+    // Named, not a temporary: GCC 12 destroys a temporary awaiter's captures twice.
+    auto job = offThread([account] { return Keychain::load(account); });
+    co_return co_await job;
 }
 
 QCoro::Task<> AppStore::storeToken(QString token, QString account) {
     if (!m_persist)
         co_return; // a store that persists nothing keeps its tokens in memory only
     // The worker hands back the refusal; it is thrown here, on the main thread.
-    const std::optional<std::pair<int, QString>> refused =
-        co_await offThread([token, account]() -> std::optional<std::pair<int, QString>> {
-            try {
-                Keychain::save(token, account);
-            } catch (const KeychainError& e) {
-                return std::make_pair(e.status(), e.message());
-            }
-            return std::nullopt;
-        });
+    auto job = offThread([token, account]() -> std::optional<std::pair<int, QString>> {
+        try {
+            Keychain::save(token, account);
+        } catch (const KeychainError& e) {
+            return std::make_pair(e.status(), e.message());
+        }
+        return std::nullopt;
+    });
+    const std::optional<std::pair<int, QString>> refused = co_await job;
     if (refused)
         throw Failure(refused->second);
 }
@@ -361,7 +363,7 @@ void AppStore::signOut() {
 QCoro::Task<> AppStore::restoreTokenProfiles() {
     QPointer<AppStore> self(this);
     // Every item's name and token, read in one go off the main thread.
-    const std::vector<TokenProfile> candidates = co_await offThread([] {
+    auto job = offThread([] {
         std::vector<TokenProfile> found;
         const QString prefix = QString::fromLatin1(Keychain::accountPrefix);
         for (const QString& account : Keychain::tokenAccounts()) {
@@ -375,6 +377,7 @@ QCoro::Task<> AppStore::restoreTokenProfiles() {
         }
         return found;
     });
+    const std::vector<TokenProfile> candidates = co_await job;
     if (!self || candidates.empty())
         co_return;
     updatePrefs([](Prefs& prefs) { std::erase_if(prefs.profiles, isSample); });

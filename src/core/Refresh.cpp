@@ -80,6 +80,7 @@ void AppStore::restartTimer() {
     cancelTimer();
     if (!m_hasToken)
         return;
+    m_timerOn = true;
     m_timerMinutes = std::max<qint64>(1, m_prefs.refreshMinutes);
     m_timerLeft = m_timerMinutes;
     armTimer();
@@ -87,6 +88,7 @@ void AppStore::restartTimer() {
 
 void AppStore::cancelTimer() {
     ++m_timerGen;
+    m_timerOn = false;
     m_timer->stop();
 }
 

@@ -63,6 +63,12 @@ void FakeServer::on(const QByteArray& method, const QByteArray& path, const Scri
     m_routes[{method, path}].append(reply);
 }
 
+void FakeServer::script(const QByteArray& method, const QByteArray& path,
+                        const QList<ScriptedReply>& replies) {
+    m_routes[{method, path}] = replies;
+    m_served.remove({method, path});
+}
+
 int FakeServer::count(const QByteArray& method, const QByteArray& path) const {
     int n = 0;
     for (const RecordedRequest& r : m_requests)

@@ -58,6 +58,10 @@ public:
         on(method, path, ScriptedReply::json(status, body));
     }
 
+    // Replaces what the route answers: the next request takes the first of these replies.
+    void script(const QByteArray& method, const QByteArray& path,
+                const QList<ScriptedReply>& replies);
+
     const QList<RecordedRequest>& requests() const { return m_requests; }
     int count(const QByteArray& method, const QByteArray& path) const;
     void clearRequests() { m_requests.clear(); }

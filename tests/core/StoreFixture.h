@@ -1,0 +1,118 @@
+#pragma once
+
+// What the store tests share: a fake Cloudflare server, a preferences file and an autostart
+// folder of their own, a clock the test sets, a short timer minute, and the secret store emptied
+// of Orvex's items before and after each test.
+
+#include "core/AppStore.h"
+#include "platform/Defaults.h"
+#include "platform/Keychain.h"
+
+#include "support/Await.h"
+#include "support/FakeServer.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <memory>
+
+namespace fixture {
+
+inline const QByteArray api = "/client/v4";
+
+// A successful envelope around a JSON result.
+inline QByteArray ok(const QByteArray& result, const QByteArray& resultInfo = {}) {
+    QByteArray body = R"({"success":true,"errors":[],"messages":[],"result":)" + result;
+    if (!resultInfo.isEmpty())
+        body += R"(,"result_info":)" + resultInfo;
+    return body + '}';
+}
+
+// A refused envelope with one error entry (no code when `code` is 0).
+inline QByteArray refused(qint64 code, const QByteArray& message) {
+    const QByteArray entry = code ? R"({"code":)" + QByteArray::number(code) + R"(,"message":")" +
+                                        message + R"("})"
+                                  : R"({"message":")" + message + R"("})";
+    return R"({"success":false,"errors":[)" + entry + R"(],"messages":[],"result":null})";
+}
+
+inline QByteArray account(const QByteArray& id, const QByteArray& name) {
+    return R"({"id":")" + id + R"(","name":")" + name + R"("})";
+}
+
+inline QByteArray zone(const QByteArray& id, const QByteArray& name,
+                       const QByteArray& accountJson = {}) {
+    QByteArray z = R"({"id":")" + id + R"(","name":")" + name + R"(","status":"active")";
+    if (!accountJson.isEmpty())
+        z += R"(,"account":)" + accountJson;
+    return z + '}';
+}
+
+inline QByteArray list(const QList<QByteArray>& items) {
+    return '[' + items.join(',') + ']';
+}
+
+inline QString keychainAccount(const QString& profileID) {
+    return QString::fromLatin1(Keychain::accountPrefix) + profileID;
+}
+
+// Removes every item of Orvex's service, the legacy one included.
+inline void clearKeychain() {
+    for (const QString& account : Keychain::tokenAccounts())
+        Keychain::remove(account);
+    Keychain::remove(QString::fromLatin1(Keychain::legacyAccount));
+}
+
+struct Store {
+    FakeServer server;
+    QTemporaryDir dir;
+    QDateTime clock = QDateTime(QDate(2024, 5, 1), QTime(10, 0), QTimeZone::utc());
+    // A timer minute; tests of the timer shorten it.
+    std::chrono::milliseconds minute = std::chrono::minutes(1);
+
+    Store() { clearKeychain(); }
+    ~Store() { clearKeychain(); }
+
+    QString prefsPath() const { return dir.filePath(QStringLiteral("orvex.conf")); }
+    QString autostartDir() const { return dir.filePath(QStringLiteral("autostart")); }
+
+    StoreEnvironment env() {
+        StoreEnvironment e;
+        e.restBase = server.origin() + QString::fromLatin1(api);
+        e.prefsPath = prefsPath();
+        e.autostartDir = autostartDir();
+        e.executable = QStringLiteral("/usr/bin/orvex");
+        e.now = [this] { return clock; };
+        e.minute = minute;
+        e.requestTimeout = std::chrono::seconds(5);
+        return e;
+    }
+
+    std::unique_ptr<AppStore> make(bool persist = true) {
+        return std::make_unique<AppStore>(persist, env());
+    }
+
+    // Scripts the zone list (one page) and the account list.
+    void serve(const QList<QByteArray>& zones, const QList<QByteArray>& accounts) {
+        server.script("GET", api + "/zones", {ScriptedReply::json(
+                      200, ok(list(zones), R"({"page":1,"per_page":50,"total_pages":1,"count":)" +
+                                               QByteArray::number(zones.size()) +
+                                               R"(,"total_count":)" +
+                                               QByteArray::number(zones.size()) + "}"))});
+        server.script("GET", api + "/accounts", {ScriptedReply::json(200, ok(list(accounts)))});
+    }
+
+    int count(const QByteArray& method, const QByteArray& path) const {
+        return server.count(method, api + path);
+    }
+};
+
+// Waits until no refresh runs and no deferred refresh is left to start.
+inline bool settle(AppStore& store, int timeoutMs = 5000) {
+    QCoreApplication::processEvents();
+    QTest::qWait(1);
+    return QTest::qWaitFor([&store] { return !store.loading(); }, timeoutMs);
+}
+
+} // namespace fixture

@@ -1,0 +1,407 @@
+// The refresh cycle against the fake API: what a zone-list failure leaves, stale results after a
+// token switch, the popover's staleness rule, the timer and the account switch.
+
+#include "StoreFixture.h"
+
+using namespace fixture;
+
+namespace {
+
+const QByteArray acme = account("acc-1", "Acme");
+const QByteArray other = account("acc-2", "Other");
+
+QStringList zoneIDs(const AppStore& store) {
+    QStringList ids;
+    for (const Zone& z : store.zones())
+        ids << z.id;
+    return ids;
+}
+
+// A store with one saved token whose first refresh has finished.
+std::unique_ptr<AppStore> signedIn(Store& f, const QString& token = QStringLiteral("tok-aaaa")) {
+    auto store = f.make();
+    if (!await(store->saveToken(token, QStringLiteral("Mine"))))
+        return nullptr;
+    if (!settle(*store))
+        return nullptr;
+    return store;
+}
+
+CapState capState(const AppStore& store, const QString& title) {
+    for (const Capability& c : store.caps())
+        if (c.title == title)
+            return c.state;
+    return CapState::unknown;
+}
+
+} // namespace
+
+class TestRefresh : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void zoneFailure_data();
+    void zoneFailure();
+    void successfulCycle();
+    void accountsDerivedFromZones();
+    void loadAccountsFixesTheProfile_data();
+    void loadAccountsFixesTheProfile();
+    void tokenSwitchWhileAccountsLoad();
+    void tokenSwitchWhileZonesLoad();
+    void popoverStaleness_data();
+    void popoverStaleness();
+    void timerInterval_data();
+    void timerInterval();
+    void timerRefreshesAndDropsTicksDuringACycle();
+    void accountSwitch();
+    void accountSwitchDuringARefreshRunsOneMore();
+    void accountsFromZones();
+};
+
+void TestRefresh::zoneFailure_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("tokenValid"); // -1 unchanged (true from the first cycle), 0 false
+    QTest::addColumn<int>("zonesRow");   // CapState after the failure
+
+    QTest::newRow("403/10000") << 403 << refused(10000, "Authentication error") << false
+                               << "Authentication error" << 0 << int(CapState::none);
+    QTest::newRow("401") << 401 << refused(0, "Invalid API Token") << false
+                         << "Invalid API Token" << 0 << int(CapState::none);
+    QTest::newRow("400/9109") << 400 << refused(9109, "Unauthorized") << false << "Unauthorized"
+                              << 0 << int(CapState::none);
+    QTest::newRow("500") << 500 << refused(1000, "Server trouble") << false << "Server trouble"
+                         << -1 << int(CapState::read);
+    QTest::newRow("connection dropped")
+        << 0 << QByteArray() << true << "" << -1 << int(CapState::read);
+}
+
+void TestRefresh::zoneFailure() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, drop);
+    QFETCH(QString, error);
+    QFETCH(int, tokenValid);
+    QFETCH(int, zonesRow);
+
+    Store f;
+    f.serve({zone("z1", "one.com"), zone("z2", "two.com")}, {acme});
+    auto store = signedIn(f);
+    QVERIFY(store);
+    QCOMPARE(zoneIDs(*store), (QStringList{"z1", "z2"}));
+    const std::optional<QDateTime> stamped = store->lastUpdated();
+    QVERIFY(stamped);
+
+    ScriptedReply failure = ScriptedReply::json(status, body);
+    failure.drop = drop;
+    f.server.script("GET", api + "/zones", {failure});
+    f.clock = f.clock.addSecs(600);
+    await(store->refreshAll());
+
+    QVERIFY(!store->loading());
+    QVERIFY(store->error());
+    if (!error.isEmpty())
+        QCOMPARE(*store->error(), error);
+    QCOMPARE(zoneIDs(*store), (QStringList{"z1", "z2"})); // kept on screen
+    QCOMPARE(store->lastUpdated(), stamped);
+    QCOMPARE(store->tokenValid(), tokenValid < 0 ? std::optional<bool>(true)
+                                                 : std::optional<bool>(false));
+    QCOMPARE(int(capState(*store, QStringLiteral("Zones, DNS, SSL"))), zonesRow);
+
+    // The next good cycle clears the error.
+    f.serve({zone("z3", "three.com")}, {acme});
+    await(store->refreshAll());
+    QCOMPARE(store->error(), std::nullopt);
+    QCOMPARE(zoneIDs(*store), QStringList{"z3"});
+}
+
+void TestRefresh::successfulCycle() {
+    Store f;
+    f.serve({zone("z1", "one.com", acme)}, {acme, other});
+    auto store = signedIn(f);
+    QVERIFY(store);
+    QCOMPARE(store->tokenValid(), true);
+    QCOMPARE(capState(*store, QStringLiteral("Zones, DNS, SSL")), CapState::read);
+    QCOMPARE(store->lastUpdated(), f.clock);
+    QCOMPARE(store->accounts().size(), size_t(2));
+    // The zones are asked for the selected account, 50 a page.
+    const RecordedRequest zones = [&] {
+        for (const RecordedRequest& r : f.server.requests())
+            if (r.path == api + "/zones" && r.query.contains("account.id"))
+                return r;
+        return RecordedRequest();
+    }();
+    QCOMPARE(zones.query, QByteArray("account.id=acc-1&page=1&per_page=50"));
+}
+
+void TestRefresh::accountsDerivedFromZones() {
+    Store f;
+    f.serve({zone("z1", "one.com", other), zone("z2", "two.com", acme)}, {});
+    f.server.onJson("GET", api + "/accounts", 403, refused(9109, "No"));
+    auto store = f.make();
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("Mine"))));
+    QVERIFY(settle(*store));
+    // No account was known, so the zones were asked for without one.
+    QCOMPARE(f.server.requests().last().query, QByteArray("page=1&per_page=50"));
+    QCOMPARE(store->accounts().size(), size_t(2));
+    QCOMPARE(store->accounts().front().id, QStringLiteral("acc-2"));
+    QCOMPARE(store->account()->id, QStringLiteral("acc-2"));
+}
+
+void TestRefresh::loadAccountsFixesTheProfile_data() {
+    QTest::addColumn<QString>("storedAccount"); // "" for none
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no account: the first") << "" << "Mine" << "acc-1" << "Mine";
+    QTest::newRow("stale account: the first") << "acc-gone" << "Mine" << "acc-1" << "Mine";
+    QTest::newRow("listed account kept") << "acc-2" << "Mine" << "acc-2" << "Mine";
+    QTest::newRow("unnamed takes the first account's name") << "acc-2" << "" << "acc-2" << "Acme";
+}
+
+void TestRefresh::loadAccountsFixesTheProfile() {
+    QFETCH(QString, storedAccount);
+    QFETCH(QString, storedName);
+    QFETCH(QString, account);
+    QFETCH(QString, name);
+    Store f;
+    f.serve({}, {acme, other});
+    Keychain::save(QStringLiteral("tok-aaaa"), keychainAccount(QStringLiteral("P")));
+    {
+        Prefs prefs;
+        TokenProfile p{QStringLiteral("P"), storedName, QStringLiteral("aaaa"), std::nullopt};
+        if (!storedAccount.isEmpty())
+            p.accountID = storedAccount;
+        prefs.profiles = {p};
+        prefs.activeProfileID = QStringLiteral("P");
+        Defaults file(f.prefsPath());
+        prefs.save(file);
+    }
+    auto store = f.make();
+    await(store->bootstrap());
+    QVERIFY(settle(*store));
+    QCOMPARE(store->activeProfile()->accountID, account);
+    QCOMPARE(store->activeProfile()->name, name);
+    QCOMPARE(store->account()->id, account);
+}
+
+void TestRefresh::tokenSwitchWhileAccountsLoad() {
+    Store f;
+    f.serve({zone("z-new", "new.com")}, {});
+    auto store = f.make();
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
+    QVERIFY(settle(*store));
+    const QString a = store->prefs().profiles.front().id;
+
+    // The old token's account list is held; the new token's comes at once.
+    ScriptedReply held = ScriptedReply::json(200, ok(list({other})));
+    held.hold = true;
+    f.server.script("GET", api + "/accounts",
+                    {held, ScriptedReply::json(200, ok(list({acme})))});
+    store->setAccounts({});
+    QCoro::Task<> old = store->refreshAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+
+    await(store->activate(a, true));
+    QVERIFY(settle(*store));
+    QCOMPARE(store->accounts().size(), size_t(1));
+    QCOMPARE(store->accounts().front().id, QStringLiteral("acc-1"));
+    f.server.release();
+    await(std::move(old));
+    QVERIFY(settle(*store));
+    // The old list was dropped, and the old cycle's own zone answer too.
+    QCOMPARE(store->accounts().front().id, QStringLiteral("acc-1"));
+    QCOMPARE(store->tokenTail(), QStringLiteral("aaaa"));
+    QVERIFY(!store->loading());
+}
+
+void TestRefresh::tokenSwitchWhileZonesLoad() {
+    Store f;
+    f.serve({zone("z-a", "a.com")}, {acme});
+    auto store = f.make();
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
+    QVERIFY(settle(*store));
+    const QString a = store->prefs().profiles.front().id;
+    f.server.clearRequests();
+
+    // The running cycle's zone list is held; the new token's cycle is held as well, so that
+    // its `loading` is visible when the old answer arrives.
+    ScriptedReply oldZones = ScriptedReply::json(200, ok(list({zone("z-old", "old.com")})));
+    oldZones.hold = true;
+    ScriptedReply newZones = ScriptedReply::json(200, ok(list({zone("z-new", "new.com")})));
+    newZones.hold = true;
+    f.server.script("GET", api + "/zones", {oldZones, newZones});
+    QCoro::Task<> old = store->refreshAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+
+    await(store->activate(a, false));
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 2; }));
+    QVERIFY(store->loading()); // the new token's cycle
+    QVERIFY(store->zones().empty());
+
+    f.server.release();
+    await(std::move(old));
+    QVERIFY(settle(*store));
+    QCOMPARE(zoneIDs(*store), QStringList{"z-new"});
+    QCOMPARE(store->tokenTail(), QStringLiteral("aaaa"));
+}
+
+void TestRefresh::popoverStaleness_data() {
+    QTest::addColumn<int>("ageMs"); // -1: never refreshed
+    QTest::addColumn<bool>("refreshes");
+    QTest::newRow("fresh") << 5000 << false;
+    QTest::newRow("exactly 30.0 s") << 30000 << false;
+    QTest::newRow("30.001 s") << 30001 << true;
+    QTest::newRow("31 s") << 31000 << true;
+    QTest::newRow("never refreshed") << -1 << true;
+}
+
+void TestRefresh::popoverStaleness() {
+    QFETCH(int, ageMs);
+    QFETCH(bool, refreshes);
+    Store f;
+    f.serve({zone("z1", "one.com")}, {acme});
+    auto store = signedIn(f);
+    QVERIFY(store);
+    if (ageMs < 0)
+        store->setLastUpdated(std::nullopt);
+    else
+        f.clock = store->lastUpdated()->addMSecs(ageMs);
+    const int before = f.count("GET", "/zones");
+    store->popoverOpened();
+    QVERIFY(settle(*store));
+    QCOMPARE(f.count("GET", "/zones") - before, refreshes ? 1 : 0);
+
+    // Without a token, opening the popover does nothing.
+    store->signOut();
+    store->popoverOpened();
+    QVERIFY(settle(*store));
+    QCOMPARE(f.count("GET", "/zones") - before, refreshes ? 1 : 0);
+}
+
+void TestRefresh::timerInterval_data() {
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<qint64>("minutes");
+    QTest::newRow("0") << qint64(0) << qint64(1);
+    QTest::newRow("1") << qint64(1) << qint64(1);
+    QTest::newRow("negative") << qint64(-7) << qint64(1);
+    QTest::newRow("2") << qint64(2) << qint64(2);
+    QTest::newRow("30") << qint64(30) << qint64(30);
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max()
+                             << std::numeric_limits<qint64>::max();
+}
+
+void TestRefresh::timerInterval() {
+    QFETCH(qint64, stored);
+    QFETCH(qint64, minutes);
+    Store f;
+    f.minute = std::chrono::milliseconds(40);
+    f.serve({}, {acme});
+    auto store = signedIn(f);
+    QVERIFY(store);
+    store->updatePrefs([stored](Prefs& p) { p.refreshMinutes = stored; });
+    if (stored == 2) // unchanged from the default: no restart, the same interval
+        QCOMPARE(store->timerMinutes(), std::optional<qint64>(2));
+    QCOMPARE(store->timerMinutes(), std::optional<qint64>(minutes));
+    // A long interval does not fire early: no refresh within a few short minutes.
+    if (minutes >= 30) {
+        const int before = f.count("GET", "/zones");
+        QTest::qWait(200);
+        QCOMPARE(f.count("GET", "/zones"), before);
+    }
+}
+
+void TestRefresh::timerRefreshesAndDropsTicksDuringACycle() {
+    Store f;
+    f.minute = std::chrono::milliseconds(40);
+    f.serve({zone("z1", "one.com")}, {acme});
+    auto store = signedIn(f);
+    QVERIFY(store);
+    store->updatePrefs([](Prefs& p) { p.refreshMinutes = 1; }); // one 40 ms minute
+    const int before = f.count("GET", "/zones");
+    QVERIFY(QTest::qWaitFor([&] { return f.count("GET", "/zones") >= before + 2; }));
+
+    // A user's cycle holds the zone list; ticks meanwhile start nothing.
+    ScriptedReply held = ScriptedReply::json(200, ok(list({zone("z1", "one.com")})));
+    held.hold = true;
+    f.server.script("GET", api + "/zones", {held});
+    QCoro::Task<> user = store->refreshAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    const int during = f.count("GET", "/zones");
+    QTest::qWait(200); // five timer minutes
+    QCOMPARE(f.count("GET", "/zones"), during);
+    QCOMPARE(f.server.heldCount(), 1);
+    f.server.release();
+    // After the cycle ends, the timer goes on.
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    f.server.script("GET", api + "/zones", {ScriptedReply::json(200, ok(list({})))});
+    f.server.release();
+    store->signOut();
+    await(std::move(user));
+}
+
+void TestRefresh::accountSwitch() {
+    Store f;
+    f.serve({zone("z1", "one.com")}, {acme, other});
+    auto store = signedIn(f);
+    QVERIFY(store);
+    store->setRoute(route::Overview{QStringLiteral("z1")});
+    store->setTokenValid(true);
+    const int before = f.count("GET", "/zones");
+
+    // The selected account again: nothing.
+    store->selectAccount(store->accounts().front());
+    QVERIFY(settle(*store));
+    QCOMPARE(f.count("GET", "/zones"), before);
+    QCOMPARE(store->zones().size(), size_t(1));
+
+    const qint64 session = store->session();
+    store->selectAccount(store->accounts().back());
+    QVERIFY(store->zones().empty());
+    QCOMPARE(store->route(), Route(route::Domains{}));
+    QCOMPARE(store->activeProfile()->accountID, QStringLiteral("acc-2"));
+    QCOMPARE(store->accounts().size(), size_t(2)); // kept
+    QCOMPARE(store->tokenValid(), true);
+    QVERIFY(settle(*store));
+    QCOMPARE(store->session(), session);
+    QCOMPARE(f.count("GET", "/zones"), before + 1);
+    QVERIFY(f.server.requests().last().query.contains("account.id=acc-2"));
+}
+
+void TestRefresh::accountSwitchDuringARefreshRunsOneMore() {
+    Store f;
+    f.serve({zone("z1", "one.com")}, {acme, other});
+    auto store = signedIn(f);
+    QVERIFY(store);
+    ScriptedReply held = ScriptedReply::json(200, ok(list({zone("z-acme", "acme.com")})));
+    held.hold = true;
+    f.server.script("GET", api + "/zones",
+                    {held, ScriptedReply::json(200, ok(list({zone("z-other", "other.com")})))});
+    QCoro::Task<> running = store->refreshAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+
+    store->selectAccount(store->accounts().back());
+    f.server.release();
+    await(std::move(running));
+    // The running cycle finished with the previous account; one more followed at once.
+    QVERIFY(QTest::qWaitFor([&] { return zoneIDs(*store) == QStringList{"z-other"}; }));
+    QVERIFY(settle(*store));
+    QVERIFY(f.server.requests().last().query.contains("account.id=acc-2"));
+}
+
+void TestRefresh::accountsFromZones() {
+    const Account x{QStringLiteral("x"), QStringLiteral("X first")};
+    const Account y{QStringLiteral("y"), QStringLiteral("Y")};
+    std::vector<Zone> zones(4);
+    zones[0].account = x;
+    zones[1].account = y;
+    zones[2].account = Account{QStringLiteral("x"), QStringLiteral("X again")};
+    const std::vector<Account> got = AppStore::accounts(zones);
+    QCOMPARE(got, (std::vector<Account>{x, y}));
+}
+
+QTEST_GUILESS_MAIN(TestRefresh)
+#include "tst_refresh.moc"
