@@ -110,7 +110,11 @@ void AppStore::timerFired() {
 
 QCoro::Task<> AppStore::timerRefresh(quint64 generation) {
     QPointer<AppStore> self(this);
-    co_await refreshAll();
+    try {
+        co_await refreshAll();
+    } catch (...) {
+        // A cycle reports through the store's state; the timer goes on whatever happened.
+    }
     if (!self || m_timerGen != generation)
         co_return;
     m_timerLeft = m_timerMinutes;
