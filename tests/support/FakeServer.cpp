@@ -69,6 +69,10 @@ void FakeServer::script(const QByteArray& method, const QByteArray& path,
     m_served.remove({method, path});
 }
 
+void FakeServer::onRequest(const QByteArray& method, const QByteArray& path, Handler handler) {
+    m_handlers.insert({method, path}, std::move(handler));
+}
+
 int FakeServer::count(const QByteArray& method, const QByteArray& path) const {
     int n = 0;
     for (const RecordedRequest& r : m_requests)
@@ -127,7 +131,11 @@ void FakeServer::handle(QTcpSocket* socket, RecordedRequest request) {
 
     ScriptedReply reply;
     const auto it = m_routes.constFind(route);
-    if (it == m_routes.constEnd() || it->isEmpty()) {
+    if (const auto handler = m_handlers.constFind(route); handler != m_handlers.constEnd()) {
+        reply = (*handler)(m_requests.constLast());
+    } else if ((it == m_routes.constEnd() || it->isEmpty()) && m_fallback) {
+        reply = m_fallback(m_requests.constLast());
+    } else if (it == m_routes.constEnd() || it->isEmpty()) {
         reply = ScriptedReply::text(404, "no scripted reply for this route", "text/plain");
     } else {
         const int served = m_served.value(route);

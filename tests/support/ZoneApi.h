@@ -1,0 +1,39 @@
+#pragma once
+
+// A fake account of n zones behind the fake server, enough for whole refresh cycles: the account
+// list (empty), the zone list in pages, the sparkline analytics, each zone's certificate packs
+// and the DNS-edit probe. Every reply may be delayed by a fixed latency. Used by the refresh
+// cycle's tests and by its benchmark.
+
+#include "support/FakeServer.h"
+
+#include <QByteArray>
+#include <QMap>
+
+class ZoneApi {
+public:
+    explicit ZoneApi(int zones, int latencyMs = 0, QByteArray base = "/client/v4")
+        : m_zones(zones)
+        , m_latencyMs(latencyMs)
+        , m_base(std::move(base)) {}
+
+    // Answers every request of the server that no route of its own answers.
+    void install(FakeServer& server) const;
+
+    int zones() const { return m_zones; }
+    void setZones(int zones) { m_zones = zones; }
+
+    // The id of zone i: "zone-<i>".
+    static QByteArray zoneID(int i);
+    // The endpoint of a request with its ids replaced: "GET /zones/{id}/ssl/certificate_packs".
+    QByteArray endpoint(const RecordedRequest& request) const;
+    // How many requests went to each endpoint.
+    QMap<QByteArray, int> countByEndpoint(const QList<RecordedRequest>& requests) const;
+
+private:
+    ScriptedReply answer(const RecordedRequest& request) const;
+
+    int m_zones;
+    int m_latencyMs;
+    QByteArray m_base;
+};
