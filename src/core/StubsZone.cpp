@@ -2,12 +2,6 @@
 
 #include "core/AppStore.h"
 
-QCoro::Task<> AppStore::loadSparklines(CFClient) {
-    co_return;
-}
-QCoro::Task<> AppStore::loadCerts(CFClient) {
-    co_return;
-}
 void AppStore::runAlerts() {}
 QCoro::Task<> AppStore::probeDNSEdit(QString) {
     co_return;
