@@ -297,6 +297,12 @@ private:
     QCoro::Task<> timerRefresh(quint64 generation);
     CFClient makeClient(const QString& token) const;
 
+    // Zone data and actions.
+    // Posts the alert unless its key was alerted on the current UTC day, and records the day.
+    void alertOnce(const QString& key, const QString& title, const QString& body);
+    void notify(const QString& title, const QString& body);
+    Notifier& notifier();
+
     // Account products.
     QCoro::Task<S3Client> s3Client(QString accountID);
 

@@ -2,7 +2,6 @@
 
 #include "core/AppStore.h"
 
-void AppStore::runAlerts() {}
 QCoro::Task<> AppStore::probeDNSEdit(QString) {
     co_return;
 }
