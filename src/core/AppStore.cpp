@@ -172,8 +172,9 @@ bool AppStore::canEditDNS(const QString& zoneID) const {
 }
 
 QString AppStore::fqdn(const QString& name, const QString& zoneName) {
-    // White space other than line breaks is trimmed at both ends.
-    auto isTrimmed = [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r'; };
+    // Blanks and tabs are trimmed at both ends; line breaks of any kind (also vertical tab, form
+    // feed, next line and the Unicode line and paragraph separators) are kept.
+    auto isTrimmed = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype from = 0, to = name.size();
     while (from < to && isTrimmed(name[from]))
         ++from;

@@ -1,0 +1,125 @@
+// What the token may do, found by sending requests that change nothing: a DNS update of a record
+// that cannot exist, the account's product lists, and a cache purge without a target.
+
+#include "core/AppStore.h"
+
+#include "core/ApiPaths.h"
+#include "core/Permission.h"
+
+#include <QJsonObject>
+
+namespace {
+
+// A record id that no zone has.
+const QString noRecord = QString(32, u'0');
+
+// Runs the action when the probe ends, whichever way it ends, unless the store is gone.
+struct ProbeGuard {
+    QPointer<AppStore> store;
+    std::function<void()> done;
+    ~ProbeGuard() {
+        if (store)
+            done();
+    }
+};
+
+// True when the list could be read.
+template <class T>
+QCoro::Task<bool> readable(CFClient client, QString path, CFClient::Query query = {}) {
+    try {
+        co_await client.get<T>(std::move(path), std::move(query));
+        co_return true;
+    } catch (...) {
+    }
+    co_return false;
+}
+
+// The purge right a refusal proves: absent when it proves nothing.
+std::optional<CapState> purgeRight(const std::exception_ptr& failure) {
+    if (!failure)
+        return CapState::edit;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CFAPIError& e) {
+        return lacksPermission(e) ? CapState::none : CapState::edit;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> AppStore::probeDNSEdit(QString zoneID) {
+    if (!m_client || m_dnsEdit.contains(zoneID))
+        co_return;
+    QPointer<AppStore> self(this);
+    const CFClient client = *m_client;
+    const qint64 session = m_session;
+    std::optional<bool> editable;
+    try {
+        co_await client.envelope<Empty>(QStringLiteral("PATCH"),
+                                        zonePath(zoneID, QLatin1String("/dns_records/")) + noRecord,
+                                        {}, QJsonObject());
+    } catch (const CFAPIError& e) {
+        editable = !lacksPermission(e);
+    } catch (...) {
+        // Not an answer from Cloudflare: nothing is known; the next refresh asks again.
+    }
+    if (!self || m_session != session || !editable)
+        co_return;
+    setDNSEdit(zoneID, *editable);
+}
+
+QCoro::Task<> AppStore::probeCapabilities() {
+    if (!m_client)
+        co_return;
+    QPointer<AppStore> self(this);
+    const CFClient client = *m_client;
+    const qint64 session = m_session;
+    ++m_probeRuns;
+    setProbing(true);
+    ProbeGuard guard{self, [this] {
+                         --m_probeRuns;
+                         setProbing(m_probeRuns > 0);
+                     }};
+
+    if (const std::optional<Account> a = account()) {
+        std::vector<QCoro::Task<bool>> lists;
+        lists.push_back(
+            readable<R2BucketList>(client, accountPath(a->id, QLatin1String("/r2/buckets"))));
+        lists.push_back(readable<std::vector<WorkerScript>>(
+            client, accountPath(a->id, QLatin1String("/workers/scripts"))));
+        lists.push_back(readable<std::vector<PagesProject>>(
+            client, accountPath(a->id, QLatin1String("/pages/projects"))));
+        const CFClient::Query live{{QStringLiteral("is_deleted"), QStringLiteral("false")}};
+        lists.push_back(readable<std::vector<Tunnel>>(
+            client, accountPath(a->id, QLatin1String("/cfd_tunnel")), live));
+        bool any = false;
+        for (QCoro::Task<bool>& list : lists)
+            any = (co_await std::move(list)) || any;
+        if (!self || m_session != session)
+            co_return;
+        setCap(QStringLiteral("R2, Workers, Pages, Tunnels"),
+               any ? CapState::read : CapState::none);
+    }
+
+    if (m_zones.empty())
+        co_return;
+    const QString first = m_zones.front().id;
+    co_await probeDNSEdit(first);
+    if (!self)
+        co_return;
+
+    std::exception_ptr failure;
+    try {
+        co_await client.envelope<PurgeResult>(QStringLiteral("POST"),
+                                              zonePath(first, QLatin1String("/purge_cache")), {},
+                                              QJsonObject());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_session != session)
+        co_return;
+    if (const std::optional<CapState> right = purgeRight(failure))
+        setCap(QStringLiteral("Cache purge"), *right);
+}
