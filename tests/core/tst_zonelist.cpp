@@ -3,6 +3,8 @@
 
 #include "ZoneFixture.h"
 
+#include "support/ZoneApi.h"
+
 #include <QRegularExpression>
 
 using namespace zonefix;
@@ -105,6 +107,8 @@ private Q_SLOTS:
     void certSummary();
     void certsReplacedWhole();
     void totals();
+    void refreshCycleBudget_data();
+    void refreshCycleBudget();
 };
 
 void TestZoneList::sparklineChunks_data() {
@@ -465,6 +469,48 @@ void TestZoneList::totals() {
     // Every entry counts, also those of zones no longer listed.
     store->setReq24({{"a", 1.5}, {"gone", 40}, {"paused", 0.25}});
     QCOMPARE(store->totalRequests24(), 41.75);
+}
+
+void TestZoneList::refreshCycleBudget_data() {
+    QTest::addColumn<int>("zones");
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("pages");
+
+    QTest::newRow("none") << 0 << 0 << 1;
+    QTest::newRow("one") << 1 << 1 << 1;
+    QTest::newRow("50") << 50 << 50 << 1;
+    QTest::newRow("51") << 51 << 51 << 2;
+    QTest::newRow("200") << 200 << 200 << 4;
+    QTest::newRow("230: only four pages are listed") << 230 << 200 << 4;
+}
+
+void TestZoneList::refreshCycleBudget() {
+    QFETCH(int, zones);
+    QFETCH(int, listed);
+    QFETCH(int, pages);
+
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    ZoneApi zoneApi(zones);
+    zoneApi.install(f.server);
+    f.server.script("GET", api + "/zones", {});
+    f.server.script("GET", api + "/accounts", {});
+
+    await(store->refreshAll());
+
+    QMap<QByteArray, int> expected{{"GET /accounts", 1}, {"GET /zones", pages}};
+    if (listed) {
+        expected.insert("POST /graphql", (listed + 9) / 10);
+        expected.insert("GET /zones/{id}/ssl/certificate_packs", listed);
+        expected.insert("PATCH /zones/{id}/dns_records/00000000000000000000000000000000", 1);
+    }
+    QCOMPARE(zoneApi.countByEndpoint(f.server.requests()), expected);
+    QCOMPARE(store->zones().size(), size_t(listed));
+    QCOMPARE(store->spark().size(), listed);
+    QCOMPARE(store->certs().size(), listed);
+    QCOMPARE(store->canEditDNS(QString::fromUtf8(ZoneApi::zoneID(0))), listed > 0);
+    QVERIFY(store->lastUpdated());
 }
 
 QTEST_GUILESS_MAIN(TestZoneList)
