@@ -6,8 +6,8 @@
 //
 // Every call either returns its decoded result or throws:
 //  - CFAPIError for a reply Cloudflare refused or that could not be read,
-//  - TransportError for everything the network layer reports (no connection, time-out, a
-//    redirect to another origin that was not followed),
+//  - TransportError for everything the network layer reports (no connection, time-out, a reply
+//    cut short after its status line, a redirect to another origin that was not followed),
 //  - RequestError for a request that could not be formed (nothing was sent).
 
 #include "access/CFEnvelope.h"

@@ -23,8 +23,9 @@ private:
     std::optional<qint64> m_code;
 };
 
-// The network layer failed before any HTTP reply arrived: no connection, a time-out, a TLS
-// problem, a redirect that was not followed. `networkError` is the QNetworkReply error code.
+// The network layer failed, before or after the status line: no connection, a connection that
+// closed before the whole reply arrived, a time-out, a TLS problem, a redirect that was not
+// followed. Nothing of the reply is used. `networkError` is the QNetworkReply error code.
 class TransportError : public Failure {
 public:
     TransportError(int networkError, QString message)

@@ -20,8 +20,31 @@ struct LaterDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 
+// The errors Qt sets on a complete reply whose HTTP status is 400 or above: status and body are
+// intact then. Any other error is the network layer's, also when a status line came first.
+bool isStatusError(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString transportMessage(QNetworkReply::NetworkError error, const QString& errorString,
-                         std::chrono::milliseconds timeout) {
+                         std::chrono::milliseconds timeout, bool statusArrived) {
     switch (error) {
     case QNetworkReply::OperationCanceledError: {
         // A transfer time-out ends the reply as if it had been cancelled.
@@ -30,6 +53,10 @@ QString transportMessage(QNetworkReply::NetworkError error, const QString& error
                    ? QStringLiteral("The request timed out after 1 second.")
                    : QStringLiteral("The request timed out after %1 seconds.").arg(seconds);
     }
+    case QNetworkReply::RemoteHostClosedError:
+        return statusArrived
+                   ? QStringLiteral("The connection closed before the whole reply arrived.")
+                   : QStringLiteral("The connection closed before the server replied.");
     case QNetworkReply::InsecureRedirectError:
     case QNetworkReply::TooManyRedirectsError:
         return QStringLiteral("The server redirected the request to another address; the "
@@ -83,12 +110,14 @@ QCoro::Task<Reply> fetch(Request request) {
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Qt stops at a redirect to another origin with an error of its own; with the status alone
-    // the caller would read the redirect as an empty success.
-    const bool redirectRefused = error == QNetworkReply::InsecureRedirectError ||
-                                 error == QNetworkReply::TooManyRedirectsError;
-    if (redirectRefused || (!status.isValid() && error != QNetworkReply::NoError))
-        throw TransportError(error, transportMessage(error, reply->errorString(), request.timeout));
+    // Only a complete reply is decoded. A connection that closed, a time-out or a protocol error
+    // after the status line leaves a body that is cut short (or empty), which would otherwise be
+    // read as the whole answer; a redirect Qt refused to follow would read as an empty success.
+    const bool complete = error == QNetworkReply::NoError ||
+                          (status.isValid() && status.toInt() >= 400 && isStatusError(error));
+    if (!complete)
+        throw TransportError(error, transportMessage(error, reply->errorString(), request.timeout,
+                                                     status.isValid()));
     co_return Reply{status.isValid() ? status.toInt() : 0, reply->readAll()};
 }
 

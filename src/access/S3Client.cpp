@@ -121,6 +121,7 @@ QCoro::Task<S3Page> listObjects(S3Client client, QString bucket, QString prefix,
     request.headers = {{"x-amz-date", amzDate},
                        {"x-amz-content-sha256", payloadHash},
                        {"Authorization", signature.authorization}};
+    request.timeout = client.timeout;
     const http::Reply reply = co_await http::fetch(std::move(request));
 
     S3XML reader;

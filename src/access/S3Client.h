@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 struct S3Client {
@@ -18,6 +19,8 @@ struct S3Client {
     // Scheme and host[:port] of the S3 endpoint. Absent: the account's own R2 endpoint,
     // "https://" + accountID + ".r2.cloudflarestorage.com". Tests pass a local server here.
     std::optional<QString> endpoint;
+    // How long a listing may take on the wire before it fails with a time-out.
+    std::chrono::milliseconds timeout = std::chrono::seconds(30);
 
     // One page of the bucket's listing under `prefix` ("" at the root). `delimiter` groups keys
     // into folders ("/"); `continuation` is the previous page's `next`. Throws S3Error for an

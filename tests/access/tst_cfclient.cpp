@@ -22,6 +22,11 @@ struct Item {
 const QByteArray kZones = "/client/v4/zones";
 const QByteArray kOk = R"({"success":true,"errors":[],"result":{"id":"a","n":1}})";
 
+// The id of the item a GET of the path returns.
+QCoro::Task<QString> idOf(CFClient client, QString path) {
+    co_return (co_await client.get<Item>(std::move(path))).id;
+}
+
 } // namespace
 
 class TestCFClient : public QObject {
@@ -51,6 +56,8 @@ private Q_SLOTS:
     void refusedConnection();
     void droppedConnection();
     void timeOut();
+    void brokenReplyIsATransportError_data();
+    void brokenReplyIsATransportError();
     void redirectToAnotherOriginIsNotFollowed();
     void controlCharacterInTokenSendsNothing_data();
     void controlCharacterInTokenSendsNothing();
@@ -413,6 +420,57 @@ void TestCFClient::timeOut() {
     QVERIFY2(error, "no TransportError");
     QVERIFY2(error->message().contains(QLatin1String("timed out")), qPrintable(error->message()));
     QCOMPARE(m_server->heldCount(), 1);
+}
+
+// A reply that breaks off after its status line is a transport failure, never a (partial)
+// result nor an error read from the part that arrived.
+void TestCFClient::brokenReplyIsATransportError_data() {
+    QTest::addColumn<bool>("viaText");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<bool>("stall");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray zoneFile = "a.example. 300 IN A 1.2.3.4\n";
+    const QByteArray envelope = kOk.left(30);
+    const QString closed = QStringLiteral("closed before the whole reply arrived");
+    const QString timedOut = QStringLiteral("timed out");
+    for (const bool viaText : {true, false}) {
+        const char* op = viaText ? "text" : "get";
+        const QByteArray body = viaText ? zoneFile : envelope;
+        QTest::addRow("%s: 200, closed part-way through the body", op)
+            << viaText << 200 << body << qint64(100) << false << closed;
+        QTest::addRow("%s: 404, closed part-way through the body", op)
+            << viaText << 404 << body << qint64(100) << false << closed;
+        QTest::addRow("%s: 200, closed right after the headers", op)
+            << viaText << 200 << QByteArray() << qint64(100) << false << closed;
+        QTest::addRow("%s: 200, stalls after the headers", op)
+            << viaText << 200 << QByteArray() << qint64(100) << true << timedOut;
+        QTest::addRow("%s: 200, stalls part-way through the body", op)
+            << viaText << 200 << body << qint64(100) << true << timedOut;
+        QTest::addRow("%s: 500, stalls after the headers", op)
+            << viaText << 500 << QByteArray() << qint64(100) << true << timedOut;
+    }
+}
+
+void TestCFClient::brokenReplyIsATransportError() {
+    QFETCH(bool, viaText);
+    QFETCH(int, status);
+    QFETCH(QByteArray, sent);
+    QFETCH(qint64, announced);
+    QFETCH(bool, stall);
+    QFETCH(QString, message);
+
+    ScriptedReply reply = ScriptedReply::cutShort(status, sent, announced);
+    reply.stall = stall;
+    m_server->on("GET", kZones, reply);
+    const CFClient impatient(QStringLiteral("tok"), base(), std::chrono::milliseconds(300));
+    const auto error = awaitError<TransportError>(viaText ? impatient.text(QStringLiteral("/zones"))
+                                                          : idOf(impatient, QStringLiteral("/zones")));
+    QVERIFY2(error, "no TransportError");
+    QVERIFY2(error->message().contains(message), qPrintable(error->message()));
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 void TestCFClient::redirectToAnotherOriginIsNotFollowed() {

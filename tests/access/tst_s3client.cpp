@@ -82,6 +82,8 @@ private Q_SLOTS:
     void unformableAddressSendsNothing_data();
     void unformableAddressSendsNothing();
     void transportErrorsPassThrough();
+    void brokenReplyIsATransportError_data();
+    void brokenReplyIsATransportError();
     void outlivesTheClientValue();
 
 private:
@@ -320,6 +322,43 @@ void TestS3Client::transportErrorsPassThrough() {
         awaitError<TransportError>(client().list("my-bucket", ""));
     QVERIFY(error);
     QVERIFY(!error->message().isEmpty());
+}
+
+// A listing that breaks off after the status line is no page at all: a folder must never show as
+// complete (truncated false) when the rest of it did not arrive.
+void TestS3Client::brokenReplyIsATransportError_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("stall");
+    QTest::addColumn<QString>("message");
+
+    // Up to the end of the first object: before the truncation flag and the continuation token.
+    const QByteArray firstObject = listingBody.left(listingBody.indexOf("</Contents>") + 11);
+    const QString closed = QStringLiteral("closed before the whole reply arrived");
+    const QString timedOut = QStringLiteral("timed out");
+    QTest::newRow("closed after the first object") << 200 << firstObject << false << closed;
+    QTest::newRow("closed after the headers") << 200 << QByteArray() << false << closed;
+    QTest::newRow("403 closed part-way") << 403 << accessDeniedBody.left(60) << false << closed;
+    QTest::newRow("stalls after the headers") << 200 << QByteArray() << true << timedOut;
+    QTest::newRow("stalls after the first object") << 200 << firstObject << true << timedOut;
+}
+
+void TestS3Client::brokenReplyIsATransportError() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, stall);
+    QFETCH(QString, message);
+
+    ScriptedReply reply = ScriptedReply::cutShort(status, sent, listingBody.size());
+    reply.stall = stall;
+    server->on("GET", "/my-bucket", reply);
+    S3Client impatient = client();
+    impatient.timeout = std::chrono::milliseconds(300);
+    const std::optional<TransportError> error =
+        awaitError<TransportError>(impatient.list("my-bucket", "", QString("/")));
+    QVERIFY(error);
+    QVERIFY2(error->message().contains(message), qPrintable(error->message()));
+    QCOMPARE(server->requests().size(), 1);
 }
 
 // The listing runs on its own copy: the value it was called on may be gone before the reply.
