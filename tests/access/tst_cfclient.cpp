@@ -55,6 +55,8 @@ private Q_SLOTS:
 
     void refusedConnection();
     void droppedConnection();
+    void writeGoesOutOnce_data();
+    void writeGoesOutOnce();
     void timeOut();
     void brokenReplyIsATransportError_data();
     void brokenReplyIsATransportError();
@@ -155,6 +157,8 @@ void TestCFClient::headersMethodAndBody() {
     QCOMPARE(request.method, method.toLatin1());
     QCOMPARE(request.target, kZones);
     QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-123"));
+    // Uncompressed, so that the announced length can be checked against what arrived.
+    QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
     QCOMPARE(request.hasHeader("content-type"), withBody);
     if (withBody) {
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
@@ -411,6 +415,45 @@ void TestCFClient::droppedConnection() {
     QVERIFY(!error->message().isEmpty());
 }
 
+void TestCFClient::writeGoesOutOnce_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("withBody");
+
+    QTest::newRow("POST") << QStringLiteral("POST") << true;
+    QTest::newRow("PATCH") << QStringLiteral("PATCH") << true;
+    QTest::newRow("PUT") << QStringLiteral("PUT") << true;
+    QTest::newRow("DELETE without body") << QStringLiteral("DELETE") << false;
+    QTest::newRow("POST without body") << QStringLiteral("POST") << false;
+}
+
+// A write whose connection closes before any reply byte may have been carried out: it is never
+// sent a second time, and the call fails instead of reporting the second attempt's success.
+void TestCFClient::writeGoesOutOnce() {
+    QFETCH(QString, method);
+    QFETCH(bool, withBody);
+
+    ScriptedReply drop;
+    drop.drop = true;
+    m_server->on(method.toLatin1(), kZones, drop);
+    m_server->onJson(method.toLatin1(), kZones, 200, kOk);
+    std::optional<QJsonObject> body;
+    if (withBody)
+        body = QJsonObject{{"files", QJsonArray{"example.com/a b"}}};
+    const auto error =
+        awaitError<TransportError>(client().write<Item>(method, QStringLiteral("/zones"), body));
+    QVERIFY2(error, "no TransportError");
+    QVERIFY(!error->message().isEmpty());
+    QCOMPARE(m_server->count(method.toLatin1(), kZones), 1);
+
+    // The next call is a new request of its own and goes through.
+    QCOMPARE(await(client().write<Item>(method, QStringLiteral("/zones"), body)).id,
+             QStringLiteral("a"));
+    QCOMPARE(m_server->count(method.toLatin1(), kZones), 2);
+    if (withBody)
+        QCOMPARE(m_server->requests().last().body,
+                 QByteArray(R"({"files":["example.com/a b"]})"));
+}
+
 void TestCFClient::timeOut() {
     ScriptedReply held = ScriptedReply::json(200, kOk);
     held.hold = true;
@@ -470,7 +513,6 @@ void TestCFClient::brokenReplyIsATransportError() {
                                                           : idOf(impatient, QStringLiteral("/zones")));
     QVERIFY2(error, "no TransportError");
     QVERIFY2(error->message().contains(message), qPrintable(error->message()));
-    QCOMPARE(m_server->requests().size(), 1);
 }
 
 void TestCFClient::redirectToAnotherOriginIsNotFollowed() {

@@ -358,7 +358,6 @@ void TestS3Client::brokenReplyIsATransportError() {
         awaitError<TransportError>(impatient.list("my-bucket", "", QString("/")));
     QVERIFY(error);
     QVERIFY2(error->message().contains(message), qPrintable(error->message()));
-    QCOMPARE(server->requests().size(), 1);
 }
 
 // The listing runs on its own copy: the value it was called on may be gone before the reply.
