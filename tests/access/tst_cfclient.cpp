@@ -450,8 +450,7 @@ void TestCFClient::writeGoesOutOnce() {
              QStringLiteral("a"));
     QCOMPARE(m_server->count(method.toLatin1(), kZones), 2);
     if (withBody)
-        QCOMPARE(m_server->requests().last().body,
-                 QByteArray(R"({"files":["example.com/a b"]})"));
+        QCOMPARE(m_server->requests().last().body, QByteArray(R"({"files":["example.com/a b"]})"));
 }
 
 void TestCFClient::timeOut() {
@@ -509,8 +508,9 @@ void TestCFClient::brokenReplyIsATransportError() {
     reply.stall = stall;
     m_server->on("GET", kZones, reply);
     const CFClient impatient(QStringLiteral("tok"), base(), std::chrono::milliseconds(300));
-    const auto error = awaitError<TransportError>(viaText ? impatient.text(QStringLiteral("/zones"))
-                                                          : idOf(impatient, QStringLiteral("/zones")));
+    const auto error =
+        awaitError<TransportError>(viaText ? impatient.text(QStringLiteral("/zones"))
+                                           : idOf(impatient, QStringLiteral("/zones")));
     QVERIFY2(error, "no TransportError");
     QVERIFY2(error->message().contains(message), qPrintable(error->message()));
 }
