@@ -42,6 +42,40 @@ QString scaled(double x, double size, const char* suffix) {
     return text + QLatin1String(suffix);
 }
 
+// The number of digits between two of the locale's separators, or 0 when a 19-digit number
+// shows fewer than two of them.
+qsizetype groupSize(const QLocale& locale, const QString& separator) {
+    const QStringList parts = locale.toString(1e18, 'f', 0).split(separator);
+    return parts.size() >= 3 ? parts.at(1).toUcs4().size() : 0;
+}
+
+// Qt 6.4 leaves out the first separator where the leading group would be a single digit in the
+// locales whose minimum grouping is two (es_ES writes a million "1000.000"). The separators Qt
+// did write show the group size; a leading run of digits longer than that is split the same way.
+QString regroupLeadingDigits(const QString& text, const QLocale& locale) {
+    const QString separator = locale.groupSeparator();
+    const qsizetype first = separator.isEmpty() ? -1 : text.indexOf(separator);
+    if (first < 0)
+        return text;
+    const qsizetype size = groupSize(locale, separator);
+    // Code points, so that digits outside the BMP count as one each.
+    const QList<uint> head = text.left(first).toUcs4();
+    qsizetype start = head.size();
+    while (start > 0 && QChar::isDigit(head.at(start - 1)))
+        --start;
+    const qsizetype digits = head.size() - start;
+    if (size <= 0 || digits <= size)
+        return text;
+
+    QString out;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (i > start && (head.size() - i) % size == 0)
+            out += separator;
+        out += QChar::fromUcs4(head.at(i));
+    }
+    return out + text.mid(first);
+}
+
 } // namespace
 
 QString compact(double x) {
@@ -63,10 +97,11 @@ QString grouped(double x) {
     // Round half to even first (the default rounding mode), so that the locale only inserts its
     // separators into a whole number and its own rounding never comes into play.
     const double whole = std::nearbyint(x) + 0.0;
-    const QString text = QLocale().toString(whole, 'f', 0);
+    const QLocale locale;
+    const QString text = locale.toString(whole, 'f', 0);
     if (text.isEmpty())
         return integer(std::trunc(x));
-    return text;
+    return regroupLeadingDigits(text, locale);
 }
 
 QString bytes(double x) {
