@@ -319,8 +319,24 @@ void TestFmt::sslLabel_data() {
                                      << "Full  Strict";
     QTest::newRow("tab separates words") << "a\tb"
                                          << "A\tB";
-    QTest::newRow("underscore does not") << "origin_PULL"
-                                         << "Origin_pull";
+    QTest::newRow("underscore starts a word") << "origin_PULL"
+                                              << "Origin_Pull";
+    QTest::newRow("a real mode with an underscore") << "origin_pull"
+                                                    << "Origin_Pull";
+    QTest::newRow("hyphen starts a word") << "full-strict"
+                                          << "Full-Strict";
+    QTest::newRow("a digit starts a word") << "3rd"
+                                           << "3Rd";
+    QTest::newRow("apostrophe does not") << "DON'T"
+                                         << "Don't";
+    QTest::newRow("full stop does not") << "a.b"
+                                        << "A.b";
+    QTest::newRow("colon does not") << "x:Y"
+                                    << "X:y";
+    QTest::newRow("leading apostrophe: the letter after it") << "'tis"
+                                                             << "'Tis";
+    QTest::newRow("combining mark does not")
+        << QString::fromUtf8("e\u0301TE") << QString::fromUtf8("E\u0301te");
     QTest::newRow("leading space kept") << " off"
                                         << " Off";
     QTest::newRow("non-ASCII letters")
