@@ -3,8 +3,10 @@
 // Lists the contents of one R2 bucket through the account's S3-compatible endpoint: one signed
 // ListObjectsV2 request per call, one page back. Nothing is ever read, written or deleted.
 
+#include "access/Http.h"
 #include "access/S3Xml.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -24,9 +26,14 @@ struct S3Client {
 
     // One page of the bucket's listing under `prefix` ("" at the root). `delimiter` groups keys
     // into folders ("/"); `continuation` is the previous page's `next`. Throws S3Error for an
-    // HTTP failure or an address that cannot be formed (nothing is sent then), and passes the
-    // network layer's TransportError and RequestError through.
+    // HTTP failure (with its status) or an address that cannot be formed (status 0; nothing is
+    // sent then), and passes the network layer's TransportError and RequestError through.
     QCoro::Task<S3Page> list(QString bucket, QString prefix,
                              std::optional<QString> delimiter = std::nullopt,
                              std::optional<QString> continuation = std::nullopt) const;
+
+    // The signed request `list` sends when the clock reads `now`: address, headers, time-out.
+    // Nothing is sent. Throws S3Error (status 0) when the address cannot be formed.
+    http::Request listRequest(QString bucket, QString prefix, std::optional<QString> delimiter,
+                              std::optional<QString> continuation, QDateTime now) const;
 };

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void defaults();
     void queryOrderAndEncoding_data();
     void queryOrderAndEncoding();
     void headersMethodAndBody_data();
@@ -81,6 +82,15 @@ void TestCFClient::init() {
 
 void TestCFClient::cleanup() {
     m_server.reset();
+}
+
+// The program's client: the real API over HTTPS, 30 seconds before a request gives up.
+void TestCFClient::defaults() {
+    const CFClient production(QStringLiteral("tok"));
+    QCOMPARE(production.base(), QStringLiteral("https://api.cloudflare.com/client/v4"));
+    QCOMPARE(production.timeout(), std::chrono::milliseconds(30000));
+    QCOMPARE(production.token(), QStringLiteral("tok"));
+    QCOMPARE(client().timeout(), std::chrono::milliseconds(30000));
 }
 
 void TestCFClient::queryOrderAndEncoding_data() {

@@ -9,6 +9,8 @@
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
 namespace {
 
 const QString secret =
@@ -82,6 +84,9 @@ private Q_SLOTS:
     void unformableAddressSendsNothing_data();
     void unformableAddressSendsNothing();
     void transportErrorsPassThrough();
+    void productionEndpoint_data();
+    void productionEndpoint();
+    void timeOutGoesWithTheRequest();
     void brokenReplyIsATransportError_data();
     void brokenReplyIsATransportError();
     void outlivesTheClientValue();
@@ -267,6 +272,7 @@ void TestS3Client::failureStatuses() {
     const std::optional<S3Error> error = awaitError<S3Error>(client().list("my-bucket", ""));
     QVERIFY(error);
     QCOMPARE(error->message(), message);
+    QCOMPARE(error->status(), status);
     QCOMPARE(server->requests().size(), 1);
 }
 
@@ -311,6 +317,7 @@ void TestS3Client::unformableAddressSendsNothing() {
     QVERIFY(error);
     QVERIFY(!error->message().isEmpty());
     QVERIFY(!error->message().contains(secret));
+    QCOMPARE(error->status(), 0);
     QVERIFY(server->requests().isEmpty());
 }
 
@@ -322,6 +329,67 @@ void TestS3Client::transportErrorsPassThrough() {
         awaitError<TransportError>(client().list("my-bucket", ""));
     QVERIFY(error);
     QVERIFY(!error->message().isEmpty());
+}
+
+// Without an endpoint, the request goes over HTTPS to the account's own R2 host, with the
+// bucket as the first path segment, and that host is what gets signed.
+void TestS3Client::productionEndpoint_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QByteArray>("host");
+
+    QTest::newRow("lower case") << "0123abcdef"
+                                << QByteArray("0123abcdef.r2.cloudflarestorage.com");
+    QTest::newRow("upper case is sent and signed in lower case")
+        << "0123ABCDEF" << QByteArray("0123abcdef.r2.cloudflarestorage.com");
+}
+
+void TestS3Client::productionEndpoint() {
+    QFETCH(QString, account);
+    QFETCH(QByteArray, host);
+
+    const S3Client production{account, "token-id-1", secret, std::nullopt};
+    QVERIFY(!production.endpoint);
+    const QDateTime now(QDate(2025, 1, 31), QTime(23, 59, 59), Qt::UTC);
+    const http::Request request =
+        production.listRequest("my-bucket", "photos/", QString("/"), std::nullopt, now);
+
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.url.toEncoded(),
+             "https://" + host +
+                 "/my-bucket?delimiter=%2F&list-type=2&max-keys=1000&prefix=photos%2F");
+    QCOMPARE(request.url.port(), -1);
+    QVERIFY(!request.body);
+    QCOMPARE(request.timeout, std::chrono::milliseconds(30000));
+
+    const Headers expectedHeaders{
+        {"x-amz-date", "20250131T235959Z"},
+        {"x-amz-content-sha256", emptyHash},
+        {"Authorization", sigv4::sign({.method = "GET",
+                                       .canonicalURI = "/my-bucket",
+                                       .query = {{"list-type", "2"},
+                                                 {"max-keys", "1000"},
+                                                 {"delimiter", "/"},
+                                                 {"prefix", "photos/"}},
+                                       .headers = {{"host", host},
+                                                   {"x-amz-content-sha256", emptyHash},
+                                                   {"x-amz-date", "20250131T235959Z"}},
+                                       .payloadHash = emptyHash,
+                                       .time = now,
+                                       .region = "auto",
+                                       .service = "s3",
+                                       .accessKey = "token-id-1",
+                                       .secret = secret})
+                              .authorization}};
+    QCOMPARE(request.headers, expectedHeaders);
+}
+
+void TestS3Client::timeOutGoesWithTheRequest() {
+    S3Client c = client();
+    QCOMPARE(c.timeout, std::chrono::milliseconds(30000));
+    c.timeout = std::chrono::milliseconds(1234);
+    const http::Request request =
+        c.listRequest("my-bucket", "", std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    QCOMPARE(request.timeout, std::chrono::milliseconds(1234));
 }
 
 // A listing that breaks off after the status line is no page at all: a folder must never show as
