@@ -57,7 +57,8 @@ private:
 };
 
 // Hands the request to Qt. GET keeps Qt's own handling (it may go out again when a kept-alive
-// connection turns out closed); every other method goes out at most once.
+// connection turns out closed); every other method goes out at most once, a write without a
+// body with an empty one-shot body.
 QNetworkReply* send(QNetworkRequest request, const Request& what) {
     if (what.method == "GET")
         return what.body ? network().sendCustomRequest(request, what.method, *what.body)
