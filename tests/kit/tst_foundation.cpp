@@ -33,6 +33,8 @@ private Q_SLOTS:
     void fontFamilies();
     void tracking();
     void symbolsHaveGlyphs();
+    void symbolsTheViewsUse_data();
+    void symbolsTheViewsUse();
     void symbolsByName();
     void symbolSizes();
     void continuousCorners();
@@ -142,6 +144,29 @@ void TestFoundation::symbolsHaveGlyphs() {
         QVERIFY(symbol);
         QVERIFY2(!Kit::symbolPath(*symbol, 13).isEmpty(), qPrintable(name));
     }
+}
+
+// The names the kit and the screens draw, each a glyph of its own: a name dropped from the
+// registry, or two names drawn alike, fails here.
+void TestFoundation::symbolsTheViewsUse_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+         {"arrow.clockwise", "arrow.up.right", "bolt", "checkmark", "checkmark.circle.fill", "chevron.left",
+          "chevron.left.forwardslash.chevron.right", "chevron.right", "chevron.up.chevron.down", "circle",
+          "cloud", "cloud.fill", "cylinder", "doc", "doc.on.doc", "ellipsis", "exclamationmark.triangle",
+          "folder", "globe", "info.circle", "lock", "magnifyingglass", "pencil", "plus", "questionmark",
+          "slider.horizontal.3", "square.and.arrow.down", "tag", "trash", "xmark"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestFoundation::symbolsTheViewsUse() {
+    QFETCH(QString, name);
+    const auto symbol = Kit::Symbol::named(name);
+    QVERIFY(symbol);
+    QVERIFY(!Kit::symbolPath(*symbol, 12).isEmpty());
+    for (const Kit::SymbolGlyph& other : Kit::kSymbols)
+        if (QLatin1String(other.name.data(), qsizetype(other.name.size())) != name)
+            QVERIFY2(other.code != symbol->code(), other.name.data());
 }
 
 void TestFoundation::symbolsByName() {

@@ -76,7 +76,13 @@ Screen* accountScreen(AppStore* store) {
     third->add(new Tag(QStringLiteral("Public"), true));
     third->add(new Chevron);
     group->add(third);
+    auto* fourth = new HLRow(34);
+    fourth->add(new SymbolView("checkmark", 11, HL::ink, QFont::Medium, QSize(16, 0)));
+    fourth->add(new RowText(QStringLiteral("Title only")));
+    fourth->add(new Tag(QStringLiteral("Read")));
+    group->add(fourth);
     screen->addContent(group);
+    screen->addContent(new SectionLabel(QStringLiteral("Without a right text")));
     screen->addContent(new ErrorNote(QStringLiteral(
         "Couldn't reach Cloudflare: the request timed out after 30 seconds. Check the network and try again.")));
     screen->addContent(new Note("exclamationmark.triangle", NoteStyle::warn,
