@@ -46,6 +46,6 @@ void RootView::showState() {
     else if (m_store.error())
         text = *m_store.error();
     else
-        text = QStringLiteral("%1 zones").arg(m_store.zones().size());
+        text = QStringLiteral("Zones: %1").arg(m_store.zones().size());
     m_state->setText(text);
 }
