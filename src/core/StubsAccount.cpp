@@ -5,9 +5,6 @@
 QCoro::Task<> AppStore::loadR2(bool) {
     co_return;
 }
-QCoro::Task<> AppStore::loadWorkers(bool) {
-    co_return;
-}
 void AppStore::openBucket(const QString&) {}
 void AppStore::browseInto(const QString&) {}
 void AppStore::browseUp() {}
