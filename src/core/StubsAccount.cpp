@@ -2,9 +2,6 @@
 
 #include "core/AppStore.h"
 
-QCoro::Task<> AppStore::loadR2(bool) {
-    co_return;
-}
 void AppStore::openBucket(const QString&) {}
 void AppStore::browseInto(const QString&) {}
 void AppStore::browseUp() {}
