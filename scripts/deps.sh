@@ -4,9 +4,12 @@
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecret-1-dev)
+# The faces the views are drawn in (text, monospaced figures, the serif accent) and the symbol
+# font; the program and the rendering tests both need them.
+font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-design-icons-iconfont)
 test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth)
 
-wanted=("${build_pkgs[@]}")
+wanted=("${build_pkgs[@]}" "${font_pkgs[@]}")
 if [ "${1:-}" = "test" ]; then
   wanted+=("${test_pkgs[@]}")
 fi

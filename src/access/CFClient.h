@@ -6,8 +6,8 @@
 //
 // Every call either returns its decoded result or throws:
 //  - CFAPIError for a reply Cloudflare refused or that could not be read,
-//  - TransportError for everything the network layer reports (no connection, time-out, a
-//    redirect to another origin that was not followed),
+//  - TransportError for everything the network layer reports (no connection, time-out, a reply
+//    cut short after its status line, a redirect to another origin that was not followed),
 //  - RequestError for a request that could not be formed (nothing was sent).
 
 #include "access/CFEnvelope.h"
@@ -155,17 +155,16 @@ private:
         const QByteArray bytes = bodyBytes(body);
         const http::Reply reply = co_await send(std::move(client), QStringLiteral("POST"),
                                                 QStringLiteral("/graphql"), {}, bytes);
-        // A body in the REST envelope form would also read as a GraphQL reply (all of its
-        // members are optional), and the HTTP status would be lost; it goes to the REST reading.
-        if (!isRestEnvelope(reply.body)) {
-            if (std::optional<Resp<T>> resp = json::decodeBytes<Resp<T>>(reply.body)) {
-                const bool hasErrors = resp->errors && !resp->errors->empty();
-                if (resp->data && !hasErrors)
-                    co_return std::move(*resp->data);
-                throwGraphQLError(hasErrors ? resp->errors->front().message
-                                            : QStringLiteral("Analytics unavailable"));
-            }
-        }
+        std::optional<Resp<T>> resp = json::decodeBytes<Resp<T>>(reply.body);
+        const bool hasErrors = resp && resp->errors && !resp->errors->empty();
+        if (resp && resp->data && !hasErrors)
+            co_return std::move(*resp->data);
+        // Without usable data, a body in the REST envelope form would also read as a GraphQL
+        // reply (all of its members are optional), and its HTTP status and error code would be
+        // lost; it goes to the REST reading.
+        if (resp && !isRestEnvelope(reply.body))
+            throwGraphQLError(hasErrors ? resp->errors->front().message
+                                        : QStringLiteral("Analytics unavailable"));
         throwAnalyticsFallback(reply);
     }
 

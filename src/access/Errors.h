@@ -23,8 +23,9 @@ private:
     std::optional<qint64> m_code;
 };
 
-// The network layer failed before any HTTP reply arrived: no connection, a time-out, a TLS
-// problem, a redirect that was not followed. `networkError` is the QNetworkReply error code.
+// The network layer failed, before or after the status line: no connection, a connection that
+// closed before the whole reply arrived, a time-out, a TLS problem, a redirect that was not
+// followed. Nothing of the reply is used. `networkError` is the QNetworkReply error code.
 class TransportError : public Failure {
 public:
     TransportError(int networkError, QString message)
@@ -44,8 +45,17 @@ public:
     using Failure::Failure;
 };
 
-// The R2 listing client's error; its message is shown as it stands.
+// The R2 listing client's error; its message is shown as it stands. `status` is the HTTP status
+// of the reply that failed, 0 when the failure came from no reply (an address that could not be
+// formed, a token id that could not be read).
 class S3Error : public Failure {
 public:
-    using Failure::Failure;
+    explicit S3Error(QString message, int status = 0)
+        : Failure(std::move(message))
+        , m_status(status) {}
+
+    int status() const { return m_status; }
+
+private:
+    int m_status;
 };

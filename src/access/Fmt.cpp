@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -42,6 +43,59 @@ QString scaled(double x, double size, const char* suffix) {
     return text + QLatin1String(suffix);
 }
 
+// The number of digits between two of the locale's separators, or 0 when a 19-digit number
+// shows fewer than two of them.
+qsizetype groupSize(const QLocale& locale, const QString& separator) {
+    const QStringList parts = locale.toString(1e18, 'f', 0).split(separator);
+    return parts.size() >= 3 ? parts.at(1).toUcs4().size() : 0;
+}
+
+// Qt 6.4 leaves out the first separator where the leading group would be a single digit in the
+// locales whose minimum grouping is two (es_ES writes a million "1000.000"). The separators Qt
+// did write show the group size; a leading run of digits longer than that is split the same way.
+QString regroupLeadingDigits(const QString& text, const QLocale& locale) {
+    const QString separator = locale.groupSeparator();
+    const qsizetype first = separator.isEmpty() ? -1 : text.indexOf(separator);
+    if (first < 0)
+        return text;
+    const qsizetype size = groupSize(locale, separator);
+    // Code points, so that digits outside the BMP count as one each.
+    const QList<uint> head = text.left(first).toUcs4();
+    qsizetype start = head.size();
+    while (start > 0 && QChar::isDigit(head.at(start - 1)))
+        --start;
+    const qsizetype digits = head.size() - start;
+    if (size <= 0 || digits <= size)
+        return text;
+
+    QString out;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (i > start && (head.size() - i) % size == 0)
+            out += separator;
+        out += QChar::fromUcs4(head.at(i));
+    }
+    return out + text.mid(first);
+}
+
+// Unicode's Case_Ignorable property: marks, format characters, modifier letters and symbols,
+// and the apostrophes, full stops and colons that may stand inside a word.
+bool caseIgnorable(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Letter_Modifier:
+    case QChar::Symbol_Modifier:
+        return true;
+    default:
+        break;
+    }
+    static constexpr char32_t inWord[] = {0x0027, 0x002E, 0x003A, 0x00B7, 0x0387, 0x055F,
+                                          0x05F4, 0x2018, 0x2019, 0x2024, 0x2027, 0xFE13,
+                                          0xFE52, 0xFE55, 0xFF07, 0xFF0E, 0xFF1A};
+    return std::find(std::begin(inWord), std::end(inWord), c) != std::end(inWord);
+}
+
 } // namespace
 
 QString compact(double x) {
@@ -63,10 +117,11 @@ QString grouped(double x) {
     // Round half to even first (the default rounding mode), so that the locale only inserts its
     // separators into a whole number and its own rounding never comes into play.
     const double whole = std::nearbyint(x) + 0.0;
-    const QString text = QLocale().toString(whole, 'f', 0);
+    const QLocale locale;
+    const QString text = locale.toString(whole, 'f', 0);
     if (text.isEmpty())
         return integer(std::trunc(x));
-    return text;
+    return regroupLeadingDigits(text, locale);
 }
 
 QString bytes(double x) {
@@ -137,25 +192,27 @@ QString sslLabel(const QString& ssl) {
     if (ssl.isEmpty())
         return QStringLiteral("SSL");
 
-    // Any other mode is shown capitalised: the first letter of each whitespace-separated word
-    // upper case, the rest lower case. Whole code points are cased (a surrogate pair stays
-    // together), and a letter whose upper case is longer, such as "ß", expands.
+    // Any other mode is shown capitalised: the first letter of each word upper case, the other
+    // letters lower case. A word ends at every character that is neither a letter nor
+    // case-ignorable, so "origin_pull" gives "Origin_Pull" and "3rd" gives "3Rd", while an
+    // apostrophe or a combining mark stays inside its word. Whole code points are cased (a
+    // surrogate pair stays together), and a letter whose upper case is longer, such as "ß",
+    // expands.
     QString label;
     label.reserve(ssl.size());
-    bool wordStart = true;
+    bool inWord = false;
     qsizetype i = 0;
     while (i < ssl.size()) {
         const qsizetype length =
             ssl.at(i).isHighSurrogate() && i + 1 < ssl.size() && ssl.at(i + 1).isLowSurrogate() ? 2
                                                                                                 : 1;
         const QString codePoint = ssl.mid(i, length);
-        if (length == 1 && ssl.at(i).isSpace()) {
-            label += codePoint;
-            wordStart = true;
-        } else {
-            label += wordStart ? codePoint.toUpper() : codePoint.toLower();
-            wordStart = false;
-        }
+        label += inWord ? codePoint.toLower() : codePoint.toUpper();
+        const char32_t c = codePoint.toUcs4().value(0);
+        if (QChar::isLetter(c))
+            inWord = true;
+        else if (!caseIgnorable(c))
+            inWord = false;
         i += length;
     }
     return label;

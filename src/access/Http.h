@@ -32,10 +32,16 @@ struct Reply {
     QByteArray body;
 };
 
-// Sends the request and waits for the whole reply. A reply with any HTTP status (4xx and 5xx
-// included) is returned; a failure before an HTTP status arrived throws TransportError. A
-// header value with a control character, or an invalid address, throws RequestError and nothing
-// is sent. Redirects are followed only within the same origin.
+// Sends the request and waits for the whole reply. A complete reply with any HTTP status (4xx and
+// 5xx included) is returned. Every failure of the network layer throws TransportError, whether
+// or not a status line came first: no connection, a connection that closed or was reset, a
+// time-out, a body shorter than announced, a protocol error, a redirect that was not followed.
+// A header value with a control character, or an invalid address, throws RequestError and
+// nothing is sent. Redirects are followed only within the same origin.
+//
+// A write (any method but GET) goes out at most once: when its connection closes before a
+// reply, the call fails with TransportError rather than sending it again. Replies are asked
+// for uncompressed, so that a body shorter than its announced length is always noticed.
 QCoro::Task<Reply> fetch(Request request);
 
 // True when the value holds a byte that may not stand in an HTTP header (CR, LF, NUL, ...).

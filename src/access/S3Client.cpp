@@ -76,7 +76,24 @@ QString failureMessage(int status, const std::optional<QString>& serverMessage) 
 QCoro::Task<S3Page> listObjects(S3Client client, QString bucket, QString prefix,
                                 std::optional<QString> delimiter,
                                 std::optional<QString> continuation) {
-    const std::optional<Target> target = targetOf(client);
+    http::Request request =
+        client.listRequest(std::move(bucket), std::move(prefix), std::move(delimiter),
+                           std::move(continuation), QDateTime::currentDateTimeUtc());
+    const http::Reply reply = co_await http::fetch(std::move(request));
+
+    S3XML reader;
+    reader.parse(reply.body);
+    if (reply.status < 400)
+        co_return reader.page();
+    throw S3Error(failureMessage(reply.status, reader.errorMessage()), reply.status);
+}
+
+} // namespace
+
+http::Request S3Client::listRequest(QString bucket, QString prefix,
+                                    std::optional<QString> delimiter,
+                                    std::optional<QString> continuation, QDateTime now) const {
+    const std::optional<Target> target = targetOf(*this);
     if (!target || bucket.isEmpty())
         throw S3Error(unformableAddress());
 
@@ -89,7 +106,6 @@ QCoro::Task<S3Page> listObjects(S3Client client, QString bucket, QString prefix,
     if (continuation)
         query.append({QStringLiteral("continuation-token"), *continuation});
 
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray amzDate = sigv4::amzDate(now);
     const QByteArray payloadHash = sigv4::emptyPayloadHash();
     const QByteArray canonicalURI = '/' + sigv4::encode(bucket);
@@ -104,8 +120,8 @@ QCoro::Task<S3Page> listObjects(S3Client client, QString bucket, QString prefix,
         .time = now,
         .region = QStringLiteral("auto"),
         .service = QStringLiteral("s3"),
-        .accessKey = client.accessKey,
-        .secret = client.secret,
+        .accessKey = accessKey,
+        .secret = secret,
     });
 
     // The address carries the very bytes that were signed; StrictMode keeps QUrl from decoding
@@ -121,16 +137,9 @@ QCoro::Task<S3Page> listObjects(S3Client client, QString bucket, QString prefix,
     request.headers = {{"x-amz-date", amzDate},
                        {"x-amz-content-sha256", payloadHash},
                        {"Authorization", signature.authorization}};
-    const http::Reply reply = co_await http::fetch(std::move(request));
-
-    S3XML reader;
-    reader.parse(reply.body);
-    if (reply.status < 400)
-        co_return reader.page();
-    throw S3Error(failureMessage(reply.status, reader.errorMessage()));
+    request.timeout = timeout;
+    return request;
 }
-
-} // namespace
 
 QCoro::Task<S3Page> S3Client::list(QString bucket, QString prefix, std::optional<QString> delimiter,
                                    std::optional<QString> continuation) const {

@@ -15,6 +15,37 @@ bool unreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~';
 }
 
+// A header value as signed: trimmed, and every run of spaces inside it one space.
+QByteArray canonicalValue(const QByteArray& value) {
+    const QByteArray trimmed = value.trimmed();
+    QByteArray out;
+    out.reserve(trimmed.size());
+    for (const char c : trimmed)
+        if (c != ' ' || !out.endsWith(' '))
+            out += c;
+    return out;
+}
+
+// The headers as signed: names in lower case and sorted, one entry per name, the values of a name
+// given more than once joined with "," in the order given.
+QList<QPair<QByteArray, QByteArray>>
+canonicalHeaders(const QList<QPair<QByteArray, QByteArray>>& given) {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    headers.reserve(given.size());
+    for (const auto& [name, value] : given)
+        headers.append({name.toLower(), canonicalValue(value)});
+    std::stable_sort(headers.begin(), headers.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QPair<QByteArray, QByteArray>> merged;
+    for (const auto& [name, value] : headers) {
+        if (!merged.isEmpty() && merged.last().first == name)
+            merged.last().second += ',' + value;
+        else
+            merged.append({name, value});
+    }
+    return merged;
+}
+
 } // namespace
 
 QByteArray encode(QStringView text) {
@@ -36,13 +67,18 @@ QByteArray encode(QStringView text) {
 }
 
 QByteArray canonicalQuery(QList<QPair<QString, QString>> items) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Sorted by the encoded bytes, name first, then value: the order a server computes from the
+    // query it received, whatever the order or the UTF-16 form of the items given.
+    QList<QPair<QByteArray, QByteArray>> encoded;
+    encoded.reserve(items.size());
+    for (const auto& [key, value] : items)
+        encoded.append({encode(key), encode(value)});
+    std::sort(encoded.begin(), encoded.end());
     QByteArray out;
-    for (const auto& [key, value] : items) {
+    for (const auto& [key, value] : encoded) {
         if (!out.isEmpty())
             out += '&';
-        out += encode(key) + '=' + encode(value);
+        out += key + '=' + value;
     }
     return out;
 }
@@ -79,15 +115,10 @@ Signed sign(const Request& request) {
     out.amzDate = amzDate(request.time);
     const QByteArray dateStamp = out.amzDate.left(8);
 
-    QList<QPair<QByteArray, QByteArray>> headers;
-    headers.reserve(request.headers.size());
-    for (const auto& [name, value] : request.headers)
-        headers.append({name.toLower(), value});
-    std::stable_sort(headers.begin(), headers.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QByteArray canonicalHeaders;
+    const QList<QPair<QByteArray, QByteArray>> headers = canonicalHeaders(request.headers);
+    QByteArray headerLines;
     for (const auto& [name, value] : headers) {
-        canonicalHeaders += name + ':' + value + '\n';
+        headerLines += name + ':' + value + '\n';
         if (!out.signedHeaders.isEmpty())
             out.signedHeaders += ';';
         out.signedHeaders += name;
@@ -96,7 +127,7 @@ Signed sign(const Request& request) {
     // Six parts, one line feed between each; the canonical headers end in a line feed of their
     // own, so an empty line stands before the signed-headers line.
     out.canonicalRequest = request.method + '\n' + request.canonicalURI + '\n' +
-                           out.canonicalQuery + '\n' + canonicalHeaders + '\n' + out.signedHeaders +
+                           out.canonicalQuery + '\n' + headerLines + '\n' + out.signedHeaders +
                            '\n' + request.payloadHash;
 
     const QByteArray region = request.region.toUtf8();

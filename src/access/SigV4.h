@@ -14,12 +14,14 @@ namespace sigv4 {
 
 // What one request is signed over.
 struct Request {
-    QByteArray method;                            // "GET"
-    QByteArray canonicalURI;                      // the path, already percent-encoded
-    QList<QPair<QString, QString>> query;         // plain (not encoded) items, in any order
-    QList<QPair<QByteArray, QByteArray>> headers; // every header here is signed
-    QByteArray payloadHash;                       // lower-case hex SHA-256 of the body
-    QDateTime time;                               // the one instant of the request
+    QByteArray method;                    // "GET"
+    QByteArray canonicalURI;              // the path, already percent-encoded
+    QList<QPair<QString, QString>> query; // plain (not encoded) items, in any order
+    // Every header here is signed: names in any case (a name given twice is one line, its values
+    // joined with ","), values trimmed with each run of spaces made one.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray payloadHash; // lower-case hex SHA-256 of the body
+    QDateTime time;         // the one instant of the request
     QString region;
     QString service;
     QString accessKey;
@@ -44,7 +46,8 @@ Signed sign(const Request& request);
 // %XX with upper-case hex digits ("/" included).
 QByteArray encode(QStringView text);
 
-// encode(key)=encode(value) joined with "&", the items stably sorted by key.
+// encode(key)=encode(value) joined with "&", the items sorted by their encoded key, then by
+// their encoded value, comparing bytes.
 QByteArray canonicalQuery(QList<QPair<QString, QString>> items);
 
 // The instant in UTC as yyyyMMddTHHmmssZ, written with ASCII digits whatever the locale.

@@ -1,6 +1,6 @@
 #include "access/Values.h"
 
-std::optional<StatRange> statRangeFromRaw(int raw) {
+std::optional<StatRange> statRangeFromRaw(qint64 raw) {
     for (StatRange range : allStatRanges)
         if (rawValue(range) == raw)
             return range;

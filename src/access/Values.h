@@ -77,7 +77,7 @@ constexpr int rawValue(StatRange range) {
 }
 
 // The case with that raw value, or nothing for any other number.
-std::optional<StatRange> statRangeFromRaw(int raw);
+std::optional<StatRange> statRangeFromRaw(qint64 raw);
 
 inline size_t qHash(StatRange range, size_t seed = 0) noexcept {
     return qHash(rawValue(range), seed);

@@ -22,6 +22,11 @@ struct Item {
 const QByteArray kZones = "/client/v4/zones";
 const QByteArray kOk = R"({"success":true,"errors":[],"result":{"id":"a","n":1}})";
 
+// The id of the item a GET of the path returns.
+QCoro::Task<QString> idOf(CFClient client, QString path) {
+    co_return (co_await client.get<Item>(std::move(path))).id;
+}
+
 } // namespace
 
 class TestCFClient : public QObject {
@@ -30,6 +35,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void defaults();
     void queryOrderAndEncoding_data();
     void queryOrderAndEncoding();
     void headersMethodAndBody_data();
@@ -50,7 +56,11 @@ private Q_SLOTS:
 
     void refusedConnection();
     void droppedConnection();
+    void writeGoesOutOnce_data();
+    void writeGoesOutOnce();
     void timeOut();
+    void brokenReplyIsATransportError_data();
+    void brokenReplyIsATransportError();
     void redirectToAnotherOriginIsNotFollowed();
     void controlCharacterInTokenSendsNothing_data();
     void controlCharacterInTokenSendsNothing();
@@ -72,6 +82,15 @@ void TestCFClient::init() {
 
 void TestCFClient::cleanup() {
     m_server.reset();
+}
+
+// The program's client: the real API over HTTPS, 30 seconds before a request gives up.
+void TestCFClient::defaults() {
+    const CFClient production(QStringLiteral("tok"));
+    QCOMPARE(production.base(), QStringLiteral("https://api.cloudflare.com/client/v4"));
+    QCOMPARE(production.timeout(), std::chrono::milliseconds(30000));
+    QCOMPARE(production.token(), QStringLiteral("tok"));
+    QCOMPARE(client().timeout(), std::chrono::milliseconds(30000));
 }
 
 void TestCFClient::queryOrderAndEncoding_data() {
@@ -148,6 +167,8 @@ void TestCFClient::headersMethodAndBody() {
     QCOMPARE(request.method, method.toLatin1());
     QCOMPARE(request.target, kZones);
     QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-123"));
+    // Uncompressed, so that the announced length can be checked against what arrived.
+    QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
     QCOMPARE(request.hasHeader("content-type"), withBody);
     if (withBody) {
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
@@ -404,6 +425,44 @@ void TestCFClient::droppedConnection() {
     QVERIFY(!error->message().isEmpty());
 }
 
+void TestCFClient::writeGoesOutOnce_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("withBody");
+
+    QTest::newRow("POST") << QStringLiteral("POST") << true;
+    QTest::newRow("PATCH") << QStringLiteral("PATCH") << true;
+    QTest::newRow("PUT") << QStringLiteral("PUT") << true;
+    QTest::newRow("DELETE without body") << QStringLiteral("DELETE") << false;
+    QTest::newRow("POST without body") << QStringLiteral("POST") << false;
+}
+
+// A write whose connection closes before any reply byte may have been carried out: it is never
+// sent a second time, and the call fails instead of reporting the second attempt's success.
+void TestCFClient::writeGoesOutOnce() {
+    QFETCH(QString, method);
+    QFETCH(bool, withBody);
+
+    ScriptedReply drop;
+    drop.drop = true;
+    m_server->on(method.toLatin1(), kZones, drop);
+    m_server->onJson(method.toLatin1(), kZones, 200, kOk);
+    std::optional<QJsonObject> body;
+    if (withBody)
+        body = QJsonObject{{"files", QJsonArray{"example.com/a b"}}};
+    const auto error =
+        awaitError<TransportError>(client().write<Item>(method, QStringLiteral("/zones"), body));
+    QVERIFY2(error, "no TransportError");
+    QVERIFY(!error->message().isEmpty());
+    QCOMPARE(m_server->count(method.toLatin1(), kZones), 1);
+
+    // The next call is a new request of its own and goes through.
+    QCOMPARE(await(client().write<Item>(method, QStringLiteral("/zones"), body)).id,
+             QStringLiteral("a"));
+    QCOMPARE(m_server->count(method.toLatin1(), kZones), 2);
+    if (withBody)
+        QCOMPARE(m_server->requests().last().body, QByteArray(R"({"files":["example.com/a b"]})"));
+}
+
 void TestCFClient::timeOut() {
     ScriptedReply held = ScriptedReply::json(200, kOk);
     held.hold = true;
@@ -413,6 +472,57 @@ void TestCFClient::timeOut() {
     QVERIFY2(error, "no TransportError");
     QVERIFY2(error->message().contains(QLatin1String("timed out")), qPrintable(error->message()));
     QCOMPARE(m_server->heldCount(), 1);
+}
+
+// A reply that breaks off after its status line is a transport failure, never a (partial)
+// result nor an error read from the part that arrived.
+void TestCFClient::brokenReplyIsATransportError_data() {
+    QTest::addColumn<bool>("viaText");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<bool>("stall");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray zoneFile = "a.example. 300 IN A 1.2.3.4\n";
+    const QByteArray envelope = kOk.left(30);
+    const QString closed = QStringLiteral("closed before the whole reply arrived");
+    const QString timedOut = QStringLiteral("timed out");
+    for (const bool viaText : {true, false}) {
+        const char* op = viaText ? "text" : "get";
+        const QByteArray body = viaText ? zoneFile : envelope;
+        QTest::addRow("%s: 200, closed part-way through the body", op)
+            << viaText << 200 << body << qint64(100) << false << closed;
+        QTest::addRow("%s: 404, closed part-way through the body", op)
+            << viaText << 404 << body << qint64(100) << false << closed;
+        QTest::addRow("%s: 200, closed right after the headers", op)
+            << viaText << 200 << QByteArray() << qint64(100) << false << closed;
+        QTest::addRow("%s: 200, stalls after the headers", op)
+            << viaText << 200 << QByteArray() << qint64(100) << true << timedOut;
+        QTest::addRow("%s: 200, stalls part-way through the body", op)
+            << viaText << 200 << body << qint64(100) << true << timedOut;
+        QTest::addRow("%s: 500, stalls after the headers", op)
+            << viaText << 500 << QByteArray() << qint64(100) << true << timedOut;
+    }
+}
+
+void TestCFClient::brokenReplyIsATransportError() {
+    QFETCH(bool, viaText);
+    QFETCH(int, status);
+    QFETCH(QByteArray, sent);
+    QFETCH(qint64, announced);
+    QFETCH(bool, stall);
+    QFETCH(QString, message);
+
+    ScriptedReply reply = ScriptedReply::cutShort(status, sent, announced);
+    reply.stall = stall;
+    m_server->on("GET", kZones, reply);
+    const CFClient impatient(QStringLiteral("tok"), base(), std::chrono::milliseconds(300));
+    const auto error =
+        awaitError<TransportError>(viaText ? impatient.text(QStringLiteral("/zones"))
+                                           : idOf(impatient, QStringLiteral("/zones")));
+    QVERIFY2(error, "no TransportError");
+    QVERIFY2(error->message().contains(message), qPrintable(error->message()));
 }
 
 void TestCFClient::redirectToAnotherOriginIsNotFollowed() {

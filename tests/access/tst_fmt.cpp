@@ -160,6 +160,26 @@ void TestFmt::grouped_data() {
     row("small negative is 0, not -0", "de_DE", -0.4, "0");
     row("beyond 64 bits", "en_US", 1e20, "100,000,000,000,000,000,000");
     row("beyond 64 bits", "de_DE", -1e20, "-100.000.000.000.000.000.000");
+    // Locales whose minimum grouping is two: a four-digit number has no separator, every
+    // longer one has all of its separators.
+    const QString nbsp = QStringLiteral("\u00A0");
+    row("four digits", "es_ES", 1000, "1000");
+    row("five digits", "es_ES", 10000, "10.000");
+    row("million", "es_ES", 1e6, "1.000.000");
+    row("seven digits", "es_ES", 1234567, "1.234.567");
+    row("negative billion", "es_ES", -1e9, "-1.000.000.000");
+    row("thirteen digits", "es_ES", 1234567890123.0, "1.234.567.890.123");
+    row("eight digits need no repair", "es_ES", 12345678, "12.345.678");
+    for (const char* locale : {"pl_PL", "pt_PT", "bg_BG", "lv_LV"}) {
+        row("four digits", locale, 1234, "1234");
+        row("million", locale, 1e6, "1" + nbsp + "000" + nbsp + "000");
+        row("negative seven digits", locale, -1234567, "-1" + nbsp + "234" + nbsp + "567");
+    }
+    row("million", "et_EE", 1e6, "1" + nbsp + "000" + nbsp + "000");
+    row("negative million", "et_EE", -1e6, "\u22121" + nbsp + "000" + nbsp + "000");
+    row("million", "en_IN", 1e6, "10,00,000");
+    row("ten million", "en_IN", 1e7, "1,00,00,000");
+    row("million", "ar_EG", 1e6, "\u0661\u066C\u0660\u0660\u0660\u066C\u0660\u0660\u0660");
     row("NaN", "en_US", kNaN, kDash);
     row("infinity", "de_DE", kInf, kDash);
     row("minus infinity", "en_US", -kInf, kDash);
@@ -299,8 +319,24 @@ void TestFmt::sslLabel_data() {
                                      << "Full  Strict";
     QTest::newRow("tab separates words") << "a\tb"
                                          << "A\tB";
-    QTest::newRow("underscore does not") << "origin_PULL"
-                                         << "Origin_pull";
+    QTest::newRow("underscore starts a word") << "origin_PULL"
+                                              << "Origin_Pull";
+    QTest::newRow("a real mode with an underscore") << "origin_pull"
+                                                    << "Origin_Pull";
+    QTest::newRow("hyphen starts a word") << "full-strict"
+                                          << "Full-Strict";
+    QTest::newRow("a digit starts a word") << "3rd"
+                                           << "3Rd";
+    QTest::newRow("apostrophe does not") << "DON'T"
+                                         << "Don't";
+    QTest::newRow("full stop does not") << "a.b"
+                                        << "A.b";
+    QTest::newRow("colon does not") << "x:Y"
+                                    << "X:y";
+    QTest::newRow("leading apostrophe: the letter after it") << "'tis"
+                                                             << "'Tis";
+    QTest::newRow("combining mark does not")
+        << QString::fromUtf8("e\u0301TE") << QString::fromUtf8("E\u0301te");
     QTest::newRow("leading space kept") << " off"
                                         << " Off";
     QTest::newRow("non-ASCII letters")

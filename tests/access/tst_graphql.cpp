@@ -77,6 +77,10 @@ void TestGraphQL::returnsData_data() {
     QTest::newRow("HTTP 500 with a GraphQL reply") << 500 << QByteArray(R"({"data":{"count":7}})");
     QTest::newRow("a \"success\" member that is no boolean")
         << 200 << QByteArray(R"({"success":"yes","data":{"count":7}})");
+    QTest::newRow("a boolean \"success\" beside usable data")
+        << 200 << QByteArray(R"({"success":true,"data":{"count":7},"errors":[]})");
+    QTest::newRow("\"success\" false beside usable data")
+        << 200 << QByteArray(R"({"data":{"count":7},"success":false})");
 }
 
 void TestGraphQL::returnsData() {
@@ -154,8 +158,14 @@ void TestGraphQL::fails_data() {
         << none << QStringLiteral("rate limited");
     QTest::newRow("REST envelope without errors")
         << 400 << QByteArray(R"({"success":false,"errors":[]})") << 400 << none << unexpected;
-    QTest::newRow("REST envelope with success true and data")
-        << 200 << QByteArray(R"({"success":true,"data":{"count":1}})") << 200 << none << unexpected;
+    QTest::newRow("boolean \"success\" beside data of another shape")
+        << 200 << QByteArray(R"({"success":true,"data":{"count":"many"}})") << 200 << none
+        << unexpected;
+    QTest::newRow("boolean \"success\", data and an error entry: the REST reading")
+        << 400
+        << QByteArray(R"({"success":false,"data":{"count":1},"errors":[{"code":7,)"
+                      R"("message":"bad filter"}]})")
+        << 400 << QVariant(qint64(7)) << QStringLiteral("bad filter");
 }
 
 void TestGraphQL::fails() {

@@ -223,8 +223,8 @@ void TestPaged::transportFailureOnALaterPage() {
         awaitError<TransportError>(client().getAll<Item>(QStringLiteral("/zones"), {}, 1, 5));
     QVERIFY2(error, "no TransportError");
     QVERIFY(!error->message().isEmpty());
-    // Qt sends a request once more when the connection closes before any reply byte; either
-    // way the call stops at page 2.
+    // Qt may send a GET once more when the connection closes before any reply byte (writes go
+    // out once only); either way the call stops at page 2.
     QVERIFY(m_server->requests().size() >= 2);
     for (qsizetype i = 1; i < m_server->requests().size(); ++i)
         QCOMPARE(m_server->requests().at(i).query, QByteArray("page=2&per_page=1"));

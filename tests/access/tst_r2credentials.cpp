@@ -128,6 +128,7 @@ void TestR2Credentials::bothEndpointsFailing() {
     const auto error = awaitError<S3Error>(creds.s3Client("acc-1", "tok"));
     QVERIFY(error);
     QCOMPARE(error->message(), noTokenId);
+    QCOMPARE(error->status(), 0); // the verify replies' statuses are not the listing's
     QCOMPARE(server->requests().size(), 2);
     QVERIFY(!creds.hasCachedClient());
 }

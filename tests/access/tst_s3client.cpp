@@ -9,6 +9,8 @@
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
 namespace {
 
 const QString secret =
@@ -82,6 +84,11 @@ private Q_SLOTS:
     void unformableAddressSendsNothing_data();
     void unformableAddressSendsNothing();
     void transportErrorsPassThrough();
+    void productionEndpoint_data();
+    void productionEndpoint();
+    void timeOutGoesWithTheRequest();
+    void brokenReplyIsATransportError_data();
+    void brokenReplyIsATransportError();
     void outlivesTheClientValue();
 
 private:
@@ -265,6 +272,7 @@ void TestS3Client::failureStatuses() {
     const std::optional<S3Error> error = awaitError<S3Error>(client().list("my-bucket", ""));
     QVERIFY(error);
     QCOMPARE(error->message(), message);
+    QCOMPARE(error->status(), status);
     QCOMPARE(server->requests().size(), 1);
 }
 
@@ -309,6 +317,7 @@ void TestS3Client::unformableAddressSendsNothing() {
     QVERIFY(error);
     QVERIFY(!error->message().isEmpty());
     QVERIFY(!error->message().contains(secret));
+    QCOMPARE(error->status(), 0);
     QVERIFY(server->requests().isEmpty());
 }
 
@@ -320,6 +329,103 @@ void TestS3Client::transportErrorsPassThrough() {
         awaitError<TransportError>(client().list("my-bucket", ""));
     QVERIFY(error);
     QVERIFY(!error->message().isEmpty());
+}
+
+// Without an endpoint, the request goes over HTTPS to the account's own R2 host, with the
+// bucket as the first path segment, and that host is what gets signed.
+void TestS3Client::productionEndpoint_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QByteArray>("host");
+
+    QTest::newRow("lower case") << "0123abcdef"
+                                << QByteArray("0123abcdef.r2.cloudflarestorage.com");
+    QTest::newRow("upper case is sent and signed in lower case")
+        << "0123ABCDEF" << QByteArray("0123abcdef.r2.cloudflarestorage.com");
+}
+
+void TestS3Client::productionEndpoint() {
+    QFETCH(QString, account);
+    QFETCH(QByteArray, host);
+
+    const S3Client production{account, "token-id-1", secret, std::nullopt};
+    QVERIFY(!production.endpoint);
+    const QDateTime now(QDate(2025, 1, 31), QTime(23, 59, 59), Qt::UTC);
+    const http::Request request =
+        production.listRequest("my-bucket", "photos/", QString("/"), std::nullopt, now);
+
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.url.toEncoded(),
+             "https://" + host +
+                 "/my-bucket?delimiter=%2F&list-type=2&max-keys=1000&prefix=photos%2F");
+    QCOMPARE(request.url.port(), -1);
+    QVERIFY(!request.body);
+    QCOMPARE(request.timeout, std::chrono::milliseconds(30000));
+
+    const Headers expectedHeaders{
+        {"x-amz-date", "20250131T235959Z"},
+        {"x-amz-content-sha256", emptyHash},
+        {"Authorization", sigv4::sign({.method = "GET",
+                                       .canonicalURI = "/my-bucket",
+                                       .query = {{"list-type", "2"},
+                                                 {"max-keys", "1000"},
+                                                 {"delimiter", "/"},
+                                                 {"prefix", "photos/"}},
+                                       .headers = {{"host", host},
+                                                   {"x-amz-content-sha256", emptyHash},
+                                                   {"x-amz-date", "20250131T235959Z"}},
+                                       .payloadHash = emptyHash,
+                                       .time = now,
+                                       .region = "auto",
+                                       .service = "s3",
+                                       .accessKey = "token-id-1",
+                                       .secret = secret})
+                              .authorization}};
+    QCOMPARE(request.headers, expectedHeaders);
+}
+
+void TestS3Client::timeOutGoesWithTheRequest() {
+    S3Client c = client();
+    QCOMPARE(c.timeout, std::chrono::milliseconds(30000));
+    c.timeout = std::chrono::milliseconds(1234);
+    const http::Request request =
+        c.listRequest("my-bucket", "", std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    QCOMPARE(request.timeout, std::chrono::milliseconds(1234));
+}
+
+// A listing that breaks off after the status line is no page at all: a folder must never show as
+// complete (truncated false) when the rest of it did not arrive.
+void TestS3Client::brokenReplyIsATransportError_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("stall");
+    QTest::addColumn<QString>("message");
+
+    // Up to the end of the first object: before the truncation flag and the continuation token.
+    const QByteArray firstObject = listingBody.left(listingBody.indexOf("</Contents>") + 11);
+    const QString closed = QStringLiteral("closed before the whole reply arrived");
+    const QString timedOut = QStringLiteral("timed out");
+    QTest::newRow("closed after the first object") << 200 << firstObject << false << closed;
+    QTest::newRow("closed after the headers") << 200 << QByteArray() << false << closed;
+    QTest::newRow("403 closed part-way") << 403 << accessDeniedBody.left(60) << false << closed;
+    QTest::newRow("stalls after the headers") << 200 << QByteArray() << true << timedOut;
+    QTest::newRow("stalls after the first object") << 200 << firstObject << true << timedOut;
+}
+
+void TestS3Client::brokenReplyIsATransportError() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, stall);
+    QFETCH(QString, message);
+
+    ScriptedReply reply = ScriptedReply::cutShort(status, sent, listingBody.size());
+    reply.stall = stall;
+    server->on("GET", "/my-bucket", reply);
+    S3Client impatient = client();
+    impatient.timeout = std::chrono::milliseconds(300);
+    const std::optional<TransportError> error =
+        awaitError<TransportError>(impatient.list("my-bucket", "", QString("/")));
+    QVERIFY(error);
+    QVERIFY2(error->message().contains(message), qPrintable(error->message()));
 }
 
 // The listing runs on its own copy: the value it was called on may be gone before the reply.

@@ -13,6 +13,20 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
+// A GET of "/b" with an empty payload at a fixed instant, signed with the given query and headers.
+sigv4::Signed signGet(const QueryItems& query, const Headers& headers) {
+    return sigv4::sign({.method = "GET",
+                        .canonicalURI = "/b",
+                        .query = query,
+                        .headers = headers,
+                        .payloadHash = emptyHash,
+                        .time = utc(2025, 1, 1, 0, 0, 0),
+                        .region = "auto",
+                        .service = "s3",
+                        .accessKey = "k",
+                        .secret = "s"});
+}
+
 } // namespace
 
 class TestSigV4 : public QObject {
@@ -23,6 +37,8 @@ private Q_SLOTS:
     void canonicalQuery_data();
     void canonicalQuery();
     void canonicalRequestHasSixParts();
+    void canonicalHeaders_data();
+    void canonicalHeaders();
     void oneInstantAcrossMidnight_data();
     void oneInstantAcrossMidnight();
     void amzDateIgnoresLocale();
@@ -143,8 +159,17 @@ void TestSigV4::canonicalQuery_data() {
         << QByteArray("prefix=%C3%A9t%C3%A9%2F%E6%97%A5%E6%9C%AC%2F%F0%9F%98%80");
     QTest::newRow("control characters")
         << QueryItems{{"prefix", "a\tb\nc"}} << QByteArray("prefix=a%09b%0Ac");
-    QTest::newRow("equal keys keep their order")
-        << QueryItems{{"b", "2"}, {"a", "z"}, {"b", "1"}} << QByteArray("a=z&b=2&b=1");
+    QTest::newRow("equal keys sorted by value")
+        << QueryItems{{"b", "2"}, {"a", "z"}, {"b", "1"}} << QByteArray("a=z&b=1&b=2");
+    QTest::newRow("an empty value before a longer one")
+        << QueryItems{{"a", "2"}, {"a", ""}} << QByteArray("a=&a=2");
+    QTest::newRow("sorted by the encoded name")
+        << QueryItems{{"0", ""}, {":", ""}} << QByteArray("%3A=&0=");
+    QTest::newRow("sorted by the encoded value")
+        << QueryItems{{"k", "0"}, {"k", ":"}} << QByteArray("k=%3A&k=0");
+    QTest::newRow("UTF-8 bytes, not UTF-16 units")
+        << QueryItems{{QString::fromUtf8("😀"), ""}, {QString::fromUtf8("｡"), ""}}
+        << QByteArray("%EF%BD%A1=&%F0%9F%98%80=");
 }
 
 void TestSigV4::canonicalQuery() {
@@ -153,16 +178,7 @@ void TestSigV4::canonicalQuery() {
     QCOMPARE(sigv4::canonicalQuery(items), expected);
 
     // sign() uses the same form, and so does the signed canonical request's third line.
-    const sigv4::Signed s = sigv4::sign({.method = "GET",
-                                         .canonicalURI = "/b",
-                                         .query = items,
-                                         .headers = {{"host", "h"}},
-                                         .payloadHash = emptyHash,
-                                         .time = utc(2025, 1, 1, 0, 0, 0),
-                                         .region = "auto",
-                                         .service = "s3",
-                                         .accessKey = "k",
-                                         .secret = "s"});
+    const sigv4::Signed s = signGet(items, {{"host", "h"}});
     QCOMPARE(s.canonicalQuery, expected);
     QCOMPARE(s.canonicalRequest.split('\n').at(2), expected);
 }
@@ -195,6 +211,44 @@ void TestSigV4::canonicalRequestHasSixParts() {
     QCOMPARE(lines, expected);
     QVERIFY(!s.canonicalRequest.endsWith('\n'));
     QCOMPARE(s.scope, QByteArray("20250131/auto/s3/aws4_request"));
+}
+
+// Names are lower-cased and sorted; a value is trimmed and each run of spaces in it becomes one
+// space; a name given more than once (in any case) is one line with the values joined by ",".
+void TestSigV4::canonicalHeaders_data() {
+    QTest::addColumn<Headers>("headers");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("signedHeaders");
+
+    QTest::newRow("a value of one space")
+        << Headers{{"host", "h"}, {"X-A", " "}} << QList<QByteArray>{"host:h", "x-a:"}
+        << QByteArray("host;x-a");
+    QTest::newRow("a run of spaces inside")
+        << Headers{{"host", "h"}, {"x-a", "b  c"}} << QList<QByteArray>{"host:h", "x-a:b c"}
+        << QByteArray("host;x-a");
+    QTest::newRow("trimmed, runs collapsed")
+        << Headers{{"x-a", "  b   c d  "}, {"host", " h"}}
+        << QList<QByteArray>{"host:h", "x-a:b c d"} << QByteArray("host;x-a");
+    QTest::newRow("a name given twice")
+        << Headers{{"X-A", "1"}, {"host", "h"}, {"x-a", " 2  3 "}}
+        << QList<QByteArray>{"host:h", "x-a:1,2 3"} << QByteArray("host;x-a");
+    QTest::newRow("a name given three times, one value empty")
+        << Headers{{"x-b", "z"}, {"x-a", "1"}, {"X-a", ""}, {"X-A", "3"}}
+        << QList<QByteArray>{"x-a:1,,3", "x-b:z"} << QByteArray("x-a;x-b");
+}
+
+void TestSigV4::canonicalHeaders() {
+    QFETCH(Headers, headers);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, signedHeaders);
+
+    const sigv4::Signed s = signGet({}, headers);
+    QList<QByteArray> expected{"GET", "/b", ""};
+    expected += lines;
+    expected += QList<QByteArray>{"", signedHeaders, emptyHash};
+    QCOMPARE(s.canonicalRequest.split('\n'), expected);
+    QCOMPARE(s.signedHeaders, signedHeaders);
+    QVERIFY(s.authorization.contains(", SignedHeaders=" + signedHeaders + ", "));
 }
 
 // amzDate and the scope's date come from the same instant, taken in UTC.

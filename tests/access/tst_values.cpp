@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 ZoneSetting setting(const char* id, std::optional<QString> value) {
@@ -134,23 +136,29 @@ void TestValues::routeEquality() {
 }
 
 void TestValues::statRangeRawValues_data() {
-    QTest::addColumn<int>("raw");
+    QTest::addColumn<qint64>("raw");
     QTest::addColumn<bool>("valid");
 
-    QTest::newRow("-1") << -1 << false;
-    QTest::newRow("0") << 0 << true;
-    QTest::newRow("1") << 1 << true;
-    QTest::newRow("2") << 2 << true;
-    QTest::newRow("3") << 3 << false;
+    QTest::newRow("-1") << qint64(-1) << false;
+    QTest::newRow("0") << qint64(0) << true;
+    QTest::newRow("1") << qint64(1) << true;
+    QTest::newRow("2") << qint64(2) << true;
+    QTest::newRow("3") << qint64(3) << false;
+    // Numbers whose low 32 bits are a valid raw value.
+    QTest::newRow("2^32 + 2") << qint64(4294967298) << false;
+    QTest::newRow("2^32") << qint64(4294967296) << false;
+    QTest::newRow("-2^32 + 1") << qint64(-4294967295) << false;
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << false;
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << false;
 }
 
 void TestValues::statRangeRawValues() {
-    QFETCH(int, raw);
+    QFETCH(qint64, raw);
     QFETCH(bool, valid);
     const std::optional<StatRange> range = statRangeFromRaw(raw);
     QCOMPARE(range.has_value(), valid);
     if (valid)
-        QCOMPARE(rawValue(*range), raw);
+        QCOMPARE(qint64(rawValue(*range)), raw);
 }
 
 void TestValues::statRangeCasesInOrder() {

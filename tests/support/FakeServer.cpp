@@ -31,6 +31,22 @@ ScriptedReply ScriptedReply::text(int status, const QByteArray& body, const QByt
     return reply;
 }
 
+ScriptedReply ScriptedReply::cutShort(int status, const QByteArray& body, qint64 announced) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.announcedLength = announced;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::stalled(int status, qint64 announced) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.announcedLength = announced;
+    reply.stall = true;
+    return reply;
+}
+
 FakeServer::FakeServer(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this)) {
@@ -160,9 +176,11 @@ void FakeServer::answer(QTcpSocket* socket, const ScriptedReply& reply) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     for (const auto& [name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    const qint64 length = reply.announcedLength >= 0 ? reply.announcedLength : reply.body.size();
+    out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += reply.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (!reply.stall)
+        socket->disconnectFromHost();
 }

@@ -40,9 +40,18 @@ struct ScriptedReply {
     int delayMs = 0;   // wait this long before answering
     bool hold = false; // answer only when release() is called
     bool drop = false; // close the connection without answering
+    // When not negative, the Content-Length sent in place of the body's size: a larger number
+    // announces bytes that never come.
+    qint64 announcedLength = -1;
+    bool stall = false; // after the reply's bytes, keep the connection open and send nothing
 
     static ScriptedReply json(int status, const QByteArray& body);
     static ScriptedReply text(int status, const QByteArray& body, const QByteArray& type);
+    // Announces `announced` body bytes, sends only `body` and closes the connection.
+    static ScriptedReply cutShort(int status, const QByteArray& body, qint64 announced);
+    // Sends the status line and headers (announcing `announced` body bytes), then nothing more;
+    // the connection stays open until the client gives up.
+    static ScriptedReply stalled(int status, qint64 announced);
 };
 
 class FakeServer : public QObject {

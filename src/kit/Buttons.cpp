@@ -1,0 +1,202 @@
+#include "kit/Buttons.h"
+
+#include "kit/Dashboard.h"
+#include "kit/Fonts.h"
+#include "kit/Palette.h"
+#include "kit/PlainText.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+// ---- PressStyle -----------------------------------------------------------------------------
+
+PressStyle::PressStyle(QAbstractButton* button)
+    : QObject(button), m_button(button), m_animation(new QVariantAnimation(this)) {
+    m_animation->setDuration(kDurationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_scale = v.toReal();
+        Kit::updateWithShadow(m_button);
+    });
+    connect(button, &QAbstractButton::pressed, this, [this] { animateTo(kPressedScale); });
+    connect(button, &QAbstractButton::released, this, [this] { animateTo(1); });
+}
+
+bool PressStyle::animating() const {
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
+void PressStyle::animateTo(qreal target) {
+    m_animation->stop();
+    m_animation->setStartValue(m_scale);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+QTransform PressStyle::transform(const QRectF& rect) const {
+    const QPointF c = rect.center();
+    return QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(m_scale, m_scale)
+           * QTransform::fromTranslate(c.x(), c.y());
+}
+
+// ---- IconButton -----------------------------------------------------------------------------
+
+IconButton::IconButton(Kit::Symbol symbol, const QString& label, bool spinning,
+                       std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(symbol), m_spinning(spinning), m_action(std::move(action)),
+      m_press(new PressStyle(this)) {
+    setFixedSize(28, 28);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(Kit::tooltip(label));
+    setAccessibleName(label);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // The action may replace the screen this button is on: keep a copy to call.
+        if (const auto action = m_action)
+            action();
+    });
+}
+
+void IconButton::setSpinning(bool spinning) {
+    if (spinning == m_spinning)
+        return;
+    m_spinning = spinning;
+    update();
+}
+
+void IconButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    m_hover = true;
+    update();
+}
+
+void IconButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    m_hover = false;
+    update();
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF box(rect());
+    painter.setTransform(m_press->transform(box), true);
+    painter.setOpacity(m_spinning ? 0.45 : 1.0);
+    if (m_hover)
+        Kit::fillRounded(painter, box, 8, HL::stone);
+    Kit::drawSymbol(painter, box, m_symbol, 13, HL::inkSoft);
+}
+
+// ---- HLButton -------------------------------------------------------------------------------
+
+namespace {
+
+struct Measures {
+    qreal title;
+    qreal icon;
+    qreal inset;
+    int height;
+    qreal radius;
+};
+
+Measures measures(bool small) {
+    return small ? Measures{12, 9, 9, 24, 7} : Measures{13, 10, 12, 28, 8};
+}
+
+constexpr qreal kIconGap = 6;
+
+} // namespace
+
+HLButton::HLButton(const QString& title, Kit::Symbol icon, bool primary, bool small, bool disabled,
+                   std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), m_icon(icon), m_primary(primary), m_small(small),
+      m_action(std::move(action)), m_press(new PressStyle(this)) {
+    setFont(Kit::font(measures(small).title, QFont::Medium));
+    // The title is kept apart from the button's text, where "&" would mark a shortcut letter.
+    m_title = title;
+    setAccessibleName(title);
+    setEnabled(!disabled);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (const auto action = m_action)
+            action();
+    });
+}
+
+void HLButton::setTitle(const QString& title) {
+    if (title == m_title)
+        return;
+    m_title = title;
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
+void HLButton::setAction(std::function<void()> action) {
+    m_action = std::move(action);
+}
+
+QSize HLButton::sizeHint() const {
+    const Measures m = measures(m_small);
+    qreal w = 2 * m.inset + Kit::textWidth(font(), m_title);
+    if (m_icon)
+        w += kIconGap + Kit::symbolSize(m_icon, m.icon).width();
+    return QSize(int(std::ceil(w)), m.height);
+}
+
+qreal HLButton::radius() const {
+    return measures(m_small).radius;
+}
+
+QPainterPath HLButton::shadowShape() const {
+    const QRectF box(rect());
+    return m_press->transform(box).map(Kit::continuousRect(box, radius()));
+}
+
+Kit::Shadow HLButton::shadow() const {
+    QColor color = Qt::black;
+    color.setAlphaF((m_primary ? 0.2 : 0.04) * (isEnabled() ? 1.0 : 0.4));
+    return Kit::Shadow{color, 0.5, 1};
+}
+
+void HLButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        Kit::updateWithShadow(this);
+}
+
+void HLButton::paintEvent(QPaintEvent*) {
+    const Measures m = measures(m_small);
+    const QRectF box(rect());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(m_press->transform(box), true);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+    Kit::fillRounded(painter, box, m.radius, m_primary ? HL::ink : HL::white,
+                     m_primary ? QColor(Qt::transparent) : HL::lineStrong);
+
+    const QColor fg = m_primary ? HL::white : HL::ink;
+    const QSizeF icon = m_icon ? Kit::symbolSize(m_icon, m.icon) : QSizeF();
+    const qreal room = box.width() - 2 * m.inset - (m_icon ? kIconGap + icon.width() : 0);
+    const QString title = Kit::elide(font(), m_title, room);
+    const qreal titleWidth = Kit::textWidth(font(), title);
+    const qreal content = titleWidth + (m_icon ? kIconGap + icon.width() : 0);
+    qreal x = (box.width() - content) / 2;
+    const Kit::LineMetrics lm = Kit::lineMetrics(font());
+    painter.setPen(fg);
+    Kit::drawText(painter, QPointF(x, (box.height() - lm.height()) / 2 + lm.ascent), font(), title);
+    if (m_icon) {
+        x += titleWidth + kIconGap;
+        Kit::drawSymbol(painter, QRectF(x, 0, icon.width(), box.height()), m_icon, m.icon, fg, QFont::Medium);
+    }
+}
+
+// ---- DashboardLink --------------------------------------------------------------------------
+
+DashboardLink::DashboardLink(const QString& title, const QString& path, bool small, QWidget* parent)
+    : HLButton(title, "arrow.up.right", false, small, false, {}, parent), m_path(path) {
+    setAction([this] { Kit::openDashboard(m_path); });
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// The kit's buttons: the press feedback they share (`PressStyle`), the square symbol button of
+// the header bars (`IconButton`), the text button (`HLButton`) and the button that opens a
+// dashboard page (`DashboardLink`).
+
+#include "kit/Shapes.h"
+#include "kit/Symbols.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+class QPainter;
+class QVariantAnimation;
+
+// Shrinks a button to 0.95 while it is pressed and back, easing out over 0.14 seconds.
+class PressStyle : public QObject {
+    Q_OBJECT
+public:
+    explicit PressStyle(QAbstractButton* button);
+
+    static constexpr qreal kPressedScale = 0.95;
+    static constexpr int kDurationMs = 140;
+
+    qreal scale() const { return m_scale; }
+    bool animating() const;
+    // The scale about the centre of `rect`.
+    QTransform transform(const QRectF& rect) const;
+
+private:
+    void animateTo(qreal target);
+
+    QAbstractButton* m_button;
+    QVariantAnimation* m_animation;
+    qreal m_scale = 1;
+};
+
+// A 28 × 28 symbol button with a stone fill under the pointer; its label is its tooltip and
+// accessible name. While `spinning` it is drawn at 0.45 and stays clickable.
+class IconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    IconButton(Kit::Symbol symbol, const QString& label, bool spinning, std::function<void()> action,
+               QWidget* parent = nullptr);
+
+    void setSpinning(bool spinning);
+    bool spinning() const { return m_spinning; }
+    bool hovered() const { return m_hover; }
+    Kit::Symbol symbol() const { return m_symbol; }
+    const PressStyle* press() const { return m_press; }
+
+    QSize sizeHint() const override { return QSize(28, 28); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Kit::Symbol m_symbol;
+    bool m_spinning;
+    bool m_hover = false;
+    std::function<void()> m_action;
+    PressStyle* m_press;
+};
+
+// A text button, normal (white with a grey border) or primary (ink with white text), in two
+// sizes, with an optional symbol after its title. Disabled it is drawn at 0.4 and ignores clicks.
+class HLButton : public QAbstractButton, public Kit::Shadowed {
+    Q_OBJECT
+public:
+    HLButton(const QString& title, Kit::Symbol icon = {}, bool primary = false, bool small = false,
+             bool disabled = false, std::function<void()> action = {}, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    const QString& title() const { return m_title; }
+    void setAction(std::function<void()> action);
+    bool primary() const { return m_primary; }
+    bool small() const { return m_small; }
+    const PressStyle* press() const { return m_press; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    QPainterPath shadowShape() const override;
+    Kit::Shadow shadow() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    qreal radius() const;
+
+    QString m_title;
+    Kit::Symbol m_icon;
+    bool m_primary;
+    bool m_small;
+    std::function<void()> m_action;
+    PressStyle* m_press;
+};
+
+// A normal button with an "arrow.up.right" symbol that opens a page of the Cloudflare
+// dashboard in the default browser.
+class DashboardLink : public HLButton {
+    Q_OBJECT
+public:
+    DashboardLink(const QString& title, const QString& path, bool small, QWidget* parent = nullptr);
+
+    void setPath(const QString& path) { m_path = path; }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,132 @@
+#include "kit/Fonts.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace Kit {
+
+namespace {
+
+// The chosen faces (Debian packages fonts-inter, fonts-jetbrains-mono and fonts-noto-core).
+// JetBrains Mono's digits are all of one width, which the figures rely on; Noto Serif has a
+// drawn italic rather than a slanted roman.
+const char* const kStandard = "Inter";
+const char* const kMono = "JetBrains Mono";
+const char* const kSerif = "Noto Serif";
+
+QString resolve(Design design) {
+    switch (design) {
+    case Design::standard:
+        if (QFontDatabase::hasFamily(QLatin1String(kStandard)))
+            return QLatin1String(kStandard);
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    case Design::mono:
+        if (QFontDatabase::hasFamily(QLatin1String(kMono)))
+            return QLatin1String(kMono);
+        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    case Design::serif: {
+        if (QFontDatabase::hasFamily(QLatin1String(kSerif)))
+            return QLatin1String(kSerif);
+        QFont serif;
+        serif.setStyleHint(QFont::Serif);
+        serif.setFamilies({QStringLiteral("serif")});
+        return QFontInfo(serif).family();
+    }
+    }
+    return {};
+}
+
+qreal logicalDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0;
+    return dpi > 0 ? dpi : 96;
+}
+
+} // namespace
+
+QString family(Design design) {
+    // Decided once per run: the installed fonts do not change while the program runs.
+    static const QString families[] = {resolve(Design::standard), resolve(Design::mono),
+                                       resolve(Design::serif)};
+    return families[static_cast<int>(design)];
+}
+
+QFont font(qreal points, QFont::Weight weight, Design design, qreal tracking, bool italic) {
+    QFont f(family(design));
+    f.setPointSizeF(points * 72.0 / logicalDpi());
+    f.setWeight(weight);
+    f.setItalic(italic);
+    if (tracking != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    f.setKerning(true);
+    return f;
+}
+
+qreal pixelSize(const QFont& f) {
+    if (f.pixelSize() > 0)
+        return f.pixelSize();
+    return f.pointSizeF() * logicalDpi() / 72.0;
+}
+
+ScaledFont scaled(const QFont& f) {
+    if (isWhole(f))
+        return {f, 1};
+    return {enlarged(f, kOversample), kOversample};
+}
+
+bool isWhole(const QFont& f) {
+    const qreal px = pixelSize(f);
+    return std::abs(px - std::round(px)) < 1e-6;
+}
+
+QFont enlarged(const QFont& f, qreal k) {
+    QFont big = f;
+    if (f.pixelSize() > 0)
+        big.setPixelSize(int(std::lround(f.pixelSize() * k)));
+    else
+        big.setPointSizeF(f.pointSizeF() * k);
+    if (f.letterSpacingType() == QFont::AbsoluteSpacing && f.letterSpacing() != 0)
+        big.setLetterSpacing(QFont::AbsoluteSpacing, f.letterSpacing() * k);
+    return big;
+}
+
+LineMetrics lineMetrics(const QFont& f) {
+    const ScaledFont s = scaled(f);
+    const QFontMetricsF fm(s.font);
+    return {fm.ascent() / s.factor, fm.descent() / s.factor};
+}
+
+qreal textWidth(const QFont& f, const QString& text) {
+    const ScaledFont s = scaled(f);
+    return QFontMetricsF(s.font).horizontalAdvance(text) / s.factor;
+}
+
+QString elide(const QFont& f, const QString& text, qreal width) {
+    if (textWidth(f, text) <= width + 0.01)
+        return text;
+    const ScaledFont s = scaled(f);
+    return QFontMetricsF(s.font).elidedText(text, Qt::ElideRight, width * s.factor);
+}
+
+void drawText(QPainter& painter, QPointF baseline, const QFont& f, const QString& text) {
+    const ScaledFont s = scaled(f);
+    if (s.factor == 1) {
+        painter.setFont(f);
+        painter.drawText(baseline, text);
+        return;
+    }
+    painter.save();
+    painter.translate(baseline);
+    painter.scale(1 / s.factor, 1 / s.factor);
+    painter.setFont(s.font);
+    painter.drawText(QPointF(0, 0), text);
+    painter.restore();
+}
+
+} // namespace Kit

@@ -1,0 +1,259 @@
+#include "kit/Text.h"
+
+#include "kit/Fonts.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kit {
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+qreal widestDigit(const QFont& font) {
+    qreal widest = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        widest = std::max(widest, textWidth(font, QString(QChar(d))));
+    return widest;
+}
+
+} // namespace
+
+// ---- TextLine -------------------------------------------------------------------------------
+
+TextLine::TextLine(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+    : QLabel(parent), m_color(color) {
+    setTextFormat(Qt::PlainText);
+    setFont(font);
+    setText(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TextLine::setColor(const QColor& color) {
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
+void TextLine::setExpanding(bool expanding) {
+    setSizePolicy(expanding ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TextLine::setMinimumScale(qreal scale) {
+    m_minimumScale = std::clamp<qreal>(scale, 0.1, 1);
+    update();
+}
+
+void TextLine::setTabularDigits(bool tabular) {
+    m_tabular = tabular;
+    updateGeometry();
+    update();
+}
+
+qreal TextLine::naturalWidth(const QFont& f, const QString& text) const {
+    if (!m_tabular)
+        return textWidth(f, text);
+    // Each digit in a cell as wide as the widest digit, its spacing included.
+    const qreal cell = widestDigit(f);
+    qreal width = 0;
+    for (const QChar c : text)
+        width += c.isDigit() ? cell : textWidth(f, QString(c));
+    return width;
+}
+
+TextLine::Fit TextLine::fit(qreal width) const {
+    Fit result{font(), text()};
+    qreal natural = naturalWidth(result.font, result.text);
+    if (natural <= width + 0.01)
+        return result;
+    if (m_minimumScale < 1) {
+        const qreal scale = std::max(m_minimumScale, width / natural);
+        result.font = font();
+        result.font.setPointSizeF(font().pointSizeF() * scale);
+        if (font().letterSpacing() != 0)
+            result.font.setLetterSpacing(QFont::AbsoluteSpacing, font().letterSpacing() * scale);
+        natural = naturalWidth(result.font, result.text);
+        if (natural <= width + 0.01)
+            return result;
+    }
+    // Cut whole characters (never half a surrogate pair) until the rest and "…" fit.
+    QString cut = result.text;
+    while (!cut.isEmpty()) {
+        cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
+        const QString candidate = cut.trimmed() + kEllipsis;
+        if (naturalWidth(result.font, candidate) <= width + 0.01) {
+            result.text = candidate;
+            return result;
+        }
+    }
+    result.text = naturalWidth(result.font, kEllipsis) <= width + 0.01 ? kEllipsis : QString();
+    return result;
+}
+
+QSize TextLine::sizeHint() const {
+    return QSize(int(std::ceil(naturalWidth(font(), text()))),
+                 int(std::ceil(lineMetrics(font()).height())));
+}
+
+QSize TextLine::minimumSizeHint() const {
+    return QSize(0, sizeHint().height());
+}
+
+void TextLine::drawRun(QPainter& painter, const QFont& f, const QString& text, QPointF at) const {
+    if (!m_tabular) {
+        drawText(painter, at, f, text);
+        return;
+    }
+    const qreal cell = widestDigit(f);
+    for (const QChar c : text) {
+        const qreal advance = textWidth(f, QString(c));
+        if (c.isDigit()) {
+            drawText(painter, at + QPointF((cell - advance) / 2, 0), f, QString(c));
+            at.rx() += cell;
+        } else {
+            drawText(painter, at, f, QString(c));
+            at.rx() += advance;
+        }
+    }
+}
+
+void TextLine::paintEvent(QPaintEvent*) {
+    const Fit shown = fit(width());
+    if (shown.text.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(m_color);
+    const LineMetrics lm = lineMetrics(shown.font);
+    const qreal w = naturalWidth(shown.font, shown.text);
+    qreal x = 0;
+    if (alignment() & Qt::AlignHCenter)
+        x = (width() - w) / 2;
+    else if (alignment() & Qt::AlignRight)
+        x = width() - w;
+    const qreal baseline = (height() - lm.height()) / 2 + lm.ascent;
+    drawRun(painter, shown.font, shown.text, QPointF(x, baseline));
+}
+
+void TextLine::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+}
+
+// ---- TextFlow -------------------------------------------------------------------------------
+
+namespace {
+
+// Lays the runs out in `width` and hands back the layout, its lines set.
+// The layout works in units `factor` times smaller than a point, so that fractional sizes are
+// drawn as asked; heights and widths it reports are in points.
+struct FlowLayout {
+    QTextLayout layout;
+    qreal factor = 1;
+    qreal height = 0;
+    qreal naturalWidth = 0;
+};
+
+void layOut(FlowLayout& flow, const QList<TextRun>& runs, const QFont& font, const QColor& color,
+            qreal width) {
+    bool whole = isWhole(font);
+    for (const TextRun& run : runs)
+        whole = whole && (!run.font || isWhole(*run.font));
+    flow.factor = whole ? 1 : kOversample;
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    for (const TextRun& run : runs) {
+        QTextLayout::FormatRange range;
+        range.start = int(text.size());
+        range.length = int(run.text.size());
+        range.format.setFont(enlarged(run.font.value_or(font), flow.factor));
+        range.format.setForeground(run.color.value_or(color));
+        formats.append(range);
+        text += run.text;
+    }
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    flow.layout.setText(text);
+    flow.layout.setFont(enlarged(font, flow.factor));
+    flow.layout.setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    flow.layout.setTextOption(option);
+    flow.layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = flow.layout.createLine(); line.isValid(); line = flow.layout.createLine()) {
+        line.setLineWidth(width * flow.factor);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        flow.naturalWidth = std::max(flow.naturalWidth, line.naturalTextWidth() / flow.factor);
+    }
+    flow.layout.endLayout();
+    flow.height = y / flow.factor;
+}
+
+QString plainOf(const QList<TextRun>& runs) {
+    QString text;
+    for (const TextRun& run : runs)
+        text += run.text;
+    return text;
+}
+
+} // namespace
+
+TextFlow::TextFlow(const QList<TextRun>& runs, const QFont& font, const QColor& color, QWidget* parent)
+    : QLabel(parent), m_color(color) {
+    setTextFormat(Qt::PlainText);
+    setFont(font);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setRuns(runs);
+}
+
+TextFlow::TextFlow(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+    : TextFlow(QList<TextRun>{TextRun{text, {}, {}}}, font, color, parent) {}
+
+void TextFlow::setRuns(const QList<TextRun>& runs) {
+    m_runs = runs;
+    setText(plainOf(runs));
+    updateGeometry();
+    update();
+}
+
+void TextFlow::setPlainText(const QString& text) {
+    setRuns({TextRun{text, {}, {}}});
+}
+
+int TextFlow::heightForWidth(int width) const {
+    FlowLayout flow;
+    layOut(flow, m_runs, font(), m_color, std::max(1, width));
+    return std::max(int(std::ceil(flow.height)), int(std::ceil(lineMetrics(font()).height())));
+}
+
+QSize TextFlow::sizeHint() const {
+    FlowLayout flow;
+    layOut(flow, m_runs, font(), m_color, 1e6);
+    const int w = int(std::ceil(flow.naturalWidth));
+    return QSize(w, heightForWidth(w));
+}
+
+QSize TextFlow::minimumSizeHint() const {
+    return QSize(0, int(std::ceil(lineMetrics(font()).height())));
+}
+
+void TextFlow::paintEvent(QPaintEvent*) {
+    FlowLayout flow;
+    layOut(flow, m_runs, font(), m_color, width());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(1 / flow.factor, 1 / flow.factor);
+    flow.layout.draw(&painter, QPointF(0, 0));
+}
+
+} // namespace Kit

@@ -1,0 +1,88 @@
+#pragma once
+
+// Text views. Every text shown here is plain: labels never read markup, whatever the string
+// holds, because texts from the API or the user go through them.
+//
+// `TextLine` is one line, cut at its end with "…" when the space is short (optionally after
+// first shrinking down to a minimum scale); `TextFlow` wraps over as many lines as it needs
+// and may mix faces and colours in runs.
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QList>
+
+#include <optional>
+
+namespace Kit {
+
+class TextLine : public QLabel {
+    Q_OBJECT
+public:
+    TextLine(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    // Takes all the width offered (and pushes what follows to the trailing side).
+    void setExpanding(bool expanding);
+    // Shrinks down to this share of its size before it cuts the text.
+    void setMinimumScale(qreal scale);
+    // Draws every digit in a cell as wide as the widest digit.
+    void setTabularDigits(bool tabular);
+
+    // The text as drawn in a width: shrunk font and cut text.
+    struct Fit {
+        QFont font;
+        QString text;
+    };
+    Fit fit(qreal width) const;
+    // The natural width of a text in a font, tabular digits included.
+    qreal naturalWidth(const QFont& font, const QString& text) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void drawRun(QPainter& painter, const QFont& font, const QString& text, QPointF at) const;
+
+    QColor m_color;
+    qreal m_minimumScale = 1;
+    bool m_tabular = false;
+};
+
+// One piece of a wrapping text, in its own face or colour when given.
+struct TextRun {
+    QString text;
+    std::optional<QFont> font;
+    std::optional<QColor> color;
+};
+
+class TextFlow : public QLabel {
+    Q_OBJECT
+public:
+    TextFlow(const QList<TextRun>& runs, const QFont& font, const QColor& color,
+             QWidget* parent = nullptr);
+    TextFlow(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+
+    void setRuns(const QList<TextRun>& runs);
+    void setPlainText(const QString& text);
+    const QList<TextRun>& runs() const { return m_runs; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<TextRun> m_runs;
+    QColor m_color;
+};
+
+} // namespace Kit
