@@ -14,6 +14,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+// An optional text in a failed comparison: the text, or <none>.
+template <> inline char* QTest::toString(const std::optional<QString>& text) {
+    return text ? QTest::toString(*text) : qstrdup("<none>");
+}
+
 namespace account_fixture {
 
 using namespace fixture;

@@ -194,7 +194,9 @@ void TestR2Usage::usageMessages_data() {
     QTest::newRow("status 500 without an envelope")
         << ScriptedReply::text(500, "oops", "text/plain")
         << couldNot + "Unexpected analytics response";
-    QTest::newRow("transport failure") << dropped() << couldNot + "Connection closed";
+    QTest::newRow("transport failure")
+        << ScriptedReply::cutShort(200, R"({"data":)", 100)
+        << couldNot + "The connection closed before the whole reply arrived.";
 }
 
 void TestR2Usage::usageMessages() {
@@ -259,7 +261,8 @@ void TestR2Usage::bucketListFailure_data() {
                              << "Authentication error";
     QTest::newRow("undecodable") << ScriptedReply::json(200, ok(R"({"buckets":[{}]})"))
                                  << "Unexpected response from Cloudflare";
-    QTest::newRow("transport") << dropped() << "Connection closed";
+    QTest::newRow("transport") << ScriptedReply::cutShort(200, R"({"success":)", 100)
+                               << "The connection closed before the whole reply arrived.";
 }
 
 void TestR2Usage::bucketListFailure() {
@@ -277,9 +280,7 @@ void TestR2Usage::bucketListFailure() {
     QVERIFY(!r2.loading);
     QCOMPARE(r2.error, message);
     QCOMPARE(rendered(r2.value->buckets), QStringList{"old 0 0 ?"});
-    QStringList sent = f->sent();
-    sent.removeDuplicates(); // a dropped connection is tried once more by the network layer
-    QCOMPARE(sent, QStringList{"GET /accounts/acc-1/r2/buckets"});
+    QCOMPARE(f->sent(), QStringList{"GET /accounts/acc-1/r2/buckets"});
 }
 
 void TestR2Usage::requestsWithEncodedIds() {
