@@ -143,7 +143,10 @@ void FakeServer::handle(QTcpSocket* socket, RecordedRequest request) {
 
     ScriptedReply reply;
     const auto it = m_routes.constFind(route);
-    if (it == m_routes.constEnd() || it->isEmpty()) {
+    if (std::optional<ScriptedReply> answered =
+            m_responder ? m_responder(m_requests.constLast()) : std::nullopt) {
+        reply = std::move(*answered);
+    } else if (it == m_routes.constEnd() || it->isEmpty()) {
         reply = ScriptedReply::text(404, "no scripted reply for this route", "text/plain");
     } else {
         const int served = m_served.value(route);

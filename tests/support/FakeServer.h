@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -71,6 +74,12 @@ public:
     void script(const QByteArray& method, const QByteArray& path,
                 const QList<ScriptedReply>& replies);
 
+    // Answers requests by code before the scripted routes: when the responder gives a reply, that
+    // reply is used (held, delayed and dropped replies work as scripted); when it gives nothing,
+    // the routes answer. Fakes of other services (FakeS3) are built on it.
+    using Responder = std::function<std::optional<ScriptedReply>(const RecordedRequest&)>;
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
+
     const QList<RecordedRequest>& requests() const { return m_requests; }
     int count(const QByteArray& method, const QByteArray& path) const;
     void clearRequests() { m_requests.clear(); }
@@ -93,4 +102,5 @@ private:
     QHash<QPair<QByteArray, QByteArray>, int> m_served;
     QList<RecordedRequest> m_requests;
     QList<QPair<QPointer<QTcpSocket>, ScriptedReply>> m_held;
+    Responder m_responder;
 };
