@@ -1,10 +1,50 @@
-#include <QCoreApplication>
-#include <QTextStream>
+// Orvex's entry: the screenshot mode when asked for, else the tray application. Start-up runs in
+// this order: the screenshot check, the update front end, the store (preferences saved on change)
+// and its bootstrap, the popover, and the tray icon last.
+
+#include "app/AppDelegate.h"
+#include "app/Detached.h"
+#include "app/QuitSignals.h"
+#include "app/Shutdown.h"
+#include "app/Snapshot.h"
+#include "app/UpdateChecker.h"
+#include "app/UpdateConfiguration.h"
+#include "core/AppStore.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Orvex"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORVEX_VERSION));
-    QTextStream(stdout) << "Orvex " << QCoreApplication::applicationVersion() << '\n';
-    return 0;
+    // Before anything else: the screenshot mode neither reads the preferences nor touches the
+    // keyring, and it chooses its own platform.
+    if (qEnvironmentVariableIsSet(Snapshot::variable))
+        return Snapshot::run(argc, argv, qEnvironmentVariable(Snapshot::variable));
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvex"));
+    QApplication::setApplicationVersion(UpdateConfiguration::version());
+    QApplication::setDesktopFileName(QStringLiteral("orvex"));
+    // The popover hides and dialogs close without ending the program; only Quit ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, &QApplication::quit);
+
+    int status = 0;
+    {
+        UpdateChecker updates(UpdateChecker::buildEnvironment());
+        UpdateChecker::setShared(&updates);
+
+        AppStore store(true);
+        detach(store.bootstrap(), QStringLiteral("Start-up"));
+
+        AppDelegate shell(store, updates);
+        QObject::connect(&shell, &AppDelegate::quitRequested, &app, &QApplication::quit,
+                         Qt::QueuedConnection);
+        shell.launch(QSystemTrayIcon::isSystemTrayAvailable());
+
+        status = QApplication::exec();
+    }
+    // The shell, the store and the checker are gone; what they started still ends cleanly.
+    finishPendingWork(std::chrono::seconds(5));
+    return status;
 }

@@ -305,6 +305,9 @@ private:
 
     // Account products.
     QCoro::Task<S3Client> s3Client(QString accountID);
+    // Counts the objects of one folder of the bucket (at most five pages) and records the size
+    // while the browse generation is still `gen`.
+    QCoro::Task<> measure(QString folder, QString bucket, qint64 gen, S3Client s3);
 
     Environment m_env;
     const bool m_persist;

@@ -17,15 +17,6 @@ QStringList zoneIDs(const AppStore& store) {
     return ids;
 }
 
-// The last zone-list request (the zone loaders send theirs after it).
-RecordedRequest lastZoneList(const Store& f) {
-    RecordedRequest last;
-    for (const RecordedRequest& r : f.server.requests())
-        if (r.path == api + "/zones")
-            last = r;
-    return last;
-}
-
 // A store with one saved token whose first refresh has finished.
 std::unique_ptr<AppStore> signedIn(Store& f, const QString& token = QStringLiteral("tok-aaaa")) {
     auto store = f.make();
@@ -34,6 +25,15 @@ std::unique_ptr<AppStore> signedIn(Store& f, const QString& token = QStringLiter
     if (!settle(*store))
         return nullptr;
     return store;
+}
+
+// The query of the last zone-list request; the cycle sends other requests after it.
+QByteArray lastZonesQuery(const FakeServer& server) {
+    QByteArray query;
+    for (const RecordedRequest& r : server.requests())
+        if (r.path == api + "/zones")
+            query = r.query;
+    return query;
 }
 
 CapState capState(const AppStore& store, const QString& title) {
@@ -152,7 +152,7 @@ void TestRefresh::accountsDerivedFromZones() {
     QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("Mine"))));
     QVERIFY(settle(*store));
     // No account was known, so the zones were asked for without one.
-    QCOMPARE(lastZoneList(f).query, QByteArray("page=1&per_page=50"));
+    QCOMPARE(lastZonesQuery(f.server), QByteArray("page=1&per_page=50"));
     QCOMPARE(store->accounts().size(), size_t(2));
     QCOMPARE(store->accounts().front().id, QStringLiteral("acc-2"));
     QCOMPARE(store->account()->id, QStringLiteral("acc-2"));
@@ -377,7 +377,7 @@ void TestRefresh::accountSwitch() {
     QVERIFY(settle(*store));
     QCOMPARE(store->session(), session);
     QCOMPARE(f.count("GET", "/zones"), before + 1);
-    QVERIFY(lastZoneList(f).query.contains("account.id=acc-2"));
+    QVERIFY(lastZonesQuery(f.server).contains("account.id=acc-2"));
 }
 
 void TestRefresh::accountSwitchDuringARefreshRunsOneMore() {
@@ -398,7 +398,7 @@ void TestRefresh::accountSwitchDuringARefreshRunsOneMore() {
     // The running cycle finished with the previous account; one more followed at once.
     QVERIFY(QTest::qWaitFor([&] { return zoneIDs(*store) == QStringList{"z-other"}; }));
     QVERIFY(settle(*store));
-    QVERIFY(lastZoneList(f).query.contains("account.id=acc-2"));
+    QVERIFY(lastZonesQuery(f.server).contains("account.id=acc-2"));
 }
 
 void TestRefresh::accountsFromZones() {

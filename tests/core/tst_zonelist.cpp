@@ -32,27 +32,31 @@ struct SparkServer {
     QList<QStringList> asked;
 
     void install(Fixture& f) {
-        f.server.onRequest("POST", api + graphqlPath, [this](const RecordedRequest& request) {
-            const QJsonObject body = bodyOf(request);
-            QStringList tags;
-            for (const QJsonValue& tag : body.value("variables").toObject().value("tags").toArray())
-                tags << tag.toString();
-            asked << tags;
-            ScriptedReply reply;
-            if (std::optional<ScriptedReply> failure = failing ? failing(tags) : std::nullopt) {
-                reply = *failure;
-            } else {
-                QJsonArray zones;
-                for (const QString& tag : tags)
-                    if (hourly.contains(tag))
-                        zones.append(QJsonObject{{"zoneTag", tag}, {"hourly", hourly.value(tag)}});
-                reply = ScriptedReply::json(
-                    200, compact(QJsonObject{
-                             {"data", QJsonObject{{"viewer", QJsonObject{{"zones", zones}}}}}}));
-            }
-            reply.hold = hold;
-            return reply;
-        });
+        f.server.setResponder([this](const RecordedRequest& request) { return answer(request); });
+    }
+
+    std::optional<ScriptedReply> answer(const RecordedRequest& request) {
+        if (request.method != "POST" || request.path != api + graphqlPath)
+            return std::nullopt; // the scripted routes answer
+        QStringList tags;
+        for (const QJsonValue& tag :
+             bodyOf(request).value("variables").toObject().value("tags").toArray())
+            tags << tag.toString();
+        asked << tags;
+        ScriptedReply reply;
+        if (std::optional<ScriptedReply> failure = failing ? failing(tags) : std::nullopt) {
+            reply = *failure;
+        } else {
+            QJsonArray zones;
+            for (const QString& tag : tags)
+                if (hourly.contains(tag))
+                    zones.append(QJsonObject{{"zoneTag", tag}, {"hourly", hourly.value(tag)}});
+            reply = ScriptedReply::json(
+                200, compact(QJsonObject{
+                         {"data", QJsonObject{{"viewer", QJsonObject{{"zones", zones}}}}}}));
+        }
+        reply.hold = hold;
+        return reply;
     }
 };
 
@@ -494,8 +498,6 @@ void TestZoneList::refreshCycleBudget() {
     QVERIFY(store);
     ZoneApi zoneApi(zones);
     zoneApi.install(f.server);
-    f.server.script("GET", api + "/zones", {});
-    f.server.script("GET", api + "/accounts", {});
 
     await(store->refreshAll());
 

@@ -85,10 +85,6 @@ void FakeServer::script(const QByteArray& method, const QByteArray& path,
     m_served.remove({method, path});
 }
 
-void FakeServer::onRequest(const QByteArray& method, const QByteArray& path, Handler handler) {
-    m_handlers.insert({method, path}, std::move(handler));
-}
-
 int FakeServer::count(const QByteArray& method, const QByteArray& path) const {
     int n = 0;
     for (const RecordedRequest& r : m_requests)
@@ -147,10 +143,9 @@ void FakeServer::handle(QTcpSocket* socket, RecordedRequest request) {
 
     ScriptedReply reply;
     const auto it = m_routes.constFind(route);
-    if (const auto handler = m_handlers.constFind(route); handler != m_handlers.constEnd()) {
-        reply = (*handler)(m_requests.constLast());
-    } else if ((it == m_routes.constEnd() || it->isEmpty()) && m_fallback) {
-        reply = m_fallback(m_requests.constLast());
+    if (std::optional<ScriptedReply> answered =
+            m_responder ? m_responder(m_requests.constLast()) : std::nullopt) {
+        reply = std::move(*answered);
     } else if (it == m_routes.constEnd() || it->isEmpty()) {
         reply = ScriptedReply::text(404, "no scripted reply for this route", "text/plain");
     } else {

@@ -3,9 +3,7 @@
 // The fake Cloudflare (and R2) server of the tests: real HTTP/1.1 on 127.0.0.1 at a free port.
 // Replies are scripted by method and path (the target without its query); each request takes the
 // next scripted reply of its route and the last one repeats. Every request is recorded with its
-// raw target, headers and body. A reply can be delayed, or held until release() is called. A route
-// can instead be answered by a handler that builds each reply from the request, and a fallback
-// handler can answer every request that no route matches.
+// raw target, headers and body. A reply can be delayed, or held until release() is called.
 
 #include <QByteArray>
 #include <QHash>
@@ -17,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -75,11 +74,11 @@ public:
     void script(const QByteArray& method, const QByteArray& path,
                 const QList<ScriptedReply>& replies);
 
-    using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
-    // Answers the route with the handler's reply to each request (instead of scripted replies).
-    void onRequest(const QByteArray& method, const QByteArray& path, Handler handler);
-    // Answers every request that no route matches (instead of 404).
-    void fallback(Handler handler) { m_fallback = std::move(handler); }
+    // Answers requests by code before the scripted routes: when the responder gives a reply, that
+    // reply is used (held, delayed and dropped replies work as scripted); when it gives nothing,
+    // the routes answer. Fakes of other services (FakeS3) are built on it.
+    using Responder = std::function<std::optional<ScriptedReply>(const RecordedRequest&)>;
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     int count(const QByteArray& method, const QByteArray& path) const;
@@ -101,8 +100,7 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QMap<QPair<QByteArray, QByteArray>, QList<ScriptedReply>> m_routes;
     QHash<QPair<QByteArray, QByteArray>, int> m_served;
-    QMap<QPair<QByteArray, QByteArray>, Handler> m_handlers;
-    Handler m_fallback;
     QList<RecordedRequest> m_requests;
     QList<QPair<QPointer<QTcpSocket>, ScriptedReply>> m_held;
+    Responder m_responder;
 };

@@ -35,7 +35,7 @@ QByteArray ZoneApi::zoneID(int i) {
 }
 
 void ZoneApi::install(FakeServer& server) const {
-    server.fallback([this](const RecordedRequest& request) { return answer(request); });
+    server.setResponder([this](const RecordedRequest& request) { return answer(request); });
 }
 
 QByteArray ZoneApi::endpoint(const RecordedRequest& request) const {
@@ -52,7 +52,7 @@ QMap<QByteArray, int> ZoneApi::countByEndpoint(const QList<RecordedRequest>& req
     return counts;
 }
 
-ScriptedReply ZoneApi::answer(const RecordedRequest& request) const {
+std::optional<ScriptedReply> ZoneApi::answer(const RecordedRequest& request) const {
     const QByteArray what = endpoint(request);
     ScriptedReply reply;
     if (what == "GET /accounts") {
@@ -88,7 +88,7 @@ ScriptedReply ZoneApi::answer(const RecordedRequest& request) const {
         reply = ScriptedReply::json(
             404, R"({"success":false,"errors":[{"code":81044,"message":"Record not found"}]})");
     } else {
-        reply = ScriptedReply::text(404, "not part of the zone API", "text/plain");
+        return std::nullopt; // not part of the zone API
     }
     reply.delayMs = m_latencyMs;
     return reply;

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QMap>
 
+#include <optional>
+
 class ZoneApi {
 public:
     explicit ZoneApi(int zones, int latencyMs = 0, QByteArray base = "/client/v4")
@@ -17,7 +19,7 @@ public:
         , m_latencyMs(latencyMs)
         , m_base(std::move(base)) {}
 
-    // Answers every request of the server that no route of its own answers.
+    // Answers the server's requests to these endpoints, before its scripted routes.
     void install(FakeServer& server) const;
 
     int zones() const { return m_zones; }
@@ -31,7 +33,7 @@ public:
     QMap<QByteArray, int> countByEndpoint(const QList<RecordedRequest>& requests) const;
 
 private:
-    ScriptedReply answer(const RecordedRequest& request) const;
+    std::optional<ScriptedReply> answer(const RecordedRequest& request) const;
 
     int m_zones;
     int m_latencyMs;

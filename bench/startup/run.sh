@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds Orvex and the bare tray program into build/release and compares their start-up on a
+# virtual X display (no tray there, so both show a window): time to the first window and peak
+# memory, medians of several runs. Orvex runs with a fresh HOME and an unlocked, empty keyring.
+#   bench/startup/run.sh [--runs N] [--settle-ms MS]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+./scripts/deps.sh test
+
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_TESTS=OFF -DORVEX_BENCH=ON >/dev/null
+cmake --build "$build" --parallel --target orvex bare_tray startup_bench
+
+# with-keyring.sh gives a temporary HOME and a private bus with a keyring; it also selects the
+# offscreen platform, which the benchmark must not use.
+xvfb-run -a -s "-screen 0 1920x1080x24" ./scripts/with-keyring.sh \
+  env -u QT_QPA_PLATFORM "$build/bench/startup/startup_bench" "$@" \
+  "orvex=$build/orvex" "bare=$build/bench/startup/bare_tray"

@@ -1,0 +1,147 @@
+#include "app/AppDelegate.h"
+
+#include "app/CloudIcon.h"
+#include "app/Detached.h"
+#include "app/Popover.h"
+#include "app/RootView.h"
+#include "app/UpdateChecker.h"
+#include "core/AppStore.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+
+AppDelegate::AppDelegate(AppStore& store, UpdateChecker& updates, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_updates(updates)
+    , m_menu(std::make_unique<QMenu>()) {
+    // Built afresh each time it opens; also kept current in between, for trays that show the
+    // menu themselves from what they were last given.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &AppDelegate::rebuildMenu);
+    connect(&m_store, &AppStore::changed, this, &AppDelegate::rebuildMenuIfStale);
+    connect(&m_updates, &UpdateChecker::changed, this, &AppDelegate::rebuildMenuIfStale);
+    rebuildMenu();
+}
+
+AppDelegate::~AppDelegate() {
+    delete m_tray; // before the menu it shows
+}
+
+void AppDelegate::launch(bool trayAvailable) {
+    const Popover::Kind kind = trayAvailable ? Popover::Kind::tray : Popover::Kind::window;
+    m_popover = std::make_unique<Popover>(kind, new RootView(m_store));
+    connect(m_popover.get(), &Popover::shown, &m_store, &AppStore::popoverOpened);
+    connect(m_popover.get(), &Popover::closed, this, &AppDelegate::quitRequested);
+
+    if (!trayAvailable) {
+        m_popover->show();
+        return;
+    }
+    m_tray = new QSystemTrayIcon(CloudIcon::icon(), this);
+    m_tray->setToolTip(QStringLiteral("Cloudflare"));
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                trayActivated(reason, QGuiApplication::queryKeyboardModifiers());
+            });
+    m_tray->show();
+}
+
+AppDelegate::ClickAction AppDelegate::route(QSystemTrayIcon::ActivationReason reason,
+                                            Qt::KeyboardModifiers modifiers) {
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        return ClickAction::openMenu;
+    case QSystemTrayIcon::Trigger:
+        return modifiers.testFlag(Qt::ControlModifier) ? ClickAction::openMenu
+                                                       : ClickAction::togglePopover;
+    default:
+        return ClickAction::none;
+    }
+}
+
+void AppDelegate::trayActivated(QSystemTrayIcon::ActivationReason reason,
+                                Qt::KeyboardModifiers modifiers) {
+    switch (route(reason, modifiers)) {
+    case ClickAction::togglePopover:
+        togglePopover();
+        break;
+    case ClickAction::openMenu:
+        // A tray that shows the menu itself on a right click has opened it already.
+        if (!m_menu->isVisible())
+            m_menu->popup(QCursor::pos());
+        break;
+    case ClickAction::none:
+        break;
+    }
+}
+
+void AppDelegate::togglePopover() {
+    if (!m_popover)
+        return;
+    if (m_popover->isVisible()) {
+        m_popover->hide();
+        return;
+    }
+    // The click that took the focus away from the popover closed it already.
+    if (m_popover->justHidByFocusLoss())
+        return;
+    m_popover->showNear(m_tray ? m_tray->geometry() : QRect(), QCursor::pos());
+}
+
+QString AppDelegate::profileLabel(const TokenProfile& profile) {
+    QString label = profile.name.isEmpty() ? QStringLiteral("Token ••") + profile.tail
+                                           : profile.name;
+    return label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+AppDelegate::MenuInputs AppDelegate::menuInputs() const {
+    return {m_updates.canCheck(), m_store.prefs().activeProfileID, m_store.prefs().profiles};
+}
+
+void AppDelegate::rebuildMenuIfStale() {
+    if (!m_menu->isVisible() && !(menuInputs() == m_built))
+        rebuildMenu();
+}
+
+void AppDelegate::rebuildMenu() {
+    m_menu->clear();
+    m_built = menuInputs();
+
+    QAction* refresh = m_menu->addAction(QStringLiteral("Refresh"));
+    refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(refresh, &QAction::triggered, this,
+            [this] { detach(m_store.refreshAll(), QStringLiteral("Refresh")); });
+
+    const std::vector<TokenProfile>& profiles = m_store.prefs().profiles;
+    if (profiles.size() > 1) {
+        m_menu->addSeparator();
+        const std::optional<TokenProfile> active = m_store.activeProfile();
+        for (const TokenProfile& profile : profiles) {
+            QAction* item = m_menu->addAction(profileLabel(profile));
+            item->setCheckable(true);
+            item->setChecked(active && active->id == profile.id);
+            item->setData(profile.id);
+            connect(item, &QAction::triggered, this, [this, id = profile.id] {
+                detach(m_store.activate(id, false), QStringLiteral("Switching token"));
+            });
+        }
+    }
+
+    m_menu->addSeparator();
+    QAction* updates = m_menu->addAction(QStringLiteral("Check for Updates…"));
+    updates->setEnabled(m_updates.canCheck());
+    connect(updates, &QAction::triggered, this, &AppDelegate::checkUpdates);
+
+    m_menu->addSeparator();
+    QAction* quit = m_menu->addAction(QStringLiteral("Quit Orvex"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &AppDelegate::quitRequested);
+}
+
+void AppDelegate::checkUpdates() {
+    if (m_popover && m_popover->kind() == Popover::Kind::tray)
+        m_popover->hide();
+    m_updates.checkForUpdates();
+}

@@ -1,0 +1,119 @@
+#include "app/Popover.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The space between the icon (or the cursor) and the popover.
+constexpr int gap = 4;
+// How long after a hide on focus loss a click on the icon counts as the click that caused it.
+constexpr qint64 focusClickMs = 300;
+
+Qt::WindowFlags flagsFor(Popover::Kind kind) {
+    if (kind == Popover::Kind::tray)
+        return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    return Qt::Window;
+}
+
+} // namespace
+
+Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
+    : QWidget(parent, flagsFor(kind))
+    , m_kind(kind)
+    , m_content(content) {
+    setWindowTitle(QStringLiteral("Orvex"));
+    setFixedSize(panelSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+
+QRect Popover::placement(QSize popover, const QRect& icon, const QPoint& cursor,
+                         const QRect& available) {
+    const QRect anchor = icon.isEmpty() ? QRect(cursor, QSize(1, 1)) : icon;
+    QRect frame(QPoint(0, 0), popover);
+    frame.moveLeft(anchor.center().x() - popover.width() / 2);
+    if (anchor.center().y() < available.center().y())
+        frame.moveTop(anchor.bottom() + 1 + gap);
+    else
+        frame.moveBottom(anchor.top() - 1 - gap);
+
+    // Inside the available area; when the popover is larger than the area, its top left corner
+    // stays visible.
+    frame.moveLeft(std::max(available.left(),
+                            std::min(frame.left(), available.right() + 1 - popover.width())));
+    frame.moveTop(std::max(available.top(),
+                           std::min(frame.top(), available.bottom() + 1 - popover.height())));
+    return frame;
+}
+
+void Popover::showNear(const QRect& icon, const QPoint& cursor) {
+    const QPoint probe = icon.isEmpty() ? cursor : icon.center();
+    QScreen* screen = QGuiApplication::screenAt(probe);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        setGeometry(placement(panelSize, icon, cursor, screen->availableGeometry()));
+    show();
+    raise();
+    activateWindow();
+}
+
+bool Popover::justHidByFocusLoss() const {
+    return m_focusHide.isValid() && !m_focusHide.hasExpired(focusClickMs);
+}
+
+bool Popover::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && m_kind == Kind::tray && isVisible()) {
+        // Look once the activation has settled: focus may be on its way to a dialog of ours.
+        QTimer::singleShot(0, this, &Popover::hideIfUnfocused);
+    }
+    return QWidget::event(event);
+}
+
+void Popover::hideIfUnfocused() {
+    if (!isVisible() || isActiveWindow() || ownsOpenWindow())
+        return;
+    hide();
+    m_focusHide.start();
+}
+
+bool Popover::ownsOpenWindow() const {
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget* window) {
+        if (window == this || !window->isVisible())
+            return false;
+        for (const QWidget* up = window->parentWidget(); up; up = up->parentWidget())
+            if (up == this)
+                return true;
+        return false;
+    });
+}
+
+void Popover::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_focusHide.invalidate();
+    Q_EMIT shown();
+}
+
+void Popover::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (m_kind == Kind::window && event->isAccepted())
+        Q_EMIT closed();
+}
+
+void Popover::keyPressEvent(QKeyEvent* event) {
+    if (m_kind == Kind::tray && event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

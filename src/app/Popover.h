@@ -1,0 +1,64 @@
+#pragma once
+
+// The panel that shows the screens: 380 × 604, frameless, above other windows. With a tray it
+// opens next to the icon (or the cursor when the tray does not say where the icon is) and hides
+// when it loses focus, except while a window of its own (a dialog, a menu) is open. Without a
+// tray it is an ordinary window, and closing it ends the program.
+//
+// It is a frameless tool window, not a Qt::Popup: a popup closes as soon as one of its own
+// dialogs opens.
+
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+class Popover : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { tray, window };
+
+    static constexpr QSize panelSize{380, 604};
+
+    // The popover takes the content widget as its child.
+    Popover(Kind kind, QWidget* content, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    QWidget* content() const { return m_content; }
+
+    // Places the popover next to the icon when its geometry is known (not empty), else next to
+    // the cursor, inside the available area of the screen it opens on, and shows it.
+    void showNear(const QRect& icon, const QPoint& cursor);
+
+    // True for a short while after the popover hid because it lost focus: the click on the tray
+    // icon that took the focus away should not open it again at once.
+    bool justHidByFocusLoss() const;
+
+    // Where a popover of `popover` size opens: below the anchor (the icon, or the cursor when the
+    // icon is empty) when the anchor is in the upper half of `available`, else above it;
+    // horizontally centred on the anchor; then moved to lie inside `available`.
+    static QRect placement(QSize popover, const QRect& icon, const QPoint& cursor,
+                           const QRect& available);
+
+Q_SIGNALS:
+    // The popover became visible.
+    void shown();
+    // The window form was closed by the user.
+    void closed();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Hides the tray form unless it is active again or a window of its own is open.
+    void hideIfUnfocused();
+    bool ownsOpenWindow() const;
+
+    Kind m_kind;
+    QWidget* m_content;
+    QElapsedTimer m_focusHide; // started when the popover hid because it lost focus
+};

@@ -1,0 +1,304 @@
+// The popover: where it opens, what kind of window it is, hiding on focus loss except while a
+// window of its own is open, the window form without a tray, and that showing it asks the store
+// to refresh stale data.
+
+#include "app/AppDelegate.h"
+#include "app/Popover.h"
+#include "app/RootView.h"
+#include "app/UpdateChecker.h"
+#include "core/AppStore.h"
+#include "platform/Defaults.h"
+#include "platform/Keychain.h"
+#include "support/Await.h"
+#include "support/FakeServer.h"
+
+#include "RecordingPresenter.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+const QByteArray emptyPage =
+    R"({"success":true,"errors":[],"messages":[],"result":[],)"
+    R"("result_info":{"page":1,"per_page":50,"total_pages":1,"count":0,"total_count":0}})";
+
+// The store and the shell, updates off. With `token`, a profile and its token are stored first
+// (in the test keyring) so that start-up applies a token and refreshes against the fake server.
+struct Shell {
+    explicit Shell(bool withToken = false) {
+        server.onJson("GET", "/client/v4/zones", 200, emptyPage);
+        server.onJson("GET", "/client/v4/accounts", 200, emptyPage);
+        StoreEnvironment env;
+        env.prefsPath = dir.filePath(QStringLiteral("prefs.conf"));
+        env.restBase = server.origin() + QStringLiteral("/client/v4");
+        env.now = [this] { return clock; };
+        if (withToken) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            Prefs prefs;
+            prefs.profiles = {TokenProfile{id, QStringLiteral("Work"), QStringLiteral("abcd"),
+                                           std::nullopt}};
+            prefs.activeProfileID = id;
+            Defaults file(*env.prefsPath);
+            prefs.save(file);
+            file.sync();
+            account = QString::fromLatin1(Keychain::accountPrefix) + id;
+            Keychain::save(QStringLiteral("test-token-abcd"), account);
+        }
+        store = std::make_unique<AppStore>(false, env);
+        UpdateChecker::Environment off;
+        off.presenter = std::make_shared<RecordingPresenter>();
+        updates = std::make_unique<UpdateChecker>(off);
+        delegate = std::make_unique<AppDelegate>(*store, *updates);
+    }
+    // Launches with a tray and opens the popover with a click; it is active when this returns.
+    Popover* openFromTray() {
+        delegate->launch(true);
+        delegate->togglePopover();
+        (void)QTest::qWaitFor([this] { return delegate->popover()->isActiveWindow(); });
+        return delegate->popover();
+    }
+    ~Shell() {
+        delegate.reset();
+        if (!account.isEmpty())
+            Keychain::remove(account);
+    }
+
+    QTemporaryDir dir;
+    FakeServer server;
+    QDateTime clock = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    QString account;
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<UpdateChecker> updates;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+bool keyringAvailable() {
+    try {
+        const QString probe = QString::fromLatin1(Keychain::accountPrefix) + QStringLiteral("probe");
+        Keychain::save(QStringLiteral("x"), probe);
+        Keychain::remove(probe);
+        return true;
+    } catch (const KeychainError&) {
+        return false;
+    }
+}
+
+// Shows another window of the program and gives it the focus.
+void focus(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    (void)QTest::qWaitFor([&window] { return window.isActiveWindow(); });
+}
+
+// Lets queued calls (the popover's look at the focus) run.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+class TestPopover : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void placement_data();
+    void placement();
+    void trayForm();
+    void hidesWhenFocusGoesElsewhere();
+    void staysWhileItsOwnDialogIsOpen();
+    void staysWhileItsOwnMenuIsOpen();
+    void escapeHides();
+    void windowFormWithoutTray();
+    void showingRefreshesStaleData();
+};
+
+void TestPopover::placement_data() {
+    QTest::addColumn<QRect>("icon");
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    const QSize s(380, 604);
+
+    QTest::newRow("icon in a top panel, right corner")
+        << QRect(1850, 4, 24, 24) << QPoint(0, 0) << QRect(0, 32, 1920, 1048)
+        << QRect(QPoint(1540, 32), s);
+    QTest::newRow("icon in a top panel, middle")
+        << QRect(949, 4, 24, 24) << QPoint(0, 0) << QRect(0, 32, 1920, 1048)
+        << QRect(QPoint(770, 32), s);
+    QTest::newRow("icon in a bottom panel")
+        << QRect(1800, 1052, 24, 24) << QPoint(0, 0) << QRect(0, 0, 1920, 1048)
+        << QRect(QPoint(1540, 444), s);
+    QTest::newRow("icon in a left panel")
+        << QRect(0, 500, 32, 32) << QPoint(0, 0) << QRect(32, 0, 1888, 1080)
+        << QRect(QPoint(32, 476), s);
+    QTest::newRow("no icon geometry: below the cursor")
+        << QRect() << QPoint(10, 10) << QRect(0, 0, 1920, 1080) << QRect(QPoint(0, 15), s);
+    QTest::newRow("no icon geometry: above the cursor")
+        << QRect() << QPoint(960, 1079) << QRect(0, 0, 1920, 1080) << QRect(QPoint(770, 471), s);
+    QTest::newRow("screen left of the primary one")
+        << QRect() << QPoint(-100, 500) << QRect(-1920, 0, 1920, 1080)
+        << QRect(QPoint(-380, 476), s);
+    QTest::newRow("screen lower than the popover: its top shows")
+        << QRect() << QPoint(400, 250) << QRect(0, 0, 800, 500) << QRect(QPoint(210, 0), s);
+}
+
+void TestPopover::placement() {
+    QFETCH(QRect, icon);
+    QFETCH(QPoint, cursor);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    const QRect frame = Popover::placement(Popover::panelSize, icon, cursor, available);
+    QCOMPARE(frame, expected);
+    if (available.height() >= frame.height())
+        QVERIFY(available.contains(frame));
+    if (!icon.isEmpty())
+        QVERIFY(!frame.intersects(icon));
+}
+
+void TestPopover::trayForm() {
+    Shell shell;
+    shell.delegate->launch(true);
+    Popover* popover = shell.delegate->popover();
+    QCOMPARE(popover->kind(), Popover::Kind::tray);
+    const Qt::WindowFlags flags = popover->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(qobject_cast<RootView*>(popover->content()));
+    QCOMPARE(popover->content()->parentWidget(), popover);
+
+    shell.delegate->togglePopover();
+    QVERIFY(popover->isVisible());
+    QCOMPARE(popover->size(), QSize(380, 604));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(popover->geometry()));
+}
+
+void TestPopover::hidesWhenFocusGoesElsewhere() {
+    Shell shell;
+    Popover* popover = shell.openFromTray();
+    QVERIFY(popover->isActiveWindow());
+
+    QWidget other;
+    focus(other);
+    QTRY_VERIFY(other.isActiveWindow());
+    QTRY_VERIFY(!popover->isVisible());
+    // The click on the icon that took the focus away does not reopen it at once.
+    QVERIFY(popover->justHidByFocusLoss());
+    shell.delegate->togglePopover();
+    QVERIFY(!popover->isVisible());
+}
+
+void TestPopover::staysWhileItsOwnDialogIsOpen() {
+    Shell shell;
+    Popover* popover = shell.openFromTray();
+    QVERIFY(popover->isActiveWindow());
+
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Delete record?"),
+                                QStringLiteral("Delete?"), QMessageBox::Yes | QMessageBox::No,
+                                popover->content());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QMessageBox> guard(box);
+    box->open();
+    box->activateWindow();
+    QTRY_VERIFY(box->isActiveWindow());
+    settle();
+    QVERIFY(popover->isVisible());
+
+    // Once the dialog is gone, focus elsewhere hides the popover again.
+    box->done(QMessageBox::No);
+    QTRY_VERIFY(!guard);
+    popover->activateWindow();
+    QTRY_VERIFY(popover->isActiveWindow());
+    QWidget other;
+    focus(other);
+    QTRY_VERIFY(!popover->isVisible());
+}
+
+void TestPopover::staysWhileItsOwnMenuIsOpen() {
+    Shell shell;
+    Popover* popover = shell.openFromTray();
+    QVERIFY(popover->isActiveWindow());
+
+    // A window of its own that takes the focus, like a menu or a drop-down list of a screen.
+    QWidget own(popover->content(), Qt::Window);
+    own.show();
+    own.activateWindow();
+    QTRY_VERIFY(own.isActiveWindow());
+    settle();
+    QVERIFY(popover->isVisible());
+}
+
+void TestPopover::escapeHides() {
+    Shell shell;
+    shell.delegate->launch(true);
+    shell.delegate->togglePopover();
+    QTest::keyClick(shell.delegate->popover(), Qt::Key_Escape);
+    QVERIFY(!shell.delegate->popover()->isVisible());
+}
+
+void TestPopover::windowFormWithoutTray() {
+    Shell shell;
+    QSignalSpy quit(shell.delegate.get(), &AppDelegate::quitRequested);
+    shell.delegate->launch(false);
+    Popover* popover = shell.delegate->popover();
+    QCOMPARE(shell.delegate->trayIcon(), nullptr);
+    QCOMPARE(popover->kind(), Popover::Kind::window);
+    QVERIFY(popover->isVisible()); // opens at start-up
+    const Qt::WindowFlags flags = popover->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(!flags.testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(popover->size(), QSize(380, 604));
+    QCOMPARE(popover->windowTitle(), QStringLiteral("Orvex"));
+
+    // An ordinary window: losing the focus does not hide it.
+    QTRY_VERIFY(popover->isActiveWindow());
+    QWidget other;
+    focus(other);
+    QTRY_VERIFY(other.isActiveWindow());
+    settle();
+    QVERIFY(popover->isVisible());
+    QCOMPARE(quit.size(), 0);
+
+    // Closing it ends the program.
+    QVERIFY(popover->close());
+    QCOMPARE(quit.size(), 1);
+}
+
+void TestPopover::showingRefreshesStaleData() {
+    if (!keyringAvailable())
+        QSKIP("needs the test keyring (run through ./test.sh)");
+    for (const bool tray : {true, false}) {
+        Shell shell(true);
+        await(shell.store->bootstrap());
+        QVERIFY(shell.store->hasToken());
+        QTRY_VERIFY(shell.store->lastUpdated());
+        QTRY_VERIFY(!shell.store->loading());
+
+        // Data younger than half a minute: showing refreshes nothing.
+        shell.server.clearRequests();
+        shell.clock = shell.clock.addSecs(10);
+        shell.delegate->launch(tray);
+        if (tray)
+            shell.delegate->togglePopover();
+        QVERIFY(shell.delegate->popover()->isVisible());
+        settle();
+        QCOMPARE(shell.server.count("GET", "/client/v4/zones"), 0);
+
+        // Older data: showing the popover refreshes.
+        shell.delegate->popover()->hide();
+        shell.clock = shell.clock.addSecs(60);
+        shell.delegate->popover()->show();
+        QTRY_COMPARE(shell.server.count("GET", "/client/v4/zones"), 1);
+        QTRY_VERIFY(!shell.store->loading());
+    }
+}
+
+QTEST_MAIN(TestPopover)
+#include "tst_popover.moc"
