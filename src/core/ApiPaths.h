@@ -14,8 +14,3 @@ inline QString pathSegment(const QString& id) {
 inline QString zonePath(const QString& zoneID, QLatin1String rest = {}) {
     return QLatin1String("/zones/") + pathSegment(zoneID) + rest;
 }
-
-// "/accounts/<id>" followed by the rest of the path.
-inline QString accountPath(const QString& accountID, QLatin1String rest = {}) {
-    return QLatin1String("/accounts/") + pathSegment(accountID) + rest;
-}

@@ -3,6 +3,7 @@
 
 #include "core/AppStore.h"
 
+#include "core/AccountLoads.h"
 #include "core/ApiPaths.h"
 #include "core/Permission.h"
 
@@ -26,12 +27,9 @@ struct ProbeGuard {
 // True when the list could be read.
 template <class T>
 QCoro::Task<bool> readable(CFClient client, QString path, CFClient::Query query = {}) {
-    try {
-        co_await client.get<T>(std::move(path), std::move(query));
-        co_return true;
-    } catch (...) {
-    }
-    co_return false;
+    const std::optional<T> list =
+        co_await account_loads::attempt<T>(std::move(client), std::move(path), std::move(query));
+    co_return list.has_value();
 }
 
 // The purge right a refusal proves: absent when it proves nothing.
@@ -84,16 +82,16 @@ QCoro::Task<> AppStore::probeCapabilities() {
                      }};
 
     if (const std::optional<Account> a = account()) {
-        std::vector<QCoro::Task<bool>> lists;
-        lists.push_back(
-            readable<R2BucketList>(client, accountPath(a->id, QLatin1String("/r2/buckets"))));
-        lists.push_back(readable<std::vector<WorkerScript>>(
-            client, accountPath(a->id, QLatin1String("/workers/scripts"))));
-        lists.push_back(readable<std::vector<PagesProject>>(
-            client, accountPath(a->id, QLatin1String("/pages/projects"))));
+        const QString base = account_loads::accountPath(a->id);
         const CFClient::Query live{{QStringLiteral("is_deleted"), QStringLiteral("false")}};
-        lists.push_back(readable<std::vector<Tunnel>>(
-            client, accountPath(a->id, QLatin1String("/cfd_tunnel")), live));
+        std::vector<QCoro::Task<bool>> lists;
+        lists.push_back(readable<R2BucketList>(client, base + QStringLiteral("/r2/buckets")));
+        lists.push_back(
+            readable<std::vector<WorkerScript>>(client, base + QStringLiteral("/workers/scripts")));
+        lists.push_back(
+            readable<std::vector<PagesProject>>(client, base + QStringLiteral("/pages/projects")));
+        lists.push_back(
+            readable<std::vector<Tunnel>>(client, base + QStringLiteral("/cfd_tunnel"), live));
         bool any = false;
         for (QCoro::Task<bool>& list : lists)
             any = (co_await std::move(list)) || any;
