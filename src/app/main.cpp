@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Detached.h"
+#include "app/FileExportSink.h"
 #include "app/QuitSignals.h"
 #include "app/Shutdown.h"
 #include "app/Snapshot.h"
@@ -34,7 +35,9 @@ int main(int argc, char* argv[]) {
         UpdateChecker updates(UpdateChecker::buildEnvironment());
         UpdateChecker::setShared(&updates);
 
-        AppStore store(true);
+        StoreEnvironment environment;
+        environment.exportSink = std::make_shared<FileExportSink>();
+        AppStore store(true, environment);
         detach(store.bootstrap(), QStringLiteral("Start-up"));
 
         AppDelegate shell(store, updates);
