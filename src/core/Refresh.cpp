@@ -173,6 +173,10 @@ QCoro::Task<> AppStore::refreshAll() {
         co_await loadCerts(client);
         if (!self)
             co_return;
+        // The probe uses the store's current client: after a token change it would test the
+        // old token's zone with the new token and record the answer under the new one.
+        if (m_session != session)
+            co_return;
         if (!list->items.empty()) {
             co_await probeDNSEdit(list->items.front().id);
             if (!self)

@@ -3,6 +3,10 @@
 
 #include "StoreFixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 using namespace fixture;
 
 namespace {
@@ -64,6 +68,8 @@ private Q_SLOTS:
     void accountSwitch();
     void accountSwitchDuringARefreshRunsOneMore();
     void accountsFromZones();
+    void tokenSwitchAtEachWait_data();
+    void tokenSwitchAtEachWait();
 };
 
 void TestRefresh::zoneFailure_data() {
@@ -414,3 +420,99 @@ void TestRefresh::accountsFromZones() {
 
 QTEST_GUILESS_MAIN(TestRefresh)
 #include "tst_refresh.moc"
+
+namespace {
+
+// A zone API that answers each token with zones of its own ids ("<tail>-z1", "<tail>-z2"), so
+// whatever the store shows tells which token's cycle wrote it.
+std::optional<ScriptedReply> perTokenAnswer(const RecordedRequest& r) {
+    const QByteArray token = r.header("authorization").mid(int(qstrlen("Bearer ")));
+    const QByteArray prefix = token.right(4) + "-";
+    const QByteArray path = r.path.mid(api.size());
+    if (r.method == "GET" && path == "/accounts")
+        return ScriptedReply::json(200, ok("[]"));
+    if (r.method == "GET" && path == "/zones")
+        return ScriptedReply::json(200, ok(list({zone(prefix + "z1", "one.com"),
+                                                 zone(prefix + "z2", "two.com")})));
+    if (r.method == "POST" && path == "/graphql") {
+        QJsonArray zones;
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        for (const QJsonValue& tag : body.value("variables").toObject().value("tags").toArray())
+            zones.append(QJsonObject{
+                {"zoneTag", tag},
+                {"hourly", QJsonArray{QJsonObject{
+                               {"dimensions", QJsonObject{{"datetime", "2024-05-01T09:00:00Z"}}},
+                               {"sum", QJsonObject{{"requests", 7}}}}}}});
+        return ScriptedReply::json(
+            200, QJsonDocument(QJsonObject{{"data", QJsonObject{{"viewer", QJsonObject{
+                                                                               {"zones", zones}}}}}})
+                     .toJson(QJsonDocument::Compact));
+    }
+    if (r.method == "GET" && path.endsWith("/ssl/certificate_packs"))
+        return ScriptedReply::json(200, ok("[]"));
+    if (r.method == "PATCH" && path.contains("/dns_records/"))
+        return ScriptedReply::json(403, refused(10000, "Authentication error"));
+    return std::nullopt;
+}
+
+} // namespace
+
+// A token switch while the running cycle waits at each of its steps: the old cycle stores nothing
+// more, and `loading` is what the new token's cycle made it.
+void TestRefresh::tokenSwitchAtEachWait_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("pathPart");
+    QTest::newRow("account list") << QByteArray("GET") << QByteArray("/accounts");
+    QTest::newRow("zone list") << QByteArray("GET") << QByteArray("/zones");
+    QTest::newRow("sparklines") << QByteArray("POST") << QByteArray("/graphql");
+    QTest::newRow("certificates") << QByteArray("GET") << QByteArray("/certificate_packs");
+    QTest::newRow("DNS-edit probe") << QByteArray("PATCH") << QByteArray("/dns_records/");
+}
+
+void TestRefresh::tokenSwitchAtEachWait() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, pathPart);
+    Store f;
+    bool armed = false;
+    f.server.setResponder([&](const RecordedRequest& r) -> std::optional<ScriptedReply> {
+        std::optional<ScriptedReply> reply = perTokenAnswer(r);
+        const bool old = r.header("authorization") == "Bearer tok-aaaa";
+        if (reply && armed && old && r.method == method && r.path.contains(pathPart)) {
+            armed = false;
+            reply->hold = true;
+        }
+        return reply;
+    });
+    auto store = f.make();
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
+    QVERIFY(settle(*store));
+    const QString b = store->prefs().profiles.front().id;
+    QCOMPARE(store->zones().front().id, QStringLiteral("aaaa-z1"));
+
+    store->setAccounts({});
+    store->setDnsEditMap({});
+    armed = true;
+    QCoro::Task<> old = store->refreshAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+
+    await(store->activate(b, false));
+    QVERIFY(QTest::qWaitFor([&] { return !store->loading() && store->lastUpdated(); }));
+    QCOMPARE(zoneIDs(*store), (QStringList{"bbbb-z1", "bbbb-z2"}));
+    const std::optional<QDateTime> stamped = store->lastUpdated();
+    const auto dnsEdit = store->dnsEdit();
+    f.clock = f.clock.addSecs(60);
+
+    f.server.release();
+    await(std::move(old));
+    QTest::qWait(50); // anything the old cycle still had in flight
+    QVERIFY(!store->loading());
+    QCOMPARE(zoneIDs(*store), (QStringList{"bbbb-z1", "bbbb-z2"}));
+    QCOMPARE(store->lastUpdated(), stamped);
+    QCOMPARE(store->dnsEdit(), dnsEdit);
+    for (const QString& key : store->spark().keys())
+        QVERIFY2(key.startsWith(QStringLiteral("bbbb-")), qPrintable(key));
+    for (const QString& key : store->certs().keys())
+        QVERIFY2(key.startsWith(QStringLiteral("bbbb-")), qPrintable(key));
+    QCOMPARE(store->tokenTail(), QStringLiteral("bbbb"));
+}
