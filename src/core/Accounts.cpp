@@ -49,11 +49,7 @@ QCoro::Task<> AppStore::loadAccounts(CFClient client) {
         renameProfile(profile->id, list.front().name);
 }
 
-void AppStore::selectAccount(const Account& account) {
-    const std::optional<TokenProfile> profile = activeProfile();
-    if (profile && profile->accountID == account.id)
-        return;
-    setSelectedAccountID(account.id);
+void AppStore::clearAccountData() {
     setZones({});
     setSpark({});
     setReq24({});
@@ -64,6 +60,14 @@ void AppStore::selectAccount(const Account& account) {
     setDnsEditMap({});
     setR2({});
     setWorkers({});
+}
+
+void AppStore::selectAccount(const Account& account) {
+    const std::optional<TokenProfile> profile = activeProfile();
+    if (profile && profile->accountID == account.id)
+        return;
+    setSelectedAccountID(account.id);
+    clearAccountData();
     setRoute(route::Domains{});
     // A refresh that is running finishes with the previous account; one more follows it, so the
     // new account's zones do not wait for the next timer tick.

@@ -274,6 +274,8 @@ private:
     void prefsChanged(const Prefs& previous);
     void applyLoginItem();
     void setSelectedAccountID(std::optional<QString> id);
+    // Empties what belongs to one account: zones and everything loaded for them, R2, Workers.
+    void clearAccountData();
     Defaults& defaults();
 
     // Token state.

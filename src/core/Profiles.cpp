@@ -284,17 +284,8 @@ CFClient AppStore::makeClient(const QString& token) const {
 
 void AppStore::resetData() {
     setAccounts({});
-    setZones({});
-    setSpark({});
-    setReq24({});
-    setCerts({});
+    clearAccountData();
     setLastUpdated(std::nullopt);
-    setZoneSettings({});
-    setStats({});
-    setDns({});
-    setDnsEditMap({});
-    setR2({});
-    setWorkers({});
     setBrowse({});
     ++m_browseGen;
     m_s3Cache->reset();
