@@ -115,4 +115,11 @@ inline bool settle(AppStore& store, int timeoutMs = 5000) {
     return QTest::qWaitFor([&store] { return !store.loading(); }, timeoutMs);
 }
 
+// Saves the two tokens "tok-aaaa" (named "A") and "tok-bbbb" (named "B") in that order, so "B" is
+// active, and waits for the refresh that follows; false when a step failed.
+inline bool saveTwoTokens(AppStore& store) {
+    return await(store.saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))) &&
+           await(store.saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))) && settle(store);
+}
+
 } // namespace fixture

@@ -189,9 +189,7 @@ void TestProfiles::replacingAnInactiveTokenChangesOnlyItsItem() {
     Store f;
     f.serve({zone("z1", "example.com")}, {acmeAccount});
     auto store = f.make();
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
-    QVERIFY(settle(*store));
+    QVERIFY(saveTwoTokens(*store));
     const QString a = store->prefs().profiles.front().id;
     const qint64 session = store->session();
     const std::vector<Zone> zones = store->zones();
@@ -245,8 +243,7 @@ void TestProfiles::switchingStaysOnSettings() {
     Store f;
     f.serve({}, {acmeAccount});
     auto store = f.make();
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
+    QVERIFY(saveTwoTokens(*store));
     const QString a = store->prefs().profiles.front().id;
 
     store->setRoute(route::Settings{});
@@ -288,9 +285,7 @@ void TestProfiles::removeProfile() {
     Store f;
     f.serve({zone("z1", "example.com")}, {acmeAccount});
     auto store = f.make();
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
-    QVERIFY(settle(*store));
+    QVERIFY(saveTwoTokens(*store));
     const QString a = store->prefs().profiles.front().id;
     const QString b = store->prefs().profiles.back().id;
     const qint64 session = store->session();
@@ -337,9 +332,7 @@ void TestProfiles::signOut() {
     f.serve({zone("z1", "example.com")}, {acmeAccount});
     Keychain::save(QStringLiteral("legacy-token"), QString::fromLatin1(Keychain::legacyAccount));
     auto store = f.make();
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
-    QVERIFY(settle(*store));
+    QVERIFY(saveTwoTokens(*store));
     const qint64 session = store->session();
     store->setRoute(route::Workers{});
 

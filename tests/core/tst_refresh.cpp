@@ -205,9 +205,7 @@ void TestRefresh::tokenSwitchWhileAccountsLoad() {
     Store f;
     f.serve({zone("z-new", "new.com")}, {});
     auto store = f.make();
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
-    QVERIFY(settle(*store));
+    QVERIFY(saveTwoTokens(*store));
     const QString a = store->prefs().profiles.front().id;
 
     // The old token's account list is held; the new token's comes at once.
@@ -236,9 +234,7 @@ void TestRefresh::tokenSwitchWhileZonesLoad() {
     Store f;
     f.serve({zone("z-a", "a.com")}, {acme});
     auto store = f.make();
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
-    QVERIFY(settle(*store));
+    QVERIFY(saveTwoTokens(*store));
     const QString a = store->prefs().profiles.front().id;
     f.server.clearRequests();
 
