@@ -257,12 +257,18 @@ void PaintedList::setRows(std::vector<ListRow> rows) {
     const bool sameCount = rows.size() == m_rows.size();
     bool sameIds = sameCount;
     if (sameCount) {
+        // One repaint over the changed rows (a region of many rects costs more than it saves).
+        int first = -1;
+        int last = -1;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (rows[i] == m_rows[i])
                 continue;
             sameIds = sameIds && rows[i].id == m_rows[i].id;
-            update(rowRect(int(i)));
+            first = first < 0 ? int(i) : first;
+            last = int(i);
         }
+        if (first >= 0)
+            update(rowRect(first).united(rowRect(last)));
     }
     m_rows = std::move(rows);
     if (!sameIds)

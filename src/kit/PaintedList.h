@@ -49,8 +49,9 @@ public:
 };
 
 // Draws a kit element (a `Tag`, a `Sparkline`, a `Chevron`) that is never shown itself at its
-// size hint, aligned in `box`: a row painter keeps one such widget per kind, sets its state for
-// each row and stamps it, so painted rows look exactly like rows made of widgets.
+// size hint (cut to the box), aligned in `box`: a row painter keeps one such widget per kind,
+// sets its state for each row, answers its size hint as the trailing width and stamps it, so
+// painted rows look exactly like rows made of widgets. A stamp costs well under 0.1 ms.
 void paintWidget(QPainter& painter, QWidget& widget, const QRectF& box,
                  Qt::Alignment alignment = Qt::AlignCenter);
 

@@ -5,13 +5,14 @@
 // 1. Build once. The root makes a screen when its key changes (Resolve.h: kind, zone or bucket,
 //    and the record editor's "new" or record id) and keeps it while the key stays. The
 //    constructor builds every widget the screen can show, through `setScaffold(header, tabs)`
-//    and the `make…` factories below (they wire the store and the seams), and adds its body and
-//    footer to the returned `Screen`. It does not fill in store-derived values: the root calls
-//    `sync()` right after construction, before the screen is shown.
+//    and the `make…` factories below (they wire the store and the seams; zone screens derive
+//    from `ZoneScreen` for `zone()`, `makeDomainHeader()` and `makeDomainTabs()`), and adds its
+//    body and footer to the returned `Screen`. It does not fill in store-derived values: the
+//    root calls `sync()` right after construction, before the screen is shown.
 //
 // 2. sync(). Only the root listens to the store. After any number of store changes in one turn
-//    of the event loop it calls the current screen's `refresh()`, which syncs the header bar the
-//    screen made with the factories and then calls `sync()`. `sync()` re-reads the store and
+//    of the event loop it calls the current screen's `refresh()`, which syncs the kit parts the
+//    screen made with the factories (header bar, "Updated …") and then calls `sync()`. `sync()` re-reads the store and
 //    updates derived widgets only: set a text, a colour, a visibility, the rows of a list, each
 //    compared before it is written (the kit's setters compare, `Kit::PaintedList::setRows`
 //    repaints only changed rows). It never writes a widget that holds the user's input (a line
@@ -28,13 +29,15 @@
 //    key may change (a handler, or `sync()`). Hiding the popover destroys nothing.
 //
 // 4. Tasks. `run(task, what)` runs a coroutine nobody awaits; whatever it throws is logged.
-//    A task that goes on after a `co_await` (or after a modal `ask`) is a static member taking
-//    `TaskGuard<MyView>` and its other parameters by value; after every `co_await` it returns
-//    when the guard is false (the root may have replaced the screen, the store may be gone) and
-//    looks entries up again by id:
+//    A task that goes on after a `co_await` is a static member taking `TaskGuard<MyView>` and
+//    its other parameters by value; after every `co_await` it returns when the guard is false
+//    (the root may have replaced and deleted the screen, the store may be gone) and looks
+//    entries up again by id:
 //
 //        // in the class: static QCoro::Task<> save(TaskGuard<OnboardingView> self, QString token);
-//        void OnboardingView::startSave() { run(save(guard(this), m_field->text()), "Saving the token"); }
+//        void OnboardingView::startSave() {
+//            run(save(guard(this), m_field->text()), QStringLiteral("Saving the token"));
+//        }
 //        QCoro::Task<> OnboardingView::save(TaskGuard<OnboardingView> self, QString token) {
 //            const bool saved = co_await self.store->saveToken(token, QString());
 //            if (!self)
@@ -43,8 +46,11 @@
 //                self->m_field->clear();
 //        }
 //
-//    A route set inside a click handler is safe: the root replaces the screen a turn later, and
-//    never deletes a screen while one of its dialogs or menus is open.
+//    A route set inside a click handler is safe: the root replaces the screen a turn later.
+//    `ask` and `execMenu` run a nested event loop; the root never deletes a screen while one of
+//    its dialogs or menus is open, so the handler returns through a live screen, but the screen
+//    may have been replaced meanwhile (`onScreen()` is then false) and the store may have
+//    changed: look entries up again by id after they return.
 //
 // 5. Seams. Dialogs, menus, the clipboard, the browser, the clock, the locale and the time zone
 //    go through `ask`, `chooseSaveFile`, `execMenu`, `copyText`, `openUrl`, `now()`,
@@ -62,7 +68,10 @@
 //        h.sampleAccount();                           // token, zones, DNS, R2, Workers …
 //        h.store().setRoute(route::Overview{QStringLiteral("1")});
 //        h.show();                                    // lays out, shows, runs the root's pass
-//        h.savePng(QStringLiteral("overview"));       // <build>/tests/screens-overview.png
+//        h.savePng(QStringLiteral("overview"));       // <build>/tests/screens/overview.png
+//
+//    A test-only screen can stand in for one of the table (`Harness::Options::factory`), as
+//    tests/screens/ProbeView does.
 
 #include "core/Detached.h"
 #include "screens/Seams.h"

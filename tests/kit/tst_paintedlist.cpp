@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -94,10 +95,12 @@ private Q_SLOTS:
     void hover();
     void rowsFollowTheirIds();
     void keyboard();
+    void focusRingOnlyFromTheKeyboard();
     void accessibility();
     void painterBoxes();
     void stampsAKitElement();
     void longListPaintsTheVisibleRows();
+    void picture();
 };
 
 void TestPaintedList::geometry_data() {
@@ -252,6 +255,36 @@ void TestPaintedList::keyboard() {
     QCOMPARE(f.activated, (QStringList{QStringLiteral("r2"), QStringLiteral("r3"), QStringLiteral("r0")}));
 }
 
+void TestPaintedList::focusRingOnlyFromTheKeyboard() {
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* list = new PaintedList(&window);
+    list->setRows(rows(3));
+    list->setOnActivate([](const QString&) {});
+    before->setGeometry(0, 0, 80, 20);
+    list->setGeometry(0, 30, 352, list->sizeHint().height());
+    window.resize(352, 30 + list->height());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The ring runs 2.5 points inside the focused row's edge.
+    const auto ringShown = [list] {
+        const QImage image = kittest::render(list);
+        return image.pixelColor(int(2 * 3.25), int(2 * 22)).lightness() < 250;
+    };
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(ringShown());
+
+    // A click takes the ring away; the focus stays.
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(1).center());
+    QVERIFY(list->hasFocus());
+    QVERIFY(!ringShown());
+}
+
 void TestPaintedList::accessibility() {
     Fixture f(3);
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&f.list);
@@ -355,6 +388,44 @@ void TestPaintedList::longListPaintsTheVisibleRows() {
     area.viewport()->render(&image);
     QVERIFY(painter->painted.contains(QStringLiteral("r500")));
     QVERIFY(painter->painted.size() <= 8);
+}
+
+// The list as drawn, written as painted-list.png next to the test program for a person to look
+// at: a dot, texts cut at their end, a stamped tag and the hover on the second row.
+void TestPaintedList::picture() {
+    class SheetPainter : public Kit::RowPainter {
+    public:
+        qreal leadingWidth(const ListRow&) const override { return 7; }
+        void paintLeading(QPainter& painter, const QRectF& box, const ListRow& row) const override {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(row.data.toBool() ? HL::faint : HL::emerald);
+            painter.drawEllipse(QRectF(box.left(), box.center().y() - 3.5, 7, 7));
+            painter.restore();
+        }
+        qreal trailingWidth(const ListRow& row) const override {
+            return row.data.toBool() ? m_tag.sizeHint().width() : 0;
+        }
+        void paintTrailing(QPainter& painter, const QRectF& box, const ListRow&) const override {
+            Kit::paintWidget(painter, m_tag, box, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        mutable Tag m_tag{QStringLiteral("paused")};
+    };
+    Fixture f(0);
+    std::vector<ListRow> list = rows(4);
+    list[0].title = QStringLiteral("a-very-long-zone-name-that-does-not-fit-the-row.example.co.uk");
+    list[3].data = true;
+    f.list.setRows(list);
+    f.list.setPainter(std::make_shared<SheetPainter>());
+    kittest::layOut(&f.list, QSize(352, f.list.sizeHint().height()));
+    move(&f.list, f.centre(1));
+
+    QImage sheet(QSize(352 + 28, f.list.height() + 28) * 2, QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(2);
+    sheet.fill(HL::white);
+    f.list.render(&sheet, QPoint(14, 14), QRegion(), QWidget::DrawChildren);
+    QVERIFY(sheet.save(QCoreApplication::applicationDirPath() + QStringLiteral("/painted-list.png"), "PNG"));
 }
 
 QTEST_MAIN(TestPaintedList)

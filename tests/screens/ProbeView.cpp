@@ -1,8 +1,10 @@
 #include "ProbeView.h"
 
 #include "core/AppStore.h"
+#include "kit/Buttons.h"
 #include "kit/Headers.h"
 #include "kit/Screen.h"
+#include "kit/Titles.h"
 #include "screens/RootView.h"
 
 ProbeView::ProbeView(ScreenContext context, const Hooks& hooks)
@@ -14,6 +16,10 @@ ProbeView::ProbeView(ScreenContext context, const Hooks& hooks)
     m_edit->setObjectName(QStringLiteral("probe-edit"));
     frame->addContent(m_edit);
     frame->addContent(m_button);
+    m_updated = makeUpdatedText();
+    m_link = makeDashboardLink(QStringLiteral("Dashboard"), QStringLiteral("a/acmestudio.dev"), true);
+    frame->addFooter(m_updated, 1);
+    frame->addFooter(m_link);
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (const auto clicked = m_hooks.clicked)
             clicked(*this);

@@ -11,6 +11,9 @@
 
 #include <functional>
 
+class DashboardLink;
+class UpdatedText;
+
 class ProbeView : public ScreenView {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
 
     QLineEdit* edit() const { return m_edit; }
     QPushButton* button() const { return m_button; }
+    UpdatedText* updated() const { return m_updated; }
+    DashboardLink* link() const { return m_link; }
     int syncs() const { return m_syncs; }
     int appearances() const { return m_appearances; }
     // What the store's error held at the last sync.
@@ -45,6 +50,8 @@ private:
     Hooks m_hooks;
     QLineEdit* m_edit;
     QPushButton* m_button;
+    UpdatedText* m_updated;
+    DashboardLink* m_link;
     int m_syncs = 0;
     int m_appearances = 0;
     std::optional<QString> m_seenError;

@@ -7,7 +7,9 @@
 #include "ProbeView.h"
 #include "ScreenHarness.h"
 
+#include "kit/Buttons.h"
 #include "kit/Palette.h"
+#include "kit/Titles.h"
 #include "screens/account/R2View.h"
 #include "screens/zone/DNSRecordView.h"
 #include "screens/zone/DomainsView.h"
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void appearance();
     void keyedTasks();
     void updaterChangesSync();
+    void factoriesUseTheStoreAndSeams();
     void lightPaletteAndSize();
 };
 
@@ -294,6 +297,20 @@ void TestRoot::updaterChangesSync() {
     Q_EMIT p.h.updater().changed();
     p.h.settle();
     QCOMPARE(p.probe()->syncs(), syncs + 1);
+}
+
+void TestRoot::factoriesUseTheStoreAndSeams() {
+    const ProbeView::Hooks hooks;
+    ProbeHarness p(&hooks);
+    p.h.show();
+    ProbeView* probe = p.probe();
+    // "Updated …" on the seams' clock, following the store's last refresh through the root.
+    QCOMPARE(probe->updated()->text(), QStringLiteral("Updated 12s ago"));
+    p.h.store().setLastUpdated(screentest::sampleNow().addSecs(-3600));
+    p.h.settle();
+    QCOMPARE(probe->updated()->text(), QStringLiteral("Updated 1h ago"));
+    QTest::mouseClick(probe->link(), Qt::LeftButton);
+    QCOMPARE(p.h.fake().opened, QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/a/acmestudio.dev"))});
 }
 
 void TestRoot::lightPaletteAndSize() {
