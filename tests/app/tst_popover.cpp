@@ -3,6 +3,7 @@
 // and that showing it asks the store to refresh stale data and brings the screen on screen.
 
 #include "app/AppDelegate.h"
+#include "app/FileExportSink.h"
 #include "app/Popover.h"
 #include "app/UpdateChecker.h"
 #include "core/AppStore.h"
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void staysWhileItsOwnDialogIsOpen();
     void staysWhileItsOwnMenuIsOpen();
     void staysWhileAScreensAlertIsOpen();
+    void staysWhileTheExportPanelIsOpen();
     void escapeHides();
     void escapeFromAFieldHides();
     void showingBringsTheScreenOnScreen();
@@ -261,6 +263,29 @@ void TestPopover::staysWhileAScreensAlertIsOpen() {
                       {QStringLiteral("Remove"), QStringLiteral("Cancel")}, 1, 0};
     QCOMPARE(Seams::live().ask(popover->content(), alert), 1); // Escape: Cancel
     QVERIFY(windowModal);
+    QVERIFY(visibleWhileOpen);
+}
+
+void TestPopover::staysWhileTheExportPanelIsOpen() {
+    Shell shell;
+    Popover* popover = shell.openFromTray();
+    QVERIFY(popover->isActiveWindow());
+
+    bool ownedByThePopover = false;
+    bool visibleWhileOpen = false;
+    QTimer::singleShot(0, popover, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(panel);
+        ownedByThePopover = panel->parentWidget() == popover;
+        panel->activateWindow();
+        QTRY_VERIFY(panel->isActiveWindow());
+        settle();
+        visibleWhileOpen = popover->isVisible();
+        panel->reject();
+    });
+    QCOMPARE(FileExportSink::savePanel(QStringLiteral("example.com.txt")), QString());
+    QVERIFY(ownedByThePopover);
     QVERIFY(visibleWhileOpen);
 }
 
