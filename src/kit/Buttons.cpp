@@ -248,5 +248,5 @@ void TextButton::paintEvent(QPaintEvent*) {
 
 DashboardLink::DashboardLink(const QString& title, const QString& path, bool small, QWidget* parent)
     : HLButton(title, "arrow.up.right", false, small, false, {}, parent), m_path(path) {
-    setAction([this] { Kit::openDashboard(m_path); });
+    setAction([this] { Kit::openDashboard(m_path, m_opener); });
 }

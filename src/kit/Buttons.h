@@ -4,6 +4,7 @@
 // the header bars (`IconButton`), the text button (`HLButton`), the button that opens a
 // dashboard page (`DashboardLink`) and the chromeless `TextButton`.
 
+#include "kit/Dashboard.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 
@@ -134,7 +135,7 @@ private:
 };
 
 // A normal button with an "arrow.up.right" symbol that opens a page of the Cloudflare
-// dashboard in the default browser.
+// dashboard in the default browser, or through the opener it is given.
 class DashboardLink : public HLButton {
     Q_OBJECT
 public:
@@ -142,7 +143,9 @@ public:
 
     void setPath(const QString& path) { m_path = path; }
     const QString& path() const { return m_path; }
+    void setOpener(Kit::UrlOpener opener) { m_opener = std::move(opener); }
 
 private:
     QString m_path;
+    Kit::UrlOpener m_opener;
 };

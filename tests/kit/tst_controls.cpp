@@ -379,6 +379,13 @@ void TestControls::dashboardLinkOpensTheBrowser() {
     QCOMPARE(browser.opened(),
              (QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/0123abcd/r2/overview")),
                           QUrl(QStringLiteral("https://dash.cloudflare.com/0123abcd/example.com/dns/records"))}));
+
+    // With an opener of its own the link goes through it, not the browser.
+    QList<QUrl> opened;
+    link.setOpener([&opened](const QUrl& url) { opened.append(url); });
+    QTest::mouseClick(&link, Qt::LeftButton);
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/0123abcd/example.com/dns/records"))});
+    QCOMPARE(browser.opened().size(), 2);
 }
 
 void TestControls::textButton() {
