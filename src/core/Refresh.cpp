@@ -167,10 +167,14 @@ QCoro::Task<> AppStore::refreshAll() {
         setCap(QStringLiteral("Zones, DNS, SSL"), CapState::read);
         if (m_accounts.empty())
             setAccounts(accounts(list->items));
-        co_await loadSparklines(client);
+        // Sparklines and certificates fill different maps and neither reads the other's:
+        // both fan out at once.
+        QCoro::Task<> sparklines = loadSparklines(client);
+        QCoro::Task<> certificates = loadCerts(client);
+        co_await std::move(sparklines);
         if (!self)
             co_return;
-        co_await loadCerts(client);
+        co_await std::move(certificates);
         if (!self)
             co_return;
         // The probe uses the store's current client: after a token change it would test the
