@@ -54,9 +54,7 @@ public:
     const QString& token() const { return m_token; }
     const QString& base() const { return m_base; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
-    const std::optional<QList<QSslCertificate>>& caCertificates() const {
-        return m_caCertificates;
-    }
+    const std::optional<QList<QSslCertificate>>& caCertificates() const { return m_caCertificates; }
 
     // GET of the path; the body as text (invalid UTF-8 replaced by U+FFFD). A status of 400 or
     // above fails with "HTTP <status>" without looking at the body.

@@ -159,11 +159,10 @@ QNetworkAccessManager& network() {
         manager->setCache(nullptr);
         // A new connection has just finished its handshake: its requests follow, and a body
         // must not wait for the server to acknowledge its headers.
-        QObject::connect(manager, &QNetworkAccessManager::encrypted, manager,
-                         [](QNetworkReply* reply) {
-                             setLowDelayOnConnectionsTo(
-                                 static_cast<quint16>(reply->url().port(443)));
-                         });
+        QObject::connect(
+            manager, &QNetworkAccessManager::encrypted, manager, [](QNetworkReply* reply) {
+                setLowDelayOnConnectionsTo(static_cast<quint16>(reply->url().port(443)));
+            });
     }
     return *manager;
 }

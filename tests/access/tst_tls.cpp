@@ -96,9 +96,9 @@ void TestTls::writesDoNotWaitOnNagle() {
     server.on("POST", "/client/v4/graphql", held);
     const CFClient client(QStringLiteral("tok"), server.origin() + QStringLiteral("/client/v4"),
                           std::chrono::seconds(5), m_certs->authority());
-    QCoro::Task<Empty> write = client.write<Empty>(QStringLiteral("POST"),
-                                                   QStringLiteral("/graphql"),
-                                                   QJsonObject{{QStringLiteral("query"), "{}"}});
+    QCoro::Task<Empty> write =
+        client.write<Empty>(QStringLiteral("POST"), QStringLiteral("/graphql"),
+                            QJsonObject{{QStringLiteral("query"), "{}"}});
     QVERIFY(QTest::qWaitFor([&] { return server.heldCount() == 1; }, 5000));
 
     // The client's end of the connection, open while the reply is held.

@@ -49,9 +49,18 @@ ScriptedReply ScriptedReply::stalled(int status, qint64 announced) {
     return reply;
 }
 
+namespace {
+
+// Connections a client may open at once before the server accepts them: a proxy in front opens
+// one per request of a fan-out, and a full queue would make it try again a second later.
+constexpr int backlog = 1024;
+
+} // namespace
+
 FakeServer::FakeServer(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this)) {
+    m_server->setListenBacklogSize(backlog);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("FakeServer: cannot listen on 127.0.0.1");
     connect(m_server, &QTcpServer::newConnection, this, &FakeServer::accept);
@@ -63,6 +72,7 @@ FakeServer::FakeServer(const QSslConfiguration& tls, QObject* parent)
     auto* server = new QSslServer(this);
     server->setSslConfiguration(tls);
     m_server = server;
+    m_server->setListenBacklogSize(backlog);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("FakeServer: cannot listen on 127.0.0.1");
     // A TLS connection is handed over once its handshake is done.
@@ -208,9 +218,9 @@ void FakeServer::answer(QTcpSocket* socket, const ScriptedReply& reply, qsizetyp
         out += name + ": " + value + "\r\n";
     const qint64 length = reply.announcedLength >= 0 ? reply.announcedLength : reply.body.size();
     out += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    out += m_keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
     out += reply.body;
     socket->write(out);
-    if (!reply.stall)
+    if (!reply.stall && !m_keepAlive)
         socket->disconnectFromHost();
 }

@@ -28,10 +28,10 @@ struct RecordedRequest {
     QByteArray query;                             // the target after "?", or empty
     QList<QPair<QByteArray, QByteArray>> headers; // names in lower case, in arrival order
     QByteArray body;
-    int connection = 0;     // the number of the connection it came on, from 1 in accepted order
-    qint64 headersAt = 0;   // when its header block was complete (ms since the epoch)
-    qint64 receivedAt = 0;  // when its body was complete
-    qint64 answeredAt = 0;  // when its reply was written; 0 while it has none
+    int connection = 0;    // the number of the connection it came on, from 1 in accepted order
+    qint64 headersAt = 0;  // when its header block was complete (ms since the epoch)
+    qint64 receivedAt = 0; // when its body was complete
+    qint64 answeredAt = 0; // when its reply was written; 0 while it has none
 
     // The value of the named header (lower-case name), or a null array when absent.
     QByteArray header(const QByteArray& name) const;
@@ -72,6 +72,8 @@ public:
     QString origin() const;
     // How many connections were accepted.
     int connections() const { return m_connections; }
+    // Keeps connections open after a reply (by default each reply closes its connection).
+    void setKeepAlive(bool on) { m_keepAlive = on; }
 
     void on(const QByteArray& method, const QByteArray& path, const ScriptedReply& reply);
     void onJson(const QByteArray& method, const QByteArray& path, int status,
@@ -113,6 +115,7 @@ private:
 
     QTcpServer* m_server;
     bool m_tls = false;
+    bool m_keepAlive = false;
     int m_connections = 0;
     struct Pending {
         int connection = 0;
