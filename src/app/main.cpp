@@ -3,7 +3,6 @@
 // and its bootstrap, the popover, and the tray icon last.
 
 #include "app/AppDelegate.h"
-#include "app/Detached.h"
 #include "app/FileExportSink.h"
 #include "app/QuitSignals.h"
 #include "app/Shutdown.h"
@@ -11,6 +10,7 @@
 #include "app/UpdateChecker.h"
 #include "app/UpdateConfiguration.h"
 #include "core/AppStore.h"
+#include "core/Detached.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
