@@ -72,6 +72,7 @@ QCoro::Task<http::Reply> CFClient::send(CFClient client, QString method, QString
             {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     request.body = std::move(body);
     request.timeout = client.m_timeout;
+    request.caCertificates = client.m_caCertificates;
     co_return co_await http::fetch(std::move(request));
 }
 

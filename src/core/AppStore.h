@@ -49,6 +49,8 @@ struct StoreEnvironment {
     std::function<QDateTime()> now;    // absent: the system clock (UTC)
     std::chrono::milliseconds minute = std::chrono::minutes(1); // one timer minute
     std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
+    // The certificate authorities the API client trusts; absent: the system's.
+    std::optional<QList<QSslCertificate>> caCertificates;
     std::optional<QString> prefsPath;    // absent: the user's preferences file
     std::optional<QString> autostartDir; // absent: $XDG_CONFIG_HOME/autostart
     QString executable;                  // what the login item starts; absent: this program

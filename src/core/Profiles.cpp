@@ -298,7 +298,7 @@ void AppStore::installToken(std::optional<QString> token) {
 }
 
 CFClient AppStore::makeClient(const QString& token) const {
-    return CFClient(token, m_env.restBase, m_env.requestTimeout);
+    return CFClient(token, m_env.restBase, m_env.requestTimeout, m_env.caCertificates);
 }
 
 void AppStore::resetData() {

@@ -177,10 +177,14 @@ QCoro::Task<> AppStore::refreshAll() {
             setAccounts(accounts(list->items));
         // The scope of what follows, with the account these zones gave when none was known.
         const Scope cycle = scope();
-        co_await loadSparklines(client);
+        // Sparklines and certificates fill different maps and neither reads the other's:
+        // both fan out at once.
+        QCoro::Task<> sparklines = loadSparklines(client);
+        QCoro::Task<> certificates = loadCerts(client);
+        co_await std::move(sparklines);
         if (!self)
             co_return;
-        co_await loadCerts(client);
+        co_await std::move(certificates);
         if (!self)
             co_return;
         // The probe uses the store's current client: after a token change it would test the

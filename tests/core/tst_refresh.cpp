@@ -71,6 +71,7 @@ private Q_SLOTS:
     void accountSwitch();
     void accountSwitchDuringARefreshRunsOneMore();
     void accountsFromZones();
+    void sparklinesAndCertificatesTogether();
     void tokenSwitchAtEachWait_data();
     void tokenSwitchAtEachWait();
     void profileSwitchDropsTheOldTokensAccounts();
@@ -420,6 +421,41 @@ void TestRefresh::accountsFromZones() {
     zones[2].account = Account{QStringLiteral("x"), QStringLiteral("X again")};
     const std::vector<Account> got = AppStore::accounts(zones);
     QCOMPARE(got, (std::vector<Account>{x, y}));
+}
+
+// The sparkline queries and the certificate requests are in flight at the same time, and the
+// cycle goes on to the DNS-edit probe only when both have been answered.
+void TestRefresh::sparklinesAndCertificatesTogether() {
+    Store f;
+    f.serve({zone("z1", "one.com"), zone("z2", "two.com")}, {acme});
+    auto store = signedIn(f);
+    QVERIFY(store);
+    f.server.setResponder([&f](const RecordedRequest& r) -> std::optional<ScriptedReply> {
+        if (r.path != api + "/graphql" && !r.path.endsWith("/ssl/certificate_packs"))
+            return std::nullopt;
+        ScriptedReply reply = r.method == "POST"
+                                  ? ScriptedReply::json(200, R"({"data":{"viewer":{"zones":[]}}})")
+                                  : ScriptedReply::json(200, ok("[]"));
+        reply.hold = true;
+        return reply;
+    });
+    f.server.clearRequests();
+    store->setDnsEditMap({});
+
+    QCoro::Task<> cycle = store->refreshAll();
+    // One analytics query for both zones and one certificate request per zone, all held (well
+    // before the store's 5-second request time-out would end the held query).
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 3; }, 2000));
+    QCOMPARE(f.count("POST", "/graphql"), 1);
+    QCOMPARE(f.count("GET", "/zones/z1/ssl/certificate_packs"), 1);
+    QCOMPARE(f.count("GET", "/zones/z2/ssl/certificate_packs"), 1);
+    QCOMPARE(f.count("PATCH", "/zones/z1/dns_records/00000000000000000000000000000000"), 0);
+
+    f.server.setResponder({});
+    f.server.release();
+    await(std::move(cycle));
+    QCOMPARE(store->certs().size(), qsizetype(2));
+    QCOMPARE(f.count("PATCH", "/zones/z1/dns_records/00000000000000000000000000000000"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRefresh)
