@@ -1,5 +1,8 @@
 #include "ScreenHarness.h"
 
+#include "kit/Palette.h"
+#include "kit/Screen.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -67,13 +70,17 @@ Harness::Harness() : Harness(Options{}) {}
 
 Harness::Harness(Options options) {
     StoreEnvironment env;
-    env.prefsPath = m_dir.filePath(QStringLiteral("prefs.json"));
+    env.prefsPath = prefsPath();
     env.autostartDir = m_dir.filePath(QStringLiteral("autostart"));
     env.restBase = options.restBase.value_or(QStringLiteral("http://127.0.0.1:9/client/v4"));
     FakeSeams* fake = &m_fake;
     env.now = [fake] { return fake->clock; };
-    m_store = std::make_unique<AppStore>(false, env);
+    m_store = std::make_unique<AppStore>(options.persistPreferences, env);
     m_root = std::make_unique<RootView>(*m_store, m_updater, m_fake.seams(), nullptr, std::move(options.factory));
+}
+
+QString Harness::prefsPath() const {
+    return m_dir.filePath(QStringLiteral("prefs.json"));
 }
 
 Harness::~Harness() {
@@ -115,6 +122,21 @@ QString Harness::savePng(const QString& name) {
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     render().save(path, "PNG");
     return path;
+}
+
+bool saveFlatPng(const Route& route, const QString& name) {
+    Kit::_flat = true; // read when a scaffold is built
+    bool flat = false;
+    {
+        Harness h;
+        h.sampleAccount();
+        h.store().setRoute(route);
+        h.show();
+        flat = h.root().screen() && !h.root().screen()->scaffold()->scrollArea();
+        h.savePng(name);
+    }
+    Kit::_flat = false;
+    return flat;
 }
 
 // ---- Sample state ---------------------------------------------------------------------------

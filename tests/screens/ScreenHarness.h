@@ -62,6 +62,7 @@ public:
     struct Options {
         RootView::Factory factory = RootView::makeScreen;
         std::optional<QString> restBase; // a fake server's API root; none: nothing listens
+        bool persistPreferences = false;  // the store saves its preferences (see prefsPath())
     };
 
     Harness();
@@ -74,6 +75,8 @@ public:
     FakeSeams& fake() { return m_fake; }
     InertUpdater& updater() { return m_updater; }
     RootView& root() { return *m_root; }
+    // The preferences file of a store that saves its preferences.
+    QString prefsPath() const;
     template <class S> S* screen() const { return qobject_cast<S*>(m_root->screen()); }
 
     // The screenshot mode's sample account: a token, one account, two profiles, four zones
@@ -98,6 +101,11 @@ private:
     std::unique_ptr<AppStore> m_store;
     std::unique_ptr<RootView> m_root;
 };
+
+// The sample account's screen for `route`, built and laid out as the screenshot mode does (the
+// kit flat: no scroll view, the body from the top), written as <name>.png. False when the screen
+// came out with a scroll view all the same.
+bool saveFlatPng(const Route& route, const QString& name);
 
 // Values for sample states.
 Zone sampleZone(const QString& id, const QString& name, const QString& plan, const QString& status,
