@@ -62,6 +62,9 @@ public:
     struct Options {
         RootView::Factory factory = RootView::makeScreen;
         std::optional<QString> restBase; // a fake server's API root; none: nothing listens
+        // A store that keeps its tokens in the secret store (the test's own keyring) and its
+        // preferences in the harness's folder; none: a store that keeps nothing.
+        bool persist = false;
     };
 
     Harness();
@@ -71,6 +74,8 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     AppStore& store() { return *m_store; }
+    // The preferences file of a persisting store.
+    QString prefsPath() const { return m_dir.filePath(QStringLiteral("prefs.json")); }
     FakeSeams& fake() { return m_fake; }
     InertUpdater& updater() { return m_updater; }
     RootView& root() { return *m_root; }
