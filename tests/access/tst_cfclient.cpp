@@ -51,6 +51,8 @@ private Q_SLOTS:
 
     void textFailsOnErrorStatus_data();
     void textFailsOnErrorStatus();
+    void textFailsOnRefusalEnvelope_data();
+    void textFailsOnRefusalEnvelope();
     void textReplacesInvalidUtf8_data();
     void textReplacesInvalidUtf8();
 
@@ -348,6 +350,41 @@ void TestCFClient::textFailsOnErrorStatus() {
     QVERIFY(!request.hasHeader("content-type"));
 }
 
+// A success status whose body is a refusal in the envelope form is no text of the resource.
+void TestCFClient::textFailsOnRefusalEnvelope_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QVariant>("code");
+    QTest::addColumn<QString>("message");
+
+    const QString unexplained = QStringLiteral("Cloudflare refused the request without saying why.");
+    QTest::newRow("with an error entry")
+        << 200
+        << QByteArray(R"({"success":false,"errors":[{"code":1001,"message":"Zone not found"},)"
+                      R"({"code":2,"message":"second"}],"result":null})")
+        << QVariant(1001) << QStringLiteral("Zone not found");
+    QTest::newRow("errors empty")
+        << 200 << QByteArray(R"({"success":false,"errors":[]})") << QVariant() << unexplained;
+    QTest::newRow("errors missing")
+        << 202 << QByteArray(R"({"success":false})") << QVariant() << unexplained;
+    QTest::newRow("an error entry without a message")
+        << 200 << QByteArray(R"({"success":false,"errors":[{"code":7}]})") << QVariant()
+        << unexplained;
+}
+
+void TestCFClient::textFailsOnRefusalEnvelope() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QVariant, code);
+    QFETCH(QString, message);
+
+    m_server->onJson("GET", kZones + "/z/dns_records/export", status, body);
+    const auto error =
+        awaitError<CFAPIError>(client().text(QStringLiteral("/zones/z/dns_records/export")));
+    QVERIFY2(error, "no CFAPIError");
+    QCOMPARE(describeError(*error), describeError(status, code, message));
+}
+
 void TestCFClient::textReplacesInvalidUtf8_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -388,6 +425,10 @@ void TestCFClient::textReplacesInvalidUtf8_data() {
                                           << QStringLiteral("\uFEFFa");
     QTest::newRow("empty body") << 200 << QByteArray() << QString();
     QTest::newRow("399 is not an error") << 399 << QByteArray("odd") << QStringLiteral("odd");
+    QTest::newRow("an envelope that says success")
+        << 200 << QByteArray(R"({"success":true})") << QStringLiteral(R"({"success":true})");
+    QTest::newRow("\"success\" false as text")
+        << 200 << QByteArray(R"({"success":"false"})") << QStringLiteral(R"({"success":"false"})");
 }
 
 void TestCFClient::textReplacesInvalidUtf8() {
