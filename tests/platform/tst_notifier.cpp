@@ -178,13 +178,13 @@ void TestNotifier::unansweredQuestionIsAskedAgain() {
     m_bus->mode = FakeBus::Mode::refuse;
     const auto n = notifier(std::chrono::seconds(5));
     QTRY_COMPARE(m_bus->asked.size(), 2);
-    QTest::qWait(0); // the refusals arrive
-    QVERIFY(!n->available());
+    QVERIFY(!n->available()); // refused, or not answered yet: absent either way
 
+    // Once the refusals are in, the next question goes out again, and its answer counts.
     m_bus->mode = FakeBus::Mode::answer;
     m_bus->owned = true;
-    QTRY_COMPARE(m_bus->asked.size(), 4);
     QTRY_VERIFY(n->available());
+    QCOMPARE(m_bus->asked.size(), 4);
 }
 
 void TestNotifier::noConnection() {
