@@ -1,127 +1,108 @@
-// One refresh cycle of N zones against the fake server with a fixed latency per reply: the wall
-// time, the requests per endpoint against the cycle's budget, the ratio of the wall time to the
-// cycle's critical path, and the process's peak memory.
+// One refresh cycle of N zones against the fake server with a fixed latency per reply, over
+// HTTP/1.1 and over TLS + HTTP/2: the wall time against the cycle's limit, and per step the
+// requests against the budget, the connections the server saw, the time from the step's first
+// request to its last reply and how long a request of the step took at the server.
 //
-// The critical path counts one round trip per sequential step of the cycle: the account list,
-// each zone-list page, the sparkline queries, the certificate requests and the DNS-edit probe.
-// A fan-out of k requests to one host costs ceil(k / 6) round trips, as Qt opens six HTTP/1.1
-// connections per host. The token sees no account, so the R2 and Workers loads send nothing.
+// The limit is one round trip per sequential step of the cycle: the account list, each zone-list
+// page, the sparkline queries with the certificate requests (they run side by side), and the
+// DNS-edit probe. The critical path also counts how many requests can be in flight at once: a
+// fan-out of k requests costs ceil(k / 6) round trips over HTTP/1.1 (Qt opens six connections per
+// host) and ceil(k / s) over HTTP/2 when the server allows s streams. The token sees no account,
+// so the R2 and Workers loads send nothing.
+//
+// Over HTTP/2, nghttpx serves TLS with a certificate made for the run and forwards to the fake
+// server; the client trusts that certificate's authority through the store's environment.
 //
 // It keeps a token in the secret store: run it on a private bus with a keyring of its own,
-//     scripts/with-keyring.sh build/release/bench/refresh [latency-ms]
+//     scripts/with-keyring.sh build/bench/bench/refresh [--mode h1|h2|h2-100|all] [--runs N]
+//                                                      [--latency MS]
 
-#include "core/AppStore.h"
-#include "platform/Notifier.h"
+#include "CycleBench.h"
 
-#include "support/Await.h"
-#include "support/FakeServer.h"
-#include "support/ZoneApi.h"
-
+#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QSet>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// The cycle posts no desktop notification while it is measured.
-class SilentNotifier : public Notifier {
-public:
-    bool available() override { return false; }
-    void post(const QString&, const QString&) override {}
-};
+// Prints the median run of one case; false when a run sent other requests than the budget.
+bool report(const CycleBench& bench, int zones, QList<Run> runs) {
+    const Mode& mode = bench.mode();
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
+    const Run& mid = runs.at(runs.size() / 2);
+    std::printf("\n%s: %d zones, %d ms per reply, %lld runs\n", mode.title, zones,
+                bench.latencyMs(), qlonglong(runs.size()));
+    std::printf("  wall time     %lld ms (median; runs:", qlonglong(mid.wall));
+    for (const Run& r : runs)
+        std::printf(" %lld", qlonglong(r.wall));
+    std::printf(")\n");
 
-int ceilDiv(int a, int b) {
-    return (a + b - 1) / b;
-}
-
-constexpr int connectionsPerHost = 6;
-
-struct Step {
-    QByteArray endpoint;
-    int requests;
-    int roundTrips;
-};
-
-// What one cold cycle of n zones (no account known, the first zone not yet probed) may send.
-std::vector<Step> budget(int n) {
-    const int listed = std::min(n, 200);
-    const int pages = std::max(1, std::min(4, ceilDiv(n, 50)));
-    const int queries = ceilDiv(listed, 10);
-    return {
-        {"GET /accounts", 1, 1},
-        {"GET /zones", pages, pages},
-        {"POST /graphql", queries, ceilDiv(queries, connectionsPerHost)},
-        {"GET /zones/{id}/ssl/certificate_packs", listed, ceilDiv(listed, connectionsPerHost)},
-        {"PATCH /zones/{id}/dns_records/00000000000000000000000000000000", listed ? 1 : 0,
-         listed ? 1 : 0},
-    };
-}
-
-// Runs one cycle; false when it could not run or sent other requests than its budget.
-bool measure(int zones, int latencyMs) {
-    FakeServer server;
-    ZoneApi api(0, latencyMs);
-    api.install(server);
-    QTemporaryDir dir;
-    StoreEnvironment env;
-    env.restBase = server.origin() + QStringLiteral("/client/v4");
-    env.prefsPath = dir.filePath(QStringLiteral("orvex.conf"));
-    env.autostartDir = dir.filePath(QStringLiteral("autostart"));
-    env.minute = std::chrono::hours(1);
-    env.notifier = std::make_shared<SilentNotifier>();
-    AppStore store(true, env);
-
-    // Signing in runs a first cycle over no zones; the measured cycle then finds every zone new.
-    if (!await(store.saveToken(QStringLiteral("bench-token"), QStringLiteral("Bench"))) ||
-        !QTest::qWaitFor([&store] { return !store.loading() && store.lastUpdated(); }, 30000)) {
-        std::fprintf(stderr,
-                     "Could not sign in (%s). Run on a private bus with a keyring: "
-                     "scripts/with-keyring.sh %s\n",
-                     qPrintable(store.tokenError().value_or(QStringLiteral("no refresh"))),
-                     qPrintable(QCoreApplication::applicationFilePath()));
-        return false;
-    }
-    api.setZones(zones);
-    server.clearRequests();
-
-    QElapsedTimer timer;
-    timer.start();
-    await(store.refreshAll());
-    const qint64 wall = timer.elapsed();
-
-    const QMap<QByteArray, int> counts = api.countByEndpoint(server.requests());
-    int roundTrips = 0;
-    int expected = 0;
     bool withinBudget = true;
-    std::printf("refresh cycle, %d zones, %d ms latency\n", zones, latencyMs);
-    std::printf("  requests per endpoint (budget):\n");
-    QMap<QByteArray, int> unexpected = counts;
+    for (const Run& r : runs) {
+        QMap<QByteArray, int> left = r.counts;
+        for (const Step& step : budget(zones))
+            withinBudget = withinBudget && left.take(step.endpoint) == step.requests;
+        withinBudget = withinBudget && left.isEmpty();
+    }
+
+    // "after" is the time from the last reply of the steps before to the step's first request:
+    // the client's own work between steps. Sparklines and certificates run side by side.
+    std::printf("  %-15s %8s %8s %5s %8s %11s %11s %11s %9s\n", "step", "requests", "(budget)",
+                "conns", "after", "first-last", "issued in", "per request", "body wait");
+    QMap<QByteArray, int> unexpected = mid.counts;
+    qint64 before = 0;
+    qint64 beforeFanOut = 0;
     for (const Step& step : budget(zones)) {
-        const int sent = unexpected.take(step.endpoint);
-        std::printf("    %-64s %4d (%d)\n", step.endpoint.constData(), sent, step.requests);
-        withinBudget = withinBudget && sent == step.requests;
-        roundTrips += step.roundTrips;
-        expected += step.requests;
+        unexpected.remove(step.endpoint);
+        const StepFigures f = bench.figures(mid, step);
+        const bool fanOut = step.endpoint == budget(zones)[3].endpoint;
+        if (step.endpoint == budget(zones)[2].endpoint)
+            beforeFanOut = before;
+        const qint64 after = f.first && before ? f.first - (fanOut ? beforeFanOut : before) : 0;
+        std::printf("  %-15s %8d %8s %5lld %5lld ms %8lld ms %8lld ms %8lld ms %6lld ms\n",
+                    step.name, f.sent, qPrintable(QStringLiteral("(%1)").arg(step.requests)),
+                    qlonglong(f.connections), qlonglong(after), qlonglong(f.span),
+                    qlonglong(f.issuedOver), qlonglong(f.perRequest), qlonglong(f.bodyWait));
+        before = std::max(before, f.last);
     }
-    for (auto it = unexpected.cbegin(); it != unexpected.cend(); ++it) {
-        std::printf("    %-64s %4d (0)\n", it.key().constData(), it.value());
-        withinBudget = false;
+    for (auto it = unexpected.cbegin(); it != unexpected.cend(); ++it)
+        std::printf("  %-15s %8d %8s   NOT IN THE BUDGET\n", it.key().constData(), it.value(),
+                    "(0)");
+    if (mode.h2) {
+        QSet<QByteArray> connections;
+        QSet<QByteArray> protocols;
+        for (const H2Front::Entry& e : mid.front) {
+            connections.insert(e.connection);
+            protocols.insert(e.protocol);
+        }
+        std::printf("  connections   %lld (%s)\n", qlonglong(connections.size()),
+                    QList<QByteArray>(protocols.cbegin(), protocols.cend()).join(", ").constData());
+    } else {
+        QSet<int> connections;
+        for (const RecordedRequest& r : mid.backend)
+            connections.insert(r.connection);
+        std::printf("  connections   %lld (the fake server closes each after its reply)\n",
+                    qlonglong(connections.size()));
     }
-    const qint64 critical = qint64(roundTrips) * latencyMs;
-    std::printf("  requests           %lld (budget %d)%s\n", qlonglong(server.requests().size()),
-                expected, withinBudget ? "" : "  OVER OR UNDER BUDGET");
-    std::printf("  wall time          %lld ms\n", qlonglong(wall));
-    std::printf("  critical path      %d round trips = %lld ms\n", roundTrips, qlonglong(critical));
-    std::printf("  ratio              %.2f (goal <= 1.2)\n",
-                critical > 0 ? double(wall) / double(critical) : 0.0);
-    std::printf("  zones %zu, sparklines %lld, certificates %lld\n", store.zones().size(),
-                qlonglong(store.spark().size()), qlonglong(store.certs().size()));
-    store.signOut(); // takes the token out of the secret store again
+    std::printf("  budget        %s\n", withinBudget ? "exact in every run" : "OVER OR UNDER");
+
+    const Paths paths = roundTrips(zones, mode.inFlight);
+    const qint64 limit = qint64(paths.limit) * bench.latencyMs();
+    const qint64 critical = qint64(paths.criticalPath) * bench.latencyMs();
+    const double toLimit = limit ? double(mid.wall) / double(limit) : 0.0;
+    const double toCritical = critical ? double(mid.wall) / double(critical) : 0.0;
+    const QString goalText = QStringLiteral(" (goal <= %1)").arg(goal(mode, zones));
+    std::printf("  limit         %d round trips = %lld ms, ratio %.2f%s\n", paths.limit,
+                qlonglong(limit), toLimit, mode.h2 ? qPrintable(goalText) : "");
+    std::printf("  critical path %d round trips = %lld ms, ratio %.2f%s\n", paths.criticalPath,
+                qlonglong(critical), toCritical, mode.h2 ? "" : qPrintable(goalText));
+    std::printf("  stored        zones %zu, sparklines %lld, certificates %lld\n", mid.zones,
+                qlonglong(mid.sparklines), qlonglong(mid.certificates));
     return withinBudget;
 }
 
@@ -129,12 +110,53 @@ bool measure(int zones, int latencyMs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int latencyMs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 50;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("One refresh cycle against the fake server."));
+    parser.addHelpOption();
+    const QCommandLineOption modeOption(QStringLiteral("mode"),
+                                        QStringLiteral("h1, h2, h2-100 or all (the default)."),
+                                        QStringLiteral("mode"), QStringLiteral("all"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Cycles per case; the median is shown."),
+                                        QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption latencyOption(QStringLiteral("latency"),
+                                           QStringLiteral("Milliseconds before each reply."),
+                                           QStringLiteral("ms"), QStringLiteral("50"));
+    parser.addOptions({modeOption, runsOption, latencyOption});
+    parser.process(app);
+    const QString chosen = parser.value(modeOption);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const int latencyMs = std::max(0, parser.value(latencyOption).toInt());
+
+    const TestCerts certs;
     bool ok = true;
-    for (const int zones : {50, 200})
-        ok = measure(zones, latencyMs) && ok;
+    bool any = false;
+    for (const Mode& mode : modes) {
+        if (chosen != QLatin1String("all") && chosen != mode.name)
+            continue;
+        any = true;
+        CycleBench bench(mode, certs, latencyMs);
+        if (!bench.start()) {
+            ok = false;
+            continue;
+        }
+        for (const int zones : {50, 200}) {
+            QList<Run> done;
+            for (int i = 0; i < runs; ++i) {
+                std::optional<Run> run = bench.run(zones);
+                if (!run)
+                    return 1;
+                done.append(std::move(*run));
+            }
+            ok = report(bench, zones, done) && ok;
+        }
+    }
+    if (!any) {
+        std::fprintf(stderr, "No mode %s; choose h1, h2, h2-100 or all.\n", qPrintable(chosen));
+        return 2;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory (ru_maxrss) %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("\npeak memory (ru_maxrss) %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Orvex needs to build (and, with "test", to run its tests).
+# Installs the Debian packages Orvex needs to build (with "test", also to run its tests; with
+# "bench", also to run the benchmarks: bench/refresh puts an HTTP/2 server in front of the fake).
 # Only what dpkg reports missing is installed; apt-get update runs once, when something is missing.
 set -euo pipefail
 
@@ -7,12 +8,15 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecre
 # The faces the views are drawn in (text, monospaced figures, the serif accent) and the symbol
 # font; the program and the rendering tests both need them.
 font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-design-icons-iconfont)
-test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth)
+# The TLS tests make their certificates with the openssl command.
+test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth openssl)
+bench_pkgs=(nghttp2-proxy)
 
 wanted=("${build_pkgs[@]}" "${font_pkgs[@]}")
-if [ "${1:-}" = "test" ]; then
-  wanted+=("${test_pkgs[@]}")
-fi
+case "${1:-}" in
+  test) wanted+=("${test_pkgs[@]}") ;;
+  bench) wanted+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do

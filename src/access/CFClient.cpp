@@ -73,6 +73,7 @@ QCoro::Task<http::Reply> CFClient::send(CFClient client, QString method, QString
     request.body = std::move(body);
     request.timeout = client.m_timeout;
     request.readOnly = readOnly;
+    request.caCertificates = client.m_caCertificates;
     co_return co_await http::fetch(std::move(request));
 }
 

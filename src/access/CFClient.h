@@ -1,7 +1,8 @@
 #pragma once
 
 // The one road from Orvex to the Cloudflare API: REST calls (API v4) and GraphQL analytics calls.
-// A CFClient is an immutable value (token, REST base, transfer time-out); copies may be used by
+// A CFClient is an immutable value (token, REST base, transfer time-out, and the certificate
+// authorities it trusts when they are not the system's); copies may be used by
 // any number of tasks at once. It keeps no state between calls: no cache, no retry, no logging.
 //
 // Every call either returns its decoded result or throws:
@@ -40,15 +41,20 @@ public:
 
     static QString defaultBase() { return QStringLiteral("https://api.cloudflare.com/client/v4"); }
 
+    // `caCertificates`, when given, replaces the system's certificate authorities for this
+    // client's TLS connections (tests reach a local server with an authority of their own).
     explicit CFClient(QString token, QString base = defaultBase(),
-                      std::chrono::milliseconds timeout = std::chrono::seconds(30))
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                      std::optional<QList<QSslCertificate>> caCertificates = std::nullopt)
         : m_token(std::move(token))
         , m_base(std::move(base))
-        , m_timeout(timeout) {}
+        , m_timeout(timeout)
+        , m_caCertificates(std::move(caCertificates)) {}
 
     const QString& token() const { return m_token; }
     const QString& base() const { return m_base; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
+    const std::optional<QList<QSslCertificate>>& caCertificates() const { return m_caCertificates; }
 
     // GET of the path; the body as text (invalid UTF-8 replaced by U+FFFD). A status of 400 or
     // above fails with "HTTP <status>" without looking at the body; a body below 400 that is a
@@ -206,4 +212,5 @@ private:
     QString m_token;
     QString m_base;
     std::chrono::milliseconds m_timeout;
+    std::optional<QList<QSslCertificate>> m_caCertificates;
 };

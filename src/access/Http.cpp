@@ -1,12 +1,14 @@
 #include "access/Http.h"
 
 #include "access/Errors.h"
+#include "access/LowDelay.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -155,6 +157,12 @@ QNetworkAccessManager& network() {
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
         manager->setCache(nullptr);
+        // A new connection has just finished its handshake: its requests follow, and a body
+        // must not wait for the server to acknowledge its headers.
+        QObject::connect(
+            manager, &QNetworkAccessManager::encrypted, manager, [](QNetworkReply* reply) {
+                setLowDelayOnConnectionsTo(static_cast<quint16>(reply->url().port(443)));
+            });
     }
     return *manager;
 }
@@ -179,6 +187,11 @@ QCoro::Task<Reply> fetch(Request request) {
     req.setRawHeader("Accept-Encoding", "identity");
     for (const auto& [name, value] : request.headers)
         req.setRawHeader(name, value);
+    if (request.caCertificates) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(*request.caCertificates);
+        req.setSslConfiguration(tls);
+    }
 
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(send(req, request));
     co_await reply.get();

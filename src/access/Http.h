@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSslCertificate>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -28,6 +29,9 @@ struct Request {
     // The request only reads, whatever its method (a GraphQL query is a POST): it is handled as
     // a GET, so Qt may send it once more when its connection closes before any reply byte.
     bool readOnly = false;
+    // The authorities a TLS server's certificate must chain to, in place of the system's (tests
+    // pass the authority of their local server); absent: the system's.
+    std::optional<QList<QSslCertificate>> caCertificates;
 };
 
 struct Reply {
@@ -50,7 +54,8 @@ QCoro::Task<Reply> fetch(Request request);
 // True when the value holds a byte that may not stand in an HTTP header (CR, LF, NUL, ...).
 bool hasControlCharacter(const QByteArray& value);
 
-// The process-wide network access manager, made on first use on the main thread.
+// The process-wide network access manager, made on first use on the main thread. Its TLS
+// connections send small writes at once (no Nagle wait; see LowDelay.h).
 QNetworkAccessManager& network();
 
 } // namespace http

@@ -13,12 +13,15 @@ const QString kNoTokenId = QStringLiteral("Couldn't read the token id needed to 
 
 } // namespace
 
-R2Credentials::R2Credentials(QString restBase, std::optional<QString> r2Endpoint)
-    : m_state(std::make_shared<State>(State{std::move(restBase), std::move(r2Endpoint), {}})) {}
+R2Credentials::R2Credentials(QString restBase, std::optional<QString> r2Endpoint,
+                             std::chrono::milliseconds timeout)
+    : m_state(
+          std::make_shared<State>(State{std::move(restBase), std::move(r2Endpoint), timeout, {}})) {
+}
 
 QCoro::Task<S3Client> R2Credentials::s3Client(QString accountID, QString token) {
-    return derive(m_state, m_state->restBase, m_state->r2Endpoint, std::move(accountID),
-                  std::move(token));
+    return derive(m_state, m_state->restBase, m_state->r2Endpoint, m_state->timeout,
+                  std::move(accountID), std::move(token));
 }
 
 void R2Credentials::reset() {
@@ -34,7 +37,8 @@ QString R2Credentials::deriveSecret(const QString& token) {
 }
 
 QCoro::Task<S3Client> R2Credentials::derive(std::weak_ptr<State> weak, QString restBase,
-                                            std::optional<QString> r2Endpoint, QString accountID,
+                                            std::optional<QString> r2Endpoint,
+                                            std::chrono::milliseconds timeout, QString accountID,
                                             QString token) {
     if (const auto state = weak.lock()) {
         const auto& cache = state->cache;
@@ -43,7 +47,7 @@ QCoro::Task<S3Client> R2Credentials::derive(std::weak_ptr<State> weak, QString r
     }
 
     // A client of its own: the token checked here need not be the one currently applied.
-    const CFClient api(token, restBase);
+    const CFClient api(token, restBase, timeout);
     std::optional<QString> tokenId;
     try {
         tokenId = (co_await api.get<Verify>(QStringLiteral("/user/tokens/verify"))).id;
@@ -61,7 +65,7 @@ QCoro::Task<S3Client> R2Credentials::derive(std::weak_ptr<State> weak, QString r
     if (!tokenId)
         throw S3Error(kNoTokenId);
 
-    S3Client client{accountID, *tokenId, deriveSecret(token), r2Endpoint};
+    S3Client client{accountID, *tokenId, deriveSecret(token), r2Endpoint, timeout};
     // The owner may have gone while the requests ran; the client is still good to return.
     if (const auto state = weak.lock())
         state->cache = Entry{token, accountID, client};

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -18,7 +19,9 @@ class R2Credentials {
 public:
     // `restBase` is the Cloudflare REST base the verify requests go to; `r2Endpoint`, when
     // given, replaces the account's R2 endpoint in the clients made (tests use a local server).
-    explicit R2Credentials(QString restBase, std::optional<QString> r2Endpoint = std::nullopt);
+    // `timeout` is how long each verify request, and each listing of the clients made, may take.
+    explicit R2Credentials(QString restBase, std::optional<QString> r2Endpoint = std::nullopt,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // A client for the account signed with the token's credentials; the cached one when it was
     // made for the same token and account. Throws S3Error when the token's id can't be read.
@@ -40,11 +43,13 @@ private:
     struct State {
         QString restBase;
         std::optional<QString> r2Endpoint;
+        std::chrono::milliseconds timeout;
         std::optional<Entry> cache;
     };
 
     static QCoro::Task<S3Client> derive(std::weak_ptr<State> state, QString restBase,
-                                        std::optional<QString> r2Endpoint, QString accountID,
+                                        std::optional<QString> r2Endpoint,
+                                        std::chrono::milliseconds timeout, QString accountID,
                                         QString token);
 
     std::shared_ptr<State> m_state;

@@ -3,7 +3,8 @@
 // The plain values the store publishes and the screens read: where the popover is (Route), the
 // analytics period (StatRange), the token's permission rows (Capability), the load state of one
 // data set (Loadable) and the view models built from API replies. They live only in memory;
-// nothing here is encoded or persisted. Every date is a QDateTime in UTC.
+// nothing here is encoded or persisted. Every date is a QDateTime in UTC. Each value compares by
+// all of its fields, so that the store announces a write only when something changed.
 
 #include "access/Fmt.h"
 #include "access/RestModels.h"
@@ -108,6 +109,9 @@ template <class T> struct Loadable {
     std::optional<T> value;
     bool loading = false;
     std::optional<QString> error;
+
+    // Defined when T has equality (the store then announces only real changes).
+    bool operator==(const Loadable&) const = default;
 };
 
 // The five settings a zone's overview shows, each as the API's text, "" when unknown.
@@ -123,18 +127,24 @@ struct ZoneSettings {
     static ZoneSettings fromSettings(const std::vector<ZoneSetting>& settings);
 
     QString sslLabel() const { return Fmt::sslLabel(ssl); }
+
+    bool operator==(const ZoneSettings&) const = default;
 };
 
 // A zone's certificate summary.
 struct CertInfo {
     bool pending = false; // no active pack, and one is pending validation or initializing
     std::optional<QDateTime> expires; // the earliest expiry among the active packs
+
+    bool operator==(const CertInfo&) const = default;
 };
 
 // One chart point: the start of the hour or day it counts, and its requests.
 struct SeriesPoint {
     QDateTime date;
     double requests = 0;
+
+    bool operator==(const SeriesPoint&) const = default;
 };
 
 // The sums of one period.
@@ -145,6 +155,8 @@ struct Totals {
     double threats = 0;
     double uniques = 0;   // unique visitors
     double errors5xx = 0; // requests answered with an edge status of 500 or more
+
+    bool operator==(const Totals&) const = default;
 };
 
 // A zone's analytics for one StatRange.
@@ -152,12 +164,16 @@ struct ZoneStats {
     struct Country {
         QString name;
         double requests = 0;
+
+        bool operator==(const Country&) const = default;
     };
 
     std::vector<SeriesPoint> points; // the current period
     Totals current;
     Totals previous;                // the period of the same length before it
     std::vector<Country> countries; // top countries by requests, at most three, largest first
+
+    bool operator==(const ZoneStats&) const = default;
 };
 
 // One R2 bucket row, identified by its name.
@@ -166,6 +182,8 @@ struct R2Bucket {
     double bytes = 0; // payload plus metadata
     double objects = 0;
     std::optional<bool> isPublic; // absent when neither domain look-up answered
+
+    bool operator==(const R2Bucket&) const = default;
 };
 
 // The account's R2 overview.
@@ -176,6 +194,8 @@ struct R2Data {
     double classB = 0;                 // class B operations since the start of the month (UTC)
     double estimatedCost = 0;          // US dollars for the month
     std::optional<QString> usageError; // why sizes and operations are missing
+
+    bool operator==(const R2Data&) const = default;
 };
 
 // One Worker script row, identified by its name.
@@ -184,6 +204,8 @@ struct WorkerRow {
     double requests = 0; // invocations over the last 24 hours
     double errors = 0;
     std::optional<double> p50ms; // median CPU time; absent without analytics
+
+    bool operator==(const WorkerRow&) const = default;
 };
 
 // One Pages project row, identified by its name; it describes the latest deployment.
@@ -194,6 +216,8 @@ struct PageRow {
     bool building = false; // its stage is still active or idle
     bool failed = false;
     std::optional<QDateTime> deployed;
+
+    bool operator==(const PageRow&) const = default;
 };
 
 // One tunnel row, identified by its id.
@@ -203,6 +227,8 @@ struct TunnelRow {
     QString status; // the tunnel's health as the API names it
     qint64 connectors = 0;
     std::optional<QString> version;
+
+    bool operator==(const TunnelRow&) const = default;
 };
 
 // The account's Workers, Pages and Tunnels overview.
@@ -211,4 +237,6 @@ struct WorkersData {
     std::vector<PageRow> pages;
     std::vector<TunnelRow> tunnels;
     std::optional<QString> analyticsError; // a failed analytics query while the lists loaded
+
+    bool operator==(const WorkersData&) const = default;
 };

@@ -1,11 +1,11 @@
 #include "app/AppDelegate.h"
 
 #include "app/CloudIcon.h"
-#include "app/Detached.h"
 #include "app/Popover.h"
-#include "app/RootView.h"
 #include "app/UpdateChecker.h"
 #include "core/AppStore.h"
+#include "core/Detached.h"
+#include "screens/RootView.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -30,8 +30,10 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::launch(bool trayAvailable) {
     const Popover::Kind kind = trayAvailable ? Popover::Kind::tray : Popover::Kind::window;
-    m_popover = std::make_unique<Popover>(kind, new RootView(m_store));
+    auto* root = new RootView(m_store, m_updates, Seams::live());
+    m_popover = std::make_unique<Popover>(kind, root);
     connect(m_popover.get(), &Popover::shown, &m_store, &AppStore::popoverOpened);
+    connect(m_popover.get(), &Popover::shown, root, &RootView::popoverShown);
     connect(m_popover.get(), &Popover::closed, this, &AppDelegate::quitRequested);
 
     if (!trayAvailable) {

@@ -1,5 +1,6 @@
 #include "app/FileExportSink.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -41,7 +42,8 @@ QString FileExportSink::savePanel(const QString& suggestedName) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QFileDialog dialog(nullptr, QStringLiteral("Export Zone File"),
+    // A window of the popover, so that the popover stays open while the panel has the focus.
+    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Export Zone File"),
                        QDir(folder).filePath(suggestedName));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -55,7 +57,7 @@ QString FileExportSink::savePanel(const QString& suggestedName) {
 }
 
 void FileExportSink::messageBox(const QString& message, const QString& description) {
-    QMessageBox box;
+    QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("Orvex"));
     box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);

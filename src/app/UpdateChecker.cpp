@@ -3,8 +3,8 @@
 #include "access/Http.h"
 #include "app/ReleaseFeed.h"
 #include "app/UpdateConfiguration.h"
-#include "app/Detached.h"
 #include "core/AppStore.h"
+#include "core/Detached.h"
 #include "platform/Defaults.h"
 
 #include <QDebug>
@@ -64,7 +64,7 @@ UpdateChecker::Environment UpdateChecker::buildEnvironment() {
 }
 
 UpdateChecker::UpdateChecker(Environment env, QObject* parent)
-    : QObject(parent)
+    : Updater(parent)
     , m_env(std::move(env))
     , m_presenter(m_env.presenter ? m_env.presenter : std::make_shared<MessageBoxPresenter>()) {
     if (!m_env.enabled)

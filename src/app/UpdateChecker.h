@@ -8,6 +8,7 @@
 // is kept in the preferences file, so it holds across runs.
 
 #include "app/UpdatePresenter.h"
+#include "core/Updater.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -38,7 +39,7 @@ struct UpdateOutcome {
     QString message; // the reason (failed)
 };
 
-class UpdateChecker : public QObject {
+class UpdateChecker : public Updater {
     Q_OBJECT
 public:
     // What the checker reaches outside itself. The program takes the build settings; tests pass
@@ -70,14 +71,15 @@ public:
     static UpdateChecker* shared();
     static void setShared(UpdateChecker* checker);
 
-    bool isEnabled() const { return m_env.enabled; }
+    bool isEnabled() const override { return m_env.enabled; }
     // Whether a check can start now: always true when updates are off; with updates on, true
     // when the feed address is usable and no check is running.
-    bool canCheck() const;
+    bool canCheck() const override;
     // Whether checks run by themselves; always false when updates are off or cannot check.
-    bool automaticallyChecks() const;
+    bool automaticallyChecks() const override;
     // Dropped when updates are off or cannot check; otherwise remembered across runs.
-    void setAutomaticallyChecks(bool on);
+    void setAutomaticallyChecks(bool on) override;
+    QString version() const override { return m_env.version; }
     // When the next automatic check is due; nothing when automatic checks are off.
     std::optional<QDateTime> nextAutomaticCheck() const;
     // The time of the last check, as remembered; nothing when there was none.
@@ -85,7 +87,7 @@ public:
 
     // A check asked for by the user: with updates off it shows the notice; otherwise it starts
     // a check, unless one is running, and shows what it found.
-    void checkForUpdates();
+    void checkForUpdates() override;
     // One check, shown to the user: a newer release always; the other outcomes only when the
     // user asked. Throws nothing.
     QCoro::Task<UpdateOutcome> check(bool userInitiated);
@@ -93,10 +95,6 @@ public:
     // True when the address may serve as the feed: https with a host and no user information
     // (plain http on the loopback address only when `allowLoopbackHttp`).
     static bool usableFeed(const QUrl& feed, bool allowLoopbackHttp);
-
-Q_SIGNALS:
-    // canCheck or automaticallyChecks changed.
-    void changed();
 
 private:
     QDateTime now() const;

@@ -6,7 +6,6 @@
 // the first frame does not share the processor with it.
 
 #include "app/AppDelegate.h"
-#include "app/Detached.h"
 #include "app/FileExportSink.h"
 #include "app/QuitSignals.h"
 #include "app/Shutdown.h"
@@ -14,6 +13,7 @@
 #include "app/UpdateChecker.h"
 #include "app/UpdateConfiguration.h"
 #include "core/AppStore.h"
+#include "core/Detached.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

@@ -2,6 +2,8 @@
 
 #include "core/AppStore.h"
 
+#include <algorithm>
+
 std::optional<Account> AppStore::account() const {
     if (m_accounts.empty())
         return std::nullopt;
@@ -28,6 +30,8 @@ void AppStore::setSelectedAccountID(std::optional<QString> id) {
 QCoro::Task<> AppStore::loadAccounts(CFClient client) {
     QPointer<AppStore> self(this);
     const qint64 session = m_session;
+    // The list belongs to this profile's token; it is written into this profile only.
+    const std::optional<QString> profileID = m_prefs.activeProfileID;
     const CFClient::Query query{{QStringLiteral("per_page"), QStringLiteral("50")}};
     std::vector<Account> list;
     try {
@@ -35,7 +39,7 @@ QCoro::Task<> AppStore::loadAccounts(CFClient client) {
     } catch (...) {
         co_return; // the refresh cycle derives the accounts from the zones instead
     }
-    if (!self || list.empty() || m_session != session)
+    if (!self || list.empty() || m_session != session || m_prefs.activeProfileID != profileID)
         co_return;
     setAccounts(list);
     const std::optional<TokenProfile> profile = activeProfile();
@@ -63,6 +67,15 @@ void AppStore::clearAccountData() {
 }
 
 void AppStore::selectAccount(const Account& account) {
+    // A menu still open from before a profile switch offers the previous token's accounts, which
+    // must not land in the new profile: nothing is chosen while the new token is being read (the
+    // old one is dropped, the new one not yet applied), and only an account of the list the
+    // store holds can be chosen (a new token's list is empty until it loads).
+    const bool switching = m_hasToken && !m_client;
+    const bool listed = std::any_of(m_accounts.cbegin(), m_accounts.cend(),
+                                    [&account](const Account& a) { return a.id == account.id; });
+    if (switching || !listed)
+        return;
     const std::optional<TokenProfile> profile = activeProfile();
     if (profile && profile->accountID == account.id)
         return;

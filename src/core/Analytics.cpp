@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QLocale>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -62,7 +63,10 @@ QString countryName(const QString& code) {
     return name.isEmpty() ? code : name;
 }
 
-ZoneStats fold(const GQLZones& reply, StatRange range, const QDateTime& mid) {
+// The groups dated from `mid` on (before `end`) make the current period, the earlier ones the
+// previous period; a group dated at or after `end` is in neither.
+ZoneStats fold(const GQLZones& reply, StatRange range, const QDateTime& mid,
+               const std::optional<QDateTime>& end) {
     ZoneStats stats;
     std::vector<GQLGroup> groups;
     if (!reply.viewer.zones.empty()) {
@@ -78,7 +82,7 @@ ZoneStats fold(const GQLZones& reply, StatRange range, const QDateTime& mid) {
         const std::optional<QString> text =
             group.dimensions->datetime ? group.dimensions->datetime : group.dimensions->date;
         const std::optional<QDateTime> date = AppStore::parse(text);
-        if (!date)
+        if (!date || (end && *date >= *end))
             continue;
         if (*date < mid) {
             add(stats.previous, group);
@@ -103,18 +107,36 @@ ZoneStats fold(const GQLZones& reply, StatRange range, const QDateTime& mid) {
     return stats;
 }
 
-QCoro::Task<ZoneStats> fetchStats(CFClient client, QString zoneID, StatRange range, QDateTime now) {
+// The two periods of a query. For 24 hours: the 24 hours up to now and the 24 before them, in
+// hourly groups. For 7 and 30 days the rule is that both periods hold the same number of whole
+// UTC days: the current period is the N days that ended at the start of today (today's partial
+// day is in neither), the previous one the N days before them. So flat traffic compares equal.
+struct Periods {
+    QDateTime since; // the first instant of the previous period
+    QDateTime mid;   // the first instant of the current period
+    QDateTime until; // the last instant asked for (days: the current period's last day)
+    std::optional<QDateTime> end; // days: the first instant after the current period
+};
+
+Periods periodsOf(StatRange range, const QDateTime& now) {
     const qint64 span = spanSeconds(range);
-    const QDateTime since = now.addSecs(-2 * span);
-    const QDateTime mid = now.addSecs(-span);
+    if (range == StatRange::h24)
+        return {now.addSecs(-2 * span), now.addSecs(-span), now, std::nullopt};
+    const QDateTime today(now.toUTC().date(), QTime(0, 0), QTimeZone::utc());
+    const qint64 days = span / 86'400;
+    return {today.addDays(-2 * days), today.addDays(-days), today.addDays(-1), today};
+}
+
+QCoro::Task<ZoneStats> fetchStats(CFClient client, QString zoneID, StatRange range, QDateTime now) {
+    const Periods periods = periodsOf(range, now);
     const bool hourly = range == StatRange::h24;
     const QString query = (hourly ? hourlyHead : dailyHead) + statsTail + QStringLiteral("}}}}");
     const auto format = hourly ? &AppStore::isoFmt : &AppStore::dayFmt;
     const QJsonObject variables{{QStringLiteral("zone"), zoneID},
-                                {QStringLiteral("since"), format(since)},
-                                {QStringLiteral("until"), format(now)}};
+                                {QStringLiteral("since"), format(periods.since)},
+                                {QStringLiteral("until"), format(periods.until)}};
     const GQLZones reply = co_await client.graphql<GQLZones>(query, variables);
-    co_return fold(reply, range, mid);
+    co_return fold(reply, range, periods.mid, periods.end);
 }
 
 } // namespace
@@ -123,6 +145,7 @@ QCoro::Task<> AppStore::loadOverview(QString zoneID, bool force) {
     if (!m_client)
         co_return;
     QPointer<AppStore> self(this);
+    const Scope started = scope();
     if (force || !m_zoneSettings.contains(zoneID)) {
         const CFClient client = *m_client;
         std::optional<std::vector<ZoneSetting>> settings;
@@ -132,7 +155,8 @@ QCoro::Task<> AppStore::loadOverview(QString zoneID, bool force) {
         } catch (...) {
             // The overview shows what it had; the next refresh asks again.
         }
-        if (!self)
+        // Another token or account meanwhile: the overview was of a zone of before.
+        if (!self || !isCurrent(started))
             co_return;
         if (settings) {
             QHash<QString, ZoneSettings> map = m_zoneSettings;
@@ -154,6 +178,7 @@ QCoro::Task<> AppStore::loadStats(QString zoneID, StatRange range, bool force) {
     }
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
+    const Scope started = scope();
 
     QHash<QString, Loadable<ZoneStats>> map = m_stats;
     map.insert(key, {map.value(key).value, true, std::nullopt});
@@ -166,7 +191,9 @@ QCoro::Task<> AppStore::loadStats(QString zoneID, StatRange range, bool force) {
     } catch (...) {
         failure = describe(std::current_exception());
     }
-    if (!self)
+    // Another token or account meanwhile: nothing is stored, not even the end of `loading`. The
+    // change emptied the map; an entry there now is a later load's, with its own flag.
+    if (!self || !isCurrent(started))
         co_return;
     map = m_stats;
     if (stats) {

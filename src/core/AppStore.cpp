@@ -32,7 +32,8 @@ AppStore::AppStore(bool persistPreferences, Environment env, QObject* parent)
     , m_env(std::move(env))
     , m_persist(persistPreferences)
     , m_caps(defaultCaps()) {
-    m_s3Cache = std::make_unique<R2Credentials>(m_env.restBase, m_env.r2Endpoint);
+    m_s3Cache =
+        std::make_unique<R2Credentials>(m_env.restBase, m_env.r2Endpoint, m_env.requestTimeout);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
@@ -103,6 +104,11 @@ std::optional<Zone> AppStore::zone(const QString& id) const {
         if (z.id == id)
             return z;
     return std::nullopt;
+}
+
+AppStore::Scope AppStore::scope() const {
+    const std::optional<Account> current = account();
+    return Scope{m_session, current ? std::optional<QString>(current->id) : std::nullopt};
 }
 
 void AppStore::setCap(const QString& title, CapState state) {

@@ -4,7 +4,8 @@
 // and permission state, the cached account, zone, DNS, analytics, R2 and Workers data, progress
 // flags and error texts), the preferences, the current API client and the refresh timer. It
 // lives on the main thread; every network wait is a coroutine resumed there, and every result is
-// checked against the generation numbers `session` and `browseGen` before it is stored.
+// checked before it is stored against what it was begun for: the token (the generation number
+// `session`), for account data also the account (a `Scope`), in the bucket browser `browseGen`.
 //
 // Published state has a getter and a public setter; a setter that changes the value emits
 // `changed()` once, which is what the screens redraw from. The implementation is split into a
@@ -48,6 +49,8 @@ struct StoreEnvironment {
     std::function<QDateTime()> now;    // absent: the system clock (UTC)
     std::chrono::milliseconds minute = std::chrono::minutes(1); // one timer minute
     std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
+    // The certificate authorities the API client trusts; absent: the system's.
+    std::optional<QList<QSslCertificate>> caCertificates;
     std::optional<QString> prefsPath;    // absent: the user's preferences file
     std::optional<QString> autostartDir; // absent: $XDG_CONFIG_HOME/autostart
     QString executable;                  // what the login item starts; absent: this program
@@ -88,6 +91,17 @@ public:
     struct DNSList {
         std::vector<DNSRecord> records;
         qint64 total = 0;
+
+        bool operator==(const DNSList&) const = default;
+    };
+
+    // What a piece of work is done for, noted when it starts: the applied token (its session) and
+    // the account the store works with. A result is stored only while both are unchanged.
+    struct Scope {
+        qint64 session = 0;
+        std::optional<QString> accountID;
+
+        bool operator==(const Scope&) const = default;
     };
 
     using Environment = StoreEnvironment;
@@ -193,8 +207,12 @@ public:
     // The one rule by which a date text from the APIs is read: the three forms in that order.
     static std::optional<QDateTime> parse(const std::optional<QString>& text);
 
-    // The generation of the applied token; grows by one each time a token is applied or cleared.
+    // The generation of the applied token; grows by one each time the active profile changes or
+    // a token is applied or cleared, at the moment the change begins.
     qint64 session() const { return m_session; }
+    // The scope work begun now is done for, and whether it still holds.
+    Scope scope() const;
+    bool isCurrent(const Scope& scope) const { return scope == this->scope(); }
     qint64 browseGen() const { return m_browseGen; }
     bool persistsPreferences() const { return m_persist; }
     const std::optional<CFClient>& client() const { return m_client; }
@@ -279,6 +297,13 @@ private:
     Defaults& defaults();
 
     // Token state.
+    // Ends the applied token's part at once, before anything is awaited: a new session number
+    // (every wait on its behalf drops its result), no client (nothing new starts with it),
+    // `loading` cleared. `hasToken` and `tokenTail` stay until installToken().
+    void dropToken();
+    // Applies the token, or none, after dropToken(); the session number stays.
+    void installToken(std::optional<QString> token);
+    // dropToken() and installToken() at once.
     void applyToken(std::optional<QString> token);
     void resetData();
     QCoro::Task<std::optional<std::vector<Account>>> validate(QString token);
@@ -291,9 +316,14 @@ private:
 
     // Refresh.
     QCoro::Task<> loadAccounts(CFClient client);
+    // Sets the zone list and drops the sparklines, counts and certificates of the zones it no
+    // longer lists or that are paused now: nothing refreshes those, and the list shows none.
+    void setZoneList(std::vector<Zone> zones);
     // Starts refreshAll() once control is back in the event loop; nobody awaits it.
     void startRefresh();
     void cancelTimer();
+    // Starts a new interval: its minutes, and the wall-clock time it is due.
+    void startInterval();
     void armTimer();
     void timerFired();
     QCoro::Task<> timerRefresh(quint64 generation);
@@ -350,7 +380,8 @@ private:
     quint64 m_timerGen = 0;     // moves on when the timer is restarted or cancelled
     bool m_timerOn = false;
     qint64 m_timerMinutes = 0;  // the interval of the running timer
-    qint64 m_timerLeft = 0;     // minutes of the interval not yet slept
+    qint64 m_timerLeft = 0;     // timer minutes of the interval not yet slept
+    QDateTime m_timerDue;       // when the interval ends by the wall clock
     bool m_refreshAgain = false; // an account switch asked for a refresh while one ran
     qint64 m_session = 0;
 };

@@ -89,8 +89,19 @@ QCoro::Task<> AppStore::loadBrowse(bool more) {
     } catch (...) {
         failure = describe(std::current_exception());
     }
-    if (!self || !current())
+    if (!self)
         co_return;
+    if (!current()) {
+        // The page is dropped. After another account was chosen the browser was not reset, so
+        // this listing still owns `loading` and ends it; after a new generation the state is a
+        // newer listing's, and its flag is left alone.
+        if (m_browseGen == gen) {
+            BrowseState b = m_browse;
+            b.loading = false;
+            setBrowse(std::move(b));
+        }
+        co_return;
+    }
     if (failure || !page) {
         BrowseState b = m_browse;
         b.loading = false;

@@ -52,7 +52,7 @@ QCoro::Task<> AppStore::probeDNSEdit(QString zoneID) {
         co_return;
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
-    const qint64 session = m_session;
+    const Scope started = scope();
     std::optional<bool> editable;
     try {
         co_await client.envelope<Empty>(QStringLiteral("PATCH"),
@@ -63,7 +63,8 @@ QCoro::Task<> AppStore::probeDNSEdit(QString zoneID) {
     } catch (...) {
         // Not an answer from Cloudflare: nothing is known; the next refresh asks again.
     }
-    if (!self || m_session != session || !editable)
+    // The zone's entry belongs to the token and the account the probe began with.
+    if (!self || !isCurrent(started) || !editable)
         co_return;
     setDNSEdit(zoneID, *editable);
 }
@@ -73,7 +74,8 @@ QCoro::Task<> AppStore::probeCapabilities() {
         co_return;
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
-    const qint64 session = m_session;
+    // A change of token or account ends the probe at its next step, writing nothing more.
+    const Scope started = scope();
     ++m_probeRuns;
     setProbing(true);
     ProbeGuard guard{self, [this] {
@@ -95,7 +97,7 @@ QCoro::Task<> AppStore::probeCapabilities() {
         bool any = false;
         for (QCoro::Task<bool>& list : lists)
             any = (co_await std::move(list)) || any;
-        if (!self || m_session != session)
+        if (!self || !isCurrent(started))
             co_return;
         setCap(QStringLiteral("R2, Workers, Pages, Tunnels"),
                any ? CapState::read : CapState::none);
@@ -105,7 +107,7 @@ QCoro::Task<> AppStore::probeCapabilities() {
         co_return;
     const QString first = m_zones.front().id;
     co_await probeDNSEdit(first);
-    if (!self)
+    if (!self || !isCurrent(started))
         co_return;
 
     std::exception_ptr failure;
@@ -116,7 +118,7 @@ QCoro::Task<> AppStore::probeCapabilities() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_session != session)
+    if (!self || !isCurrent(started))
         co_return;
     if (const std::optional<CapState> right = purgeRight(failure))
         setCap(QStringLiteral("Cache purge"), *right);

@@ -30,14 +30,21 @@ QJsonObject recordBody(const AppStore::DNSDraft& draft, const QString& zoneName)
     return body;
 }
 
-// Runs one DNS write of the zone. Its outcome proves whether the token may edit the zone's DNS;
-// a refusal for want of that right is thrown again with a message that says what to add.
+// What a write without a token throws: there is nothing to send it with.
+CFAPIError noToken() {
+    return CFAPIError(0, std::nullopt, QStringLiteral("No API token is set. Add one in Settings."));
+}
+
+// Runs one DNS write of the zone. Its outcome proves whether the token may edit the zone's DNS,
+// recorded while the store still works with the token and account of `scope`; a refusal for want
+// of that right is thrown again with a message that says what to add.
 template <class T>
-QCoro::Task<T> dnsWrite(QPointer<AppStore> store, Zone zone, QCoro::Task<T> operation) {
+QCoro::Task<T> dnsWrite(QPointer<AppStore> store, AppStore::Scope scope, Zone zone,
+                        QCoro::Task<T> operation) {
     std::exception_ptr failure;
     try {
         T result = co_await std::move(operation);
-        if (store)
+        if (store && store->isCurrent(scope))
             store->setDNSEdit(zone.id, true);
         co_return result;
     } catch (...) {
@@ -48,7 +55,7 @@ QCoro::Task<T> dnsWrite(QPointer<AppStore> store, Zone zone, QCoro::Task<T> oper
     } catch (const CFAPIError& e) {
         if (!lacksPermission(e))
             throw;
-        if (store)
+        if (store && store->isCurrent(scope))
             store->setDNSEdit(zone.id, false);
         throw CFAPIError(e.status(), e.code(),
                          QStringLiteral("This token can't edit DNS for ") + zone.name +
@@ -84,6 +91,7 @@ QCoro::Task<> AppStore::loadDNS(QString zoneID, bool force) {
         co_return;
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
+    const Scope started = scope();
 
     QHash<QString, Loadable<DNSList>> map = m_dns;
     map.insert(zoneID, {map.value(zoneID).value, true, std::nullopt});
@@ -97,7 +105,9 @@ QCoro::Task<> AppStore::loadDNS(QString zoneID, bool force) {
     } catch (...) {
         failure = describe(std::current_exception());
     }
-    if (!self)
+    // Another token or account meanwhile: nothing is stored, not even the end of `loading`. The
+    // change emptied the map; an entry there now is a later load's, with its own flag.
+    if (!self || !isCurrent(started))
         co_return;
     map = m_dns;
     if (list)
@@ -109,10 +119,10 @@ QCoro::Task<> AppStore::loadDNS(QString zoneID, bool force) {
 
 QCoro::Task<> AppStore::saveDNSRecord(Zone zone, std::optional<QString> recordID, DNSDraft draft) {
     if (!m_client)
-        co_return;
+        throw noToken();
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
-    const qint64 session = m_session;
+    const Scope started = scope();
     const QJsonObject body = recordBody(draft, zone.name);
     const QString records = zonePath(zone.id, QLatin1String("/dns_records"));
     QCoro::Task<DNSRecord> write =
@@ -120,8 +130,8 @@ QCoro::Task<> AppStore::saveDNSRecord(Zone zone, std::optional<QString> recordID
             ? client.write<DNSRecord>(QStringLiteral("PATCH"),
                                       records + QLatin1Char('/') + pathSegment(*recordID), body)
             : client.write<DNSRecord>(QStringLiteral("POST"), records, body);
-    const DNSRecord saved = co_await dnsWrite(self, zone, std::move(write));
-    if (!self || m_session != session)
+    const DNSRecord saved = co_await dnsWrite(self, started, zone, std::move(write));
+    if (!self || !isCurrent(started))
         co_return;
 
     QHash<QString, Loadable<DNSList>> map = m_dns;
@@ -145,15 +155,15 @@ QCoro::Task<> AppStore::saveDNSRecord(Zone zone, std::optional<QString> recordID
 
 QCoro::Task<> AppStore::deleteDNSRecord(Zone zone, DNSRecord record) {
     if (!m_client)
-        co_return;
+        throw noToken();
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
-    const qint64 session = m_session;
-    co_await dnsWrite(self, zone,
+    const Scope started = scope();
+    co_await dnsWrite(self, started, zone,
                       client.write<Empty>(QStringLiteral("DELETE"),
                                           zonePath(zone.id, QLatin1String("/dns_records/")) +
                                               pathSegment(record.id)));
-    if (!self || m_session != session)
+    if (!self || !isCurrent(started))
         co_return;
 
     QHash<QString, Loadable<DNSList>> map = m_dns;

@@ -87,11 +87,18 @@ void AppStore::removeToken(const QString& account) {
 QCoro::Task<bool> AppStore::saveToken(QString token, QString name,
                                       std::optional<QString> replacing) {
     QPointer<AppStore> self(this);
+    // One save at a time, whatever the screens do: a second one, while the first waits for the
+    // secret store or the API, is refused without a word (the first one's outcome will follow).
+    if (m_savingToken)
+        co_return false;
     const QString cleaned = trimmed(token);
     if (cleaned.isEmpty()) {
         setTokenError(QStringLiteral("Paste an API token first."));
         co_return false;
     }
+    // Set before the first wait, so that no second save can begin in it.
+    setSavingToken(true);
+    SavingGuard guard{self};
     if (!replacing) {
         const std::vector<TokenProfile> profiles = m_prefs.profiles;
         for (const TokenProfile& p : profiles) {
@@ -105,9 +112,7 @@ QCoro::Task<bool> AppStore::saveToken(QString token, QString name,
         }
     }
 
-    setSavingToken(true);
     setTokenError(std::nullopt);
-    SavingGuard guard{self};
 
     const std::optional<std::vector<Account>> accounts = co_await validate(cleaned);
     if (!self || !accounts)
@@ -247,13 +252,18 @@ QCoro::Task<> AppStore::activate(QString id, bool force) {
                                    [&id](const TokenProfile& p) { return p.id == id; });
     if (!known)
         co_return;
+    // The previous profile's work ends here, before the token is read: whatever it still waits
+    // for is dropped, and nothing starts with its token meanwhile.
+    dropToken();
+    const qint64 switching = m_session;
     updatePrefs([&id](Prefs& prefs) { prefs.activeProfileID = id; });
 
     const std::optional<QString> token = co_await loadToken(accountFor(id));
-    // Another activation that began while the token was read has the last word.
-    if (!self || m_prefs.activeProfileID != id)
+    // Another switch (activation, removal, sign-out) that began while the token was read has
+    // the last word: each begins by dropping the token, which moves the session on.
+    if (!self || m_session != switching)
         co_return;
-    applyToken(token);
+    installToken(token);
     resetData();
     if (!std::holds_alternative<route::Settings>(m_route))
         setRoute(route::Domains{});
@@ -263,10 +273,19 @@ QCoro::Task<> AppStore::activate(QString id, bool force) {
         startRefresh();
 }
 
-void AppStore::applyToken(std::optional<QString> token) {
+void AppStore::dropToken() {
     ++m_session;
     m_refreshAgain = false;
+    m_client.reset();
     setLoading(false);
+}
+
+void AppStore::applyToken(std::optional<QString> token) {
+    dropToken();
+    installToken(std::move(token));
+}
+
+void AppStore::installToken(std::optional<QString> token) {
     if (token && !token->isEmpty()) {
         m_client = makeClient(*token);
         setHasToken(true);
@@ -279,7 +298,7 @@ void AppStore::applyToken(std::optional<QString> token) {
 }
 
 CFClient AppStore::makeClient(const QString& token) const {
-    return CFClient(token, m_env.restBase, m_env.requestTimeout);
+    return CFClient(token, m_env.restBase, m_env.requestTimeout, m_env.caCertificates);
 }
 
 void AppStore::resetData() {

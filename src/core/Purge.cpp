@@ -45,6 +45,7 @@ QCoro::Task<> AppStore::purge(Zone zone, PurgeKind kind, QStringList items) {
         co_return;
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
+    const qint64 session = m_session;
     const PurgeRequest request = purgeRequest(kind, items);
     setPurgeState(PurgeState::running());
 
@@ -65,17 +66,22 @@ QCoro::Task<> AppStore::purge(Zone zone, PurgeKind kind, QStringList items) {
     if (!self)
         co_return;
 
-    if (purged) {
-        setPurgeState(PurgeState::done(QStringLiteral("Purged ") + request.label));
-        setCap(QStringLiteral("Cache purge"), CapState::edit);
-        if (m_prefs.purgeNotify)
-            notify(QStringLiteral("Cache purged"),
-                   zone.name + QStringLiteral(": purged ") + request.label + QLatin1Char('.'));
-    } else if (denied) {
-        setCap(QStringLiteral("Cache purge"), CapState::none);
-        setPurgeState(PurgeState::failed(QStringLiteral(
-            "Token can't purge cache. Add Cache & Performance · Cache Purge · Purge.")));
-    } else {
-        setPurgeState(PurgeState::failed(failure));
+    // The state and the right the outcome proves belong to the token the purge was sent with:
+    // after another token was applied they are not recorded (the state is the one the change
+    // left). The purge was carried out all the same, and the notification says so.
+    if (m_session == session) {
+        if (purged) {
+            setPurgeState(PurgeState::done(QStringLiteral("Purged ") + request.label));
+            setCap(QStringLiteral("Cache purge"), CapState::edit);
+        } else if (denied) {
+            setCap(QStringLiteral("Cache purge"), CapState::none);
+            setPurgeState(PurgeState::failed(QStringLiteral(
+                "Token can't purge cache. Add Cache & Performance · Cache Purge · Purge.")));
+        } else {
+            setPurgeState(PurgeState::failed(failure));
+        }
     }
+    if (purged && m_prefs.purgeNotify)
+        notify(QStringLiteral("Cache purged"),
+               zone.name + QStringLiteral(": purged ") + request.label + QLatin1Char('.'));
 }

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -73,8 +72,10 @@ void AppStore::startRefresh() {
 }
 
 // ---- Timer ---------------------------------------------------------------------------------
-// The interval is slept in steps that a timer can hold, so any number of minutes waits as long
-// as it says. The next interval starts only when the refresh it ends has returned.
+// The interval is slept one timer minute at a time. Timers run on a clock that stops while the
+// machine sleeps, so each step also compares the wall clock with the time the interval is due: a
+// refresh that fell due during a suspend runs within a minute of waking, not a whole interval
+// late. The next interval starts only when the refresh it ends has returned.
 
 void AppStore::restartTimer() {
     cancelTimer();
@@ -82,8 +83,7 @@ void AppStore::restartTimer() {
         return;
     m_timerOn = true;
     m_timerMinutes = std::max<qint64>(1, m_prefs.refreshMinutes);
-    m_timerLeft = m_timerMinutes;
-    armTimer();
+    startInterval();
 }
 
 void AppStore::cancelTimer() {
@@ -92,16 +92,21 @@ void AppStore::cancelTimer() {
     m_timer->stop();
 }
 
+void AppStore::startInterval() {
+    // Beyond a century the wall-clock time is of no use; the steps still count the interval.
+    constexpr qint64 century = 100LL * 366 * 24 * 60;
+    m_timerLeft = m_timerMinutes;
+    m_timerDue = now().addSecs(std::min(m_timerMinutes, century) * 60);
+    armTimer();
+}
+
 void AppStore::armTimer() {
-    const qint64 minuteMs = std::max<qint64>(1, m_env.minute.count());
-    const qint64 maxStep = std::max<qint64>(1, std::numeric_limits<int>::max() / 2 / minuteMs);
-    const qint64 step = std::min(m_timerLeft, maxStep);
-    m_timerLeft -= step;
-    m_timer->start(std::chrono::milliseconds(step * minuteMs));
+    m_timer->start(std::chrono::milliseconds(std::max<qint64>(1, m_env.minute.count())));
 }
 
 void AppStore::timerFired() {
-    if (m_timerLeft > 0) {
+    --m_timerLeft;
+    if (m_timerLeft > 0 && now() < m_timerDue) {
         armTimer();
         return;
     }
@@ -117,8 +122,7 @@ QCoro::Task<> AppStore::timerRefresh(quint64 generation) {
     }
     if (!self || m_timerGen != generation)
         co_return;
-    m_timerLeft = m_timerMinutes;
-    armTimer();
+    startInterval();
 }
 
 // ---- The refresh cycle ---------------------------------------------------------------------
@@ -143,13 +147,17 @@ QCoro::Task<> AppStore::refreshAll() {
 
     if (m_accounts.empty()) {
         co_await loadAccounts(client);
-        if (!self)
+        if (!self || m_session != session)
             co_return;
     }
 
+    // The account the zones are asked for. The cycle's results belong to it: after a switch of
+    // account (which keeps the session) they are dropped, and the refresh the switch asked for
+    // brings the new account's.
+    const std::optional<QString> asked = scope().accountID;
     CFClient::Query query{{QStringLiteral("per_page"), QString::number(zonePageSize)}};
-    if (const std::optional<Account> a = account())
-        query.insert(QStringLiteral("account.id"), a->id);
+    if (asked)
+        query.insert(QStringLiteral("account.id"), *asked);
     std::optional<PagedList<Zone>> list;
     std::exception_ptr failure;
     try {
@@ -158,31 +166,37 @@ QCoro::Task<> AppStore::refreshAll() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_session != session)
+    if (!self || m_session != session || (asked && scope().accountID != asked))
         co_return;
 
     if (list) {
-        setZones(list->items);
+        setZoneList(list->items);
         setTokenValid(true);
         setCap(QStringLiteral("Zones, DNS, SSL"), CapState::read);
         if (m_accounts.empty())
             setAccounts(accounts(list->items));
-        co_await loadSparklines(client);
+        // The scope of what follows, with the account these zones gave when none was known.
+        const Scope cycle = scope();
+        // Sparklines and certificates fill different maps and neither reads the other's:
+        // both fan out at once.
+        QCoro::Task<> sparklines = loadSparklines(client);
+        QCoro::Task<> certificates = loadCerts(client);
+        co_await std::move(sparklines);
         if (!self)
             co_return;
-        co_await loadCerts(client);
+        co_await std::move(certificates);
         if (!self)
             co_return;
         // The probe uses the store's current client: after a token change it would test the
         // old token's zone with the new token and record the answer under the new one.
-        if (m_session != session)
+        if (!isCurrent(cycle))
             co_return;
         if (!list->items.empty()) {
             co_await probeDNSEdit(list->items.front().id);
             if (!self)
                 co_return;
         }
-        if (m_session != session)
+        if (!isCurrent(cycle))
             co_return;
         setLastUpdated(now());
         runAlerts();

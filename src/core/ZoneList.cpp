@@ -1,6 +1,7 @@
 // The domain list's data: each zone's hourly sparkline and 24-hour request count, and its
 // certificate summary. Both loads fan out over the unpaused zones and store their results only
-// when the token they started with is still applied.
+// when the token and the account they started with are still the store's. The three maps hold
+// entries only for the listed zones that are not paused.
 
 #include "core/AppStore.h"
 
@@ -11,6 +12,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -116,6 +118,13 @@ QStringList unpausedIDs(const std::vector<Zone>& zones) {
     return ids;
 }
 
+// The map without the entries whose keys are not kept.
+template <class T> QHash<QString, T> keptOnly(QHash<QString, T> map, const QSet<QString>& kept) {
+    for (auto it = map.begin(); it != map.end();)
+        it = kept.contains(it.key()) ? std::next(it) : map.erase(it);
+    return map;
+}
+
 } // namespace
 
 QCoro::Task<> AppStore::loadSparklines(CFClient client) {
@@ -124,7 +133,7 @@ QCoro::Task<> AppStore::loadSparklines(CFClient client) {
     if (ids.isEmpty())
         co_return;
     const QDateTime at = now();
-    const qint64 session = m_session;
+    const Scope started = scope();
     const QString since = isoFmt(at.addSecs(-windowSeconds));
     const QString until = isoFmt(at);
 
@@ -144,7 +153,7 @@ QCoro::Task<> AppStore::loadSparklines(CFClient client) {
         }
         denied = denied || result.denied;
     }
-    if (!self || m_session != session)
+    if (!self || !isCurrent(started))
         co_return;
 
     if (succeeded)
@@ -169,7 +178,7 @@ QCoro::Task<> AppStore::loadSparklines(CFClient client) {
 QCoro::Task<> AppStore::loadCerts(CFClient client) {
     QPointer<AppStore> self(this);
     const QStringList ids = unpausedIDs(m_zones);
-    const qint64 session = m_session;
+    const Scope started = scope();
 
     std::vector<QCoro::Task<std::optional<CertInfo>>> requests;
     requests.reserve(ids.size());
@@ -181,7 +190,18 @@ QCoro::Task<> AppStore::loadCerts(CFClient client) {
         if (std::optional<CertInfo> info = co_await std::move(requests[i]))
             certs.insert(ids.at(i), *info);
     }
-    if (!self || m_session != session)
+    if (!self || !isCurrent(started))
         co_return;
     setCerts(std::move(certs));
+}
+
+void AppStore::setZoneList(std::vector<Zone> zones) {
+    const QStringList ids = unpausedIDs(zones);
+    const QSet<QString> kept(ids.cbegin(), ids.cend());
+    setZones(std::move(zones));
+    // Nothing refreshes the others, and the list shows none of them: a paused zone shows no
+    // count, a zone no longer listed nothing at all. So the total is the sum the list shows.
+    setSpark(keptOnly(m_spark, kept));
+    setReq24(keptOnly(m_req24, kept));
+    setCerts(keptOnly(m_certs, kept));
 }

@@ -1,6 +1,7 @@
 #include "kit/Buttons.h"
 
 #include "kit/Dashboard.h"
+#include "kit/Focus.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/PlainText.h"
@@ -58,6 +59,7 @@ IconButton::IconButton(Kit::Symbol symbol, const QString& label, bool spinning,
         if (const auto action = m_action)
             action();
     });
+    Kit::trackFocusRing(this, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; });
 }
 
 void IconButton::setSpinning(bool spinning) {
@@ -89,6 +91,36 @@ void IconButton::paintEvent(QPaintEvent*) {
     Kit::drawSymbol(painter, box, m_symbol, 13, HL::inkSoft);
 }
 
+// ---- TitledButton ---------------------------------------------------------------------------
+
+namespace Kit {
+
+TitledButton::TitledButton(const QString& title, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), m_title(title), m_action(std::move(action)) {
+    setAccessibleName(title);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // The action may replace the screen this button is on: keep a copy to call.
+        if (const auto action = m_action)
+            action();
+    });
+}
+
+void TitledButton::setTitle(const QString& title) {
+    if (title == m_title)
+        return;
+    m_title = title;
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
+void TitledButton::setAction(std::function<void()> action) {
+    m_action = std::move(action);
+}
+
+} // namespace Kit
+
 // ---- HLButton -------------------------------------------------------------------------------
 
 namespace {
@@ -111,37 +143,17 @@ constexpr qreal kIconGap = 6;
 
 HLButton::HLButton(const QString& title, Kit::Symbol icon, bool primary, bool small, bool disabled,
                    std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), m_icon(icon), m_primary(primary), m_small(small),
-      m_action(std::move(action)), m_press(new PressStyle(this)) {
+    : Kit::TitledButton(title, std::move(action), parent), m_icon(icon), m_primary(primary), m_small(small),
+      m_press(new PressStyle(this)) {
     setFont(Kit::font(measures(small).title, QFont::Medium));
-    // The title is kept apart from the button's text, where "&" would mark a shortcut letter.
-    m_title = title;
-    setAccessibleName(title);
     setEnabled(!disabled);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (const auto action = m_action)
-            action();
-    });
-}
-
-void HLButton::setTitle(const QString& title) {
-    if (title == m_title)
-        return;
-    m_title = title;
-    setAccessibleName(title);
-    updateGeometry();
-    update();
-}
-
-void HLButton::setAction(std::function<void()> action) {
-    m_action = std::move(action);
+    Kit::trackFocusRing(this, [this] { return Kit::RoundedRect{QRectF(rect()), radius()}; });
 }
 
 QSize HLButton::sizeHint() const {
     const Measures m = measures(m_small);
-    qreal w = 2 * m.inset + Kit::textWidth(font(), m_title);
+    qreal w = 2 * m.inset + Kit::textWidth(font(), title());
     if (m_icon)
         w += kIconGap + Kit::symbolSize(m_icon, m.icon).width();
     return QSize(int(std::ceil(w)), m.height);
@@ -151,9 +163,9 @@ qreal HLButton::radius() const {
     return measures(m_small).radius;
 }
 
-QPainterPath HLButton::shadowShape() const {
+Kit::RoundedRect HLButton::shadowShape() const {
     const QRectF box(rect());
-    return m_press->transform(box).map(Kit::continuousRect(box, radius()));
+    return {m_press->transform(box).mapRect(box), radius() * m_press->scale()};
 }
 
 Kit::Shadow HLButton::shadow() const {
@@ -181,7 +193,7 @@ void HLButton::paintEvent(QPaintEvent*) {
     const QColor fg = m_primary ? HL::white : HL::ink;
     const QSizeF icon = m_icon ? Kit::symbolSize(m_icon, m.icon) : QSizeF();
     const qreal room = box.width() - 2 * m.inset - (m_icon ? kIconGap + icon.width() : 0);
-    const QString title = Kit::elide(font(), m_title, room);
+    const QString title = Kit::elide(font(), this->title(), room);
     const qreal titleWidth = Kit::textWidth(font(), title);
     const qreal content = titleWidth + (m_icon ? kIconGap + icon.width() : 0);
     qreal x = (box.width() - content) / 2;
@@ -194,9 +206,47 @@ void HLButton::paintEvent(QPaintEvent*) {
     }
 }
 
+// ---- TextButton -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr qreal kTextButtonGap = 4;
+
+} // namespace
+
+TextButton::TextButton(Kit::Symbol icon, const QString& title, std::function<void()> action, QWidget* parent)
+    : Kit::TitledButton(title, std::move(action), parent), m_icon(icon) {
+    setFont(Kit::font(12, QFont::Medium));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Kit::trackFocusRing(this, [this] { return Kit::RoundedRect{QRectF(rect()), 4}; });
+}
+
+QSize TextButton::sizeHint() const {
+    const QSizeF icon = m_icon ? Kit::symbolSize(m_icon, 12) : QSizeF();
+    const qreal w = (m_icon ? icon.width() + kTextButtonGap : 0) + Kit::textWidth(font(), title());
+    const qreal h = std::max(icon.height(), Kit::lineMetrics(font()).height());
+    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+}
+
+void TextButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+    qreal x = 0;
+    if (m_icon) {
+        const QSizeF icon = Kit::symbolSize(m_icon, 12);
+        Kit::drawSymbol(painter, QRectF(0, 0, icon.width(), height()), m_icon, 12, HL::inkSoft, QFont::Medium);
+        x = icon.width() + kTextButtonGap;
+    }
+    const Kit::LineMetrics lm = Kit::lineMetrics(font());
+    painter.setPen(HL::inkSoft);
+    Kit::drawText(painter, QPointF(x, (height() - lm.height()) / 2 + lm.ascent), font(),
+                  Kit::elide(font(), title(), width() - x));
+}
+
 // ---- DashboardLink --------------------------------------------------------------------------
 
 DashboardLink::DashboardLink(const QString& title, const QString& path, bool small, QWidget* parent)
     : HLButton(title, "arrow.up.right", false, small, false, {}, parent), m_path(path) {
-    setAction([this] { Kit::openDashboard(m_path); });
+    setAction([this] { Kit::openDashboard(m_path, m_opener); });
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The kit's buttons: the press feedback they share (`PressStyle`), the square symbol button of
-// the header bars (`IconButton`), the text button (`HLButton`) and the button that opens a
-// dashboard page (`DashboardLink`).
+// the header bars (`IconButton`), the text button (`HLButton`), the button that opens a
+// dashboard page (`DashboardLink`) and the chromeless `TextButton`.
 
+#include "kit/Dashboard.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 
@@ -65,24 +66,42 @@ private:
     PressStyle* m_press;
 };
 
+namespace Kit {
+
+// A button with a title that runs an action on a click. The title is kept apart from the
+// button's text, where "&" would mark a shortcut letter; it is also the accessible name.
+class TitledButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    void setTitle(const QString& title);
+    const QString& title() const { return m_title; }
+    void setAction(std::function<void()> action);
+
+protected:
+    TitledButton(const QString& title, std::function<void()> action, QWidget* parent);
+
+private:
+    QString m_title;
+    std::function<void()> m_action;
+};
+
+} // namespace Kit
+
 // A text button, normal (white with a grey border) or primary (ink with white text), in two
 // sizes, with an optional symbol after its title. Disabled it is drawn at 0.4 and ignores clicks.
-class HLButton : public QAbstractButton, public Kit::Shadowed {
+class HLButton : public Kit::TitledButton, public Kit::Shadowed {
     Q_OBJECT
 public:
     HLButton(const QString& title, Kit::Symbol icon = {}, bool primary = false, bool small = false,
              bool disabled = false, std::function<void()> action = {}, QWidget* parent = nullptr);
 
-    void setTitle(const QString& title);
-    const QString& title() const { return m_title; }
-    void setAction(std::function<void()> action);
     bool primary() const { return m_primary; }
     bool small() const { return m_small; }
     const PressStyle* press() const { return m_press; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    QPainterPath shadowShape() const override;
+    Kit::RoundedRect shadowShape() const override;
     Kit::Shadow shadow() const override;
 
 protected:
@@ -92,16 +111,31 @@ protected:
 private:
     qreal radius() const;
 
-    QString m_title;
     Kit::Symbol m_icon;
     bool m_primary;
     bool m_small;
-    std::function<void()> m_action;
     PressStyle* m_press;
 };
 
+// A button without chrome: a symbol, then its title, in 12-point medium `HL.inkSoft` (as in
+// "Add another token"). Disabled it is drawn at 0.4.
+class TextButton : public Kit::TitledButton {
+    Q_OBJECT
+public:
+    TextButton(Kit::Symbol icon, const QString& title, std::function<void()> action, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Kit::Symbol m_icon;
+};
+
 // A normal button with an "arrow.up.right" symbol that opens a page of the Cloudflare
-// dashboard in the default browser.
+// dashboard in the default browser, or through the opener it is given.
 class DashboardLink : public HLButton {
     Q_OBJECT
 public:
@@ -109,7 +143,9 @@ public:
 
     void setPath(const QString& path) { m_path = path; }
     const QString& path() const { return m_path; }
+    void setOpener(Kit::UrlOpener opener) { m_opener = std::move(opener); }
 
 private:
     QString m_path;
+    Kit::UrlOpener m_opener;
 };

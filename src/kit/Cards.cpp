@@ -1,8 +1,11 @@
 #include "kit/Cards.h"
 
+#include "kit/Focus.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
@@ -43,12 +46,41 @@ HLGroup::HLGroup(QWidget* parent) : QWidget(parent), m_stack(new QVBoxLayout(thi
 }
 
 void HLGroup::add(QWidget* item) {
+    insert(int(m_entries.size()), item);
+}
+
+void HLGroup::insert(int position, QWidget* item) {
+    position = std::clamp(position, 0, int(m_entries.size()));
     auto* separator = new Hairline;
-    m_stack->addWidget(separator);
-    m_stack->addWidget(item);
+    m_stack->insertWidget(2 * position, separator);
+    m_stack->insertWidget(2 * position + 1, item);
     item->installEventFilter(this);
-    m_entries.push_back({separator, item});
+    m_entries.insert(m_entries.begin() + position, Entry{separator, item});
     syncSeparators();
+}
+
+void HLGroup::replace(int position, QWidget* item) {
+    if (position < 0 || position >= int(m_entries.size())) {
+        add(item);
+        return;
+    }
+    QWidget* old = m_entries[std::size_t(position)].item;
+    if (old == item)
+        return;
+    old->removeEventFilter(this);
+    delete m_stack->replaceWidget(old, item);
+    old->hide();
+    old->deleteLater(); // the item may be the sender of the click that replaces it
+    item->installEventFilter(this);
+    m_entries[std::size_t(position)].item = item;
+    syncSeparators();
+}
+
+int HLGroup::indexOf(const QWidget* item) const {
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].item == item)
+            return int(i);
+    return -1;
 }
 
 void HLGroup::remove(QWidget* item) {
@@ -82,6 +114,10 @@ QPainterPath HLGroup::surface() const {
     return Kit::continuousRect(QRectF(rect()), Kit::kCardRadius);
 }
 
+Kit::RoundedRect HLGroup::shadowShape() const {
+    return {QRectF(rect()), Kit::kCardRadius};
+}
+
 Kit::Shadow HLGroup::shadow() const {
     return kCardShadow;
 }
@@ -109,14 +145,56 @@ void HLGroup::paintEvent(QPaintEvent*) {
 
 // ---- HLRow ----------------------------------------------------------------------------------
 
+namespace {
+
+// A row as a screen reader sees it: a button when it has an action, named like the row.
+class RowAccessible : public QAccessibleWidget {
+public:
+    explicit RowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Client) {}
+
+    HLRow* row() const { return static_cast<HLRow*>(widget()); }
+
+    QAccessible::Role role() const override {
+        return row()->hasAction() ? QAccessible::Button : QAccessible::Client;
+    }
+    QString text(QAccessible::Text t) const override {
+        const RowText* text = row()->findChild<RowText*>();
+        if (t == QAccessible::Name && row()->accessibleName().isEmpty() && text)
+            return text->title()->text();
+        if (t == QAccessible::Description && row()->accessibleDescription().isEmpty() && text
+            && !text->subtitle()->isHidden())
+            return text->subtitle()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return row()->hasAction() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            row()->trigger();
+    }
+};
+
+QAccessibleInterface* rowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("HLRow") && object && object->isWidgetType())
+        return new RowAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 HLRow::HLRow(int minHeight, std::function<void()> action, QWidget* parent)
     : QWidget(parent), m_box(new QHBoxLayout(this)) {
+    static const bool installed = (QAccessible::installFactory(rowAccessible), true);
+    Q_UNUSED(installed);
     m_box->setContentsMargins(12, 6, 12, 6);
     m_box->setSpacing(10);
     setMinimumHeight(minHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAttribute(Qt::WA_Hover);
     setAction(std::move(action));
+    // Rows span their card: the ring lies inside the row.
+    Kit::trackFocusRing(this, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; }, true);
 }
 
 void HLRow::add(QWidget* child, int stretch) {
@@ -175,7 +253,7 @@ void HLRow::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     if (click)
-        run();
+        trigger();
     else
         QWidget::mouseReleaseEvent(event);
 }
@@ -183,13 +261,13 @@ void HLRow::mouseReleaseEvent(QMouseEvent* event) {
 void HLRow::keyPressEvent(QKeyEvent* event) {
     if (m_action && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
                      || event->key() == Qt::Key_Enter)) {
-        run();
+        trigger();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void HLRow::run() {
+void HLRow::trigger() {
     // The action may replace the screen this row is on: nothing here touches the row after it.
     if (m_action) {
         const auto action = m_action;
@@ -228,7 +306,7 @@ void RowText::setSubtitle(std::optional<QString> subtitle) {
     m_subtitle->setVisible(subtitle.has_value());
 }
 
-// ---- Tile and StatTile ----------------------------------------------------------------------
+// ---- Tile, TileRow and StatTile -------------------------------------------------------------
 
 Tile::Tile(QWidget* parent) : QWidget(parent), m_stack(new QVBoxLayout(this)) {
     m_stack->setContentsMargins(12, 11, 12, 11);
@@ -240,8 +318,8 @@ void Tile::add(QWidget* child) {
     m_stack->addWidget(child);
 }
 
-QPainterPath Tile::shadowShape() const {
-    return Kit::continuousRect(QRectF(rect()), Kit::kCardRadius);
+Kit::RoundedRect Tile::shadowShape() const {
+    return {QRectF(rect()), Kit::kCardRadius};
 }
 
 Kit::Shadow Tile::shadow() const {
@@ -252,6 +330,20 @@ void Tile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     Kit::paintCard(painter, rect());
     Kit::paintShadows(painter, this);
+}
+
+TileRow::TileRow(Qt::Alignment alignment, QWidget* parent)
+    : QWidget(parent), m_box(new QHBoxLayout(this)), m_alignment(alignment & Qt::AlignVertical_Mask) {
+    m_box->setContentsMargins(0, 0, 0, 0);
+    m_box->setSpacing(8);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TileRow::add(QWidget* tile) {
+    // Equal shares whatever each tile would like; the vertical alignment keeps each tile at the
+    // height of its content.
+    tile->setSizePolicy(QSizePolicy::Ignored, tile->sizePolicy().verticalPolicy());
+    m_box->addWidget(tile, 1, m_alignment);
 }
 
 StatTile::StatTile(const QString& label, const QString& value, std::optional<QString> delta, qreal size,
@@ -281,9 +373,13 @@ void StatTile::setDelta(std::optional<QString> delta) {
 
 // ---- SectionLabel ---------------------------------------------------------------------------
 
+QFont SectionLabel::textFont() {
+    return Kit::font(11, QFont::Medium, Kit::Design::mono, 0.66);
+}
+
 SectionLabel::SectionLabel(const QString& left, std::optional<QString> right, QWidget* parent)
     : QWidget(parent) {
-    const QFont f = Kit::font(11, QFont::Medium, Kit::Design::mono, 0.66);
+    const QFont f = textFont();
     m_left = new Kit::TextLine(QString(), f, HL::muted);
     m_right = new Kit::TextLine(QString(), f, HL::muted);
     auto* row = new QHBoxLayout(this);

@@ -1,9 +1,9 @@
 #pragma once
 
 // Containers and labels the screens build their lists and figures from: the card `HLGroup`
-// stacking rows with hairlines, the row `HLRow`, the two-line `RowText`, the padded card `Tile`
-// and its figure form `StatTile`, the caption `SectionLabel`, the glyphs `Chevron` and
-// `SymbolView`, and the status `Dot`.
+// stacking rows with hairlines, the row `HLRow`, the two-line `RowText`, the padded card `Tile`,
+// its figure form `StatTile` and the row of tiles `TileRow`, the caption `SectionLabel`, the
+// glyphs `Chevron` and `SymbolView`, and the status `Dot`.
 
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
@@ -26,14 +26,20 @@ public:
     explicit HLGroup(QWidget* parent = nullptr);
 
     void add(QWidget* item);
+    // Puts an item at `position` among the items (0 first; past the end: last).
+    void insert(int position, QWidget* item);
+    // Puts `item` where the item at `position` is, and removes and deletes (later) that one.
+    void replace(int position, QWidget* item);
     // Removes and deletes (later) one item, or all of them.
     void remove(QWidget* item);
     void clear();
     QList<QWidget*> items() const;
+    // The item's position among the items; -1 when it is not one of them.
+    int indexOf(const QWidget* item) const;
 
     // The card's outline in its own coordinates; rows clip their highlight to it.
     QPainterPath surface() const;
-    QPainterPath shadowShape() const override { return surface(); }
+    Kit::RoundedRect shadowShape() const override;
     Kit::Shadow shadow() const override;
 
 protected:
@@ -52,7 +58,9 @@ private:
 };
 
 // A list row: its children side by side, 10 points apart, inset 12 × 6, at least `minHeight`
-// high. With an action the whole row is clickable and highlights under the pointer.
+// high. With an action the whole row is clickable and highlights under the pointer; a screen
+// reader then sees a button named by the row's accessible name, or else by the title of the
+// first `RowText` in it.
 class HLRow : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +72,8 @@ public:
     void setAction(std::function<void()> action);
     bool hasAction() const { return bool(m_action); }
     bool hovered() const { return m_hover; }
+    // Runs the action as a click would.
+    void trigger();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,8 +84,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void run();
-
     QHBoxLayout* m_box;
     std::function<void()> m_action;
     bool m_hover = false;
@@ -109,7 +117,7 @@ public:
     void add(QWidget* child);
     QVBoxLayout* stack() const { return m_stack; }
 
-    QPainterPath shadowShape() const override;
+    Kit::RoundedRect shadowShape() const override;
     Kit::Shadow shadow() const override;
 
 protected:
@@ -119,8 +127,24 @@ private:
     QVBoxLayout* m_stack;
 };
 
-// A figure on a tile: its label, the value (shrinking to 0.7 of `size` before it is cut) and an
-// optional monospaced change.
+// Tiles side by side, 8 points apart, sharing the width equally. Each keeps the height of its
+// own content and sits centred on the row's height (or at its top, with `Qt::AlignTop`), so a
+// tall neighbour never spreads a tile's lines apart.
+class TileRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TileRow(Qt::Alignment alignment = Qt::AlignVCenter, QWidget* parent = nullptr);
+
+    void add(QWidget* tile);
+    QHBoxLayout* box() const { return m_box; }
+
+private:
+    QHBoxLayout* m_box;
+    Qt::Alignment m_alignment;
+};
+
+// A figure on a tile: its label, the value (shrinking step by step down to 0.7 of `size`
+// before it is cut) and an optional monospaced change.
 class StatTile : public Tile {
     Q_OBJECT
 public:
@@ -147,6 +171,8 @@ public:
                  QWidget* parent = nullptr);
 
     void setTexts(const QString& left, std::optional<QString> right);
+    // The captions' face: 11 points, medium, monospaced, tracking 0.66.
+    static QFont textFont();
     Kit::TextLine* left() const { return m_left; }
     Kit::TextLine* right() const { return m_right; }
 

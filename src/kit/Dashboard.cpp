@@ -18,8 +18,11 @@ QUrl dashboardUrl(const QString& path) {
     return url;
 }
 
-void openDashboard(const QString& path) {
-    QDesktopServices::openUrl(dashboardUrl(path));
+void openDashboard(const QString& path, const UrlOpener& opener) {
+    if (opener)
+        opener(dashboardUrl(path));
+    else
+        QDesktopServices::openUrl(dashboardUrl(path));
 }
 
 } // namespace Kit

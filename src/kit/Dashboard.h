@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace Kit {
 
 // The dashboard's start page.
@@ -15,7 +17,10 @@ QUrl dashboardRoot();
 // whatever it holds, the address keeps the dashboard's scheme and host.
 QUrl dashboardUrl(const QString& path);
 
-// Opens the page in the default browser.
-void openDashboard(const QString& path);
+// Opens an address in the browser; the screens pass their own, tests a recording one.
+using UrlOpener = std::function<void(const QUrl&)>;
+
+// Opens the page through `opener`, or in the default browser when there is none.
+void openDashboard(const QString& path, const UrlOpener& opener = {});
 
 } // namespace Kit

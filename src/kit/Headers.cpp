@@ -7,7 +7,6 @@
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/PlainText.h"
-#include "kit/StoreWatch.h"
 #include "kit/Symbols.h"
 #include "kit/Tabs.h"
 #include "kit/Titles.h"
@@ -151,7 +150,6 @@ TopHeader::TopHeader(AppStore* store, const QString& plain, const QString& accen
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_menu->mapToGlobal(QPoint(0, m_menu->height() + 2)));
     });
-    new Kit::StoreWatch(store, this, [this] { sync(); });
     sync();
 }
 
@@ -204,7 +202,7 @@ QMenu* TopHeader::accountPopup(QWidget* parent) {
     connect(menu->addAction(QStringLiteral("Add API token\u2026")), &QAction::triggered, this,
             &TopHeader::openAddToken);
     connect(menu->addAction(QStringLiteral("Create token on Cloudflare \u2197")), &QAction::triggered,
-            menu, [] { Kit::openDashboard(QStringLiteral("profile/api-tokens")); });
+            menu, [this] { Kit::openDashboard(QStringLiteral("profile/api-tokens"), m_opener); });
     return menu;
 }
 
@@ -244,8 +242,6 @@ DomainHeader::DomainHeader(AppStore* store, Zone zone, QWidget* parent)
     block->addLayout(line);
     add(m_refresh);
     add(Kit::settingsButton(store));
-
-    new Kit::StoreWatch(store, this, [this] { sync(); });
     sync();
 }
 

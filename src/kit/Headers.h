@@ -2,10 +2,13 @@
 
 // The header bars every screen starts with: `TopHeader` (account-level screens, with the
 // account and token menu), `DomainHeader` (the tabbed screens of one zone) and `SubHeader`
-// (sub-screens with a Back button of their own). They stay in step with the store in place.
+// (sub-screens with a Back button of their own). They do not listen to the store: the screen
+// that shows a bar calls its `sync()` whenever the store changed, and the bar updates its
+// widgets in place.
 
 #include "access/Prefs.h"
 #include "access/RestModels.h"
+#include "kit/Dashboard.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -91,12 +94,17 @@ public:
     Kit::MenuLabel* menuLabel() const { return m_menu; }
     IconButton* refresh() const { return m_refresh; }
     IconButton* settings() const { return m_settings; }
+    // Where "Create token on Cloudflare ↗" opens its page; the default browser without one.
+    void setUrlOpener(Kit::UrlOpener opener) { m_opener = std::move(opener); }
+
+    // Shows the store as it is now: the menu's label and the Refresh button's dimming.
+    void sync();
 
 private:
     void openAddToken();
-    void sync();
 
     QPointer<AppStore> m_store;
+    Kit::UrlOpener m_opener;
     TitleText* m_title;
     Kit::MenuLabel* m_menu;
     IconButton* m_refresh;
@@ -108,7 +116,11 @@ class DomainHeader : public Kit::HeaderBar {
 public:
     DomainHeader(AppStore* store, Zone zone, QWidget* parent = nullptr);
 
+    // Shows another zone (or the same zone's newer value), then syncs.
     void setZone(Zone zone);
+    const Zone& zone() const { return m_zone; }
+    // Shows the store as it is now: the status dot (certificates) and the Refresh button.
+    void sync();
 
     // The title's parts: the name before its first "." and the rest from that dot on.
     static std::pair<QString, QString> splitName(const QString& name);
@@ -123,8 +135,6 @@ public:
     IconButton* refresh() const { return m_refresh; }
 
 private:
-    void sync();
-
     QPointer<AppStore> m_store;
     Zone m_zone;
     TitleText* m_title;

@@ -1,6 +1,7 @@
 #include "kit/Inputs.h"
 
 #include "kit/Cards.h"
+#include "kit/Focus.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/Shapes.h"
@@ -9,6 +10,7 @@
 #include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -69,6 +71,7 @@ HLSwitch::HLSwitch(Kit::Binding<bool> isOn, bool disabled, const QString& label,
         update();
     });
     connect(this, &QAbstractButton::clicked, this, &HLSwitch::toggle);
+    Kit::trackFocusRing(this, [this] { return Kit::RoundedRect{QRectF(rect()), height() / 2.0}; });
 }
 
 bool HLSwitch::animating() const {
@@ -114,10 +117,11 @@ void HLSwitch::paintEvent(QPaintEvent*) {
                                          off.greenF() + (on.greenF() - off.greenF()) * t,
                                          off.blueF() + (on.blueF() - off.blueF()) * t);
     painter.fillPath(Kit::continuousRect(track, 10), fill);
-    QPainterPath knob;
-    knob.addEllipse(QRectF(2 + 16 * t, 2, 16, 16));
+    const Kit::RoundedRect knob{QRectF(2 + 16 * t, 2, 16, 16), 8};
     Kit::paintShadow(painter, knob, Kit::Shadow{HL::detail::black(0.3), 1, 1});
-    painter.fillPath(knob, HL::white);
+    QPainterPath round;
+    round.addEllipse(knob.rect);
+    painter.fillPath(round, HL::white);
 }
 
 // ---- Seg ------------------------------------------------------------------------------------
@@ -130,6 +134,7 @@ public:
         setFont(Kit::font(small ? 11.5 : 12, QFont::Medium));
         setAccessibleName(title);
         setFocusPolicy(Qt::TabFocus);
+        Kit::trackFocusRing(this, [this] { return Kit::RoundedRect{QRectF(rect()), 7}; });
         if (small)
             setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         else
@@ -203,11 +208,10 @@ void Seg::paintEvent(QPaintEvent*) {
     Kit::fillRounded(painter, QRectF(rect()), 9, HL::stone);
     if (m_selected < 0 || m_selected >= m_segments.size())
         return;
-    const QRectF chosen(m_segments[m_selected]->geometry());
-    const QPainterPath shape = Kit::continuousRect(chosen, 7);
-    Kit::paintShadow(painter, shape, Kit::Shadow{HL::detail::black(0.12), 1.5, 1});
+    const Kit::RoundedRect chosen{QRectF(m_segments[m_selected]->geometry()), 7};
+    Kit::paintShadow(painter, chosen, Kit::Shadow{HL::detail::black(0.12), 1.5, 1});
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(shape, HL::white);
+    painter.fillPath(chosen.path(), HL::white);
 }
 
 // ---- SearchField ----------------------------------------------------------------------------
@@ -224,8 +228,7 @@ SearchField::SearchField(const QString& placeholder, Kit::Binding<QString> text,
 
     m_edit->setFrame(false);
     m_edit->setFont(Kit::font(13));
-    m_edit->setPlaceholderText(placeholder);
-    m_edit->setAccessibleName(placeholder);
+    setPlaceholder(placeholder);
     QPalette p = m_edit->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Text, HL::ink);
@@ -233,6 +236,28 @@ SearchField::SearchField(const QString& placeholder, Kit::Binding<QString> text,
     m_edit->setPalette(p);
     m_edit->setText(m_binding.get());
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& typed) { m_binding.set(typed); });
+    Kit::trackFocusRing(m_edit, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; }, false, this);
+    setFocusProxy(m_edit);
+}
+
+void SearchField::setPlaceholder(const QString& placeholder) {
+    if (placeholder == m_edit->placeholderText())
+        return;
+    m_edit->setPlaceholderText(placeholder);
+    m_edit->setAccessibleName(placeholder);
+}
+
+QString SearchField::placeholder() const {
+    return m_edit->placeholderText();
+}
+
+void SearchField::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_edit->setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void SearchField::sync() {

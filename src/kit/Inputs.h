@@ -28,8 +28,8 @@ public:
     // How far the knob is towards "on", 0 to 1.
     qreal position() const { return m_position; }
     bool animating() const;
-    // Shows the bound value again, sliding when it changed (call when the owner's value may
-    // have changed elsewhere).
+    // Shows the bound value again when it changed elsewhere: one read of the binding and a
+    // comparison, nothing more when it is unchanged (screens call it from their own sync).
     void sync();
     void setBinding(Kit::Binding<bool> isOn);
 
@@ -72,18 +72,24 @@ private:
 };
 
 // A 30-point stone box with a magnifying glass and a plain line edit that writes every
-// keystroke into its binding.
+// keystroke into its binding. The placeholder is also the field's accessible name; a click
+// anywhere in the box (its padding and glyph included) puts the cursor in the field.
 class SearchField : public QWidget {
     Q_OBJECT
 public:
     SearchField(const QString& placeholder, Kit::Binding<QString> text, QWidget* parent = nullptr);
 
     QLineEdit* edit() const { return m_edit; }
-    // Shows the bound text when it changed elsewhere, keeping the cursor where it can.
+    void setPlaceholder(const QString& placeholder);
+    QString placeholder() const;
+    // Shows the bound text when it changed elsewhere, keeping the cursor where it can: one read
+    // of the binding and a comparison, nothing more when it is unchanged (screens call it from
+    // their own sync; what the user types is already the bound text).
     void sync();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     Kit::Binding<QString> m_binding;

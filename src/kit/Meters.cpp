@@ -11,8 +11,9 @@
 
 // ---- Meter ----------------------------------------------------------------------------------
 
-Meter::Meter(std::vector<Segment> segments, QWidget* parent)
+Meter::Meter(const QString& name, std::vector<Segment> segments, QWidget* parent)
     : QWidget(parent), m_segments(std::move(segments)) {
+    setAccessibleName(name);
     setFixedHeight(6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

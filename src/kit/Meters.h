@@ -11,7 +11,8 @@
 #include <vector>
 
 // Shares of a whole side by side on a 6-point capsule track. Each share is clamped to 0...1
-// but not scaled: shares adding up to more than 1 run past the end and are cut off.
+// but not scaled: shares adding up to more than 1 run past the end and are cut off. `name` is
+// what a screen reader calls it ("Storage", "Cache split").
 class Meter : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +21,7 @@ public:
         QColor color;
     };
 
-    explicit Meter(std::vector<Segment> segments = {}, QWidget* parent = nullptr);
+    explicit Meter(const QString& name, std::vector<Segment> segments = {}, QWidget* parent = nullptr);
 
     void setSegments(std::vector<Segment> segments);
     const std::vector<Segment>& segments() const { return m_segments; }

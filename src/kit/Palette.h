@@ -2,7 +2,7 @@
 
 // The one palette every screen is drawn in, and the kit-wide switch of the screenshot mode.
 // Besides these colours the views use only white (panels, cards), black at low opacity (card
-// borders and shadows) and, for the proxied-record glyph, the platform's orange.
+// borders and shadows) and, for the proxied-record glyph, the system's orange (`proxied`).
 
 #include <QColor>
 
@@ -34,6 +34,7 @@ inline constexpr QColor spark = detail::rgb(164, 164, 172);      // sparkline st
 inline constexpr QColor bar = detail::rgb(212, 212, 216);        // traffic chart bars
 
 inline constexpr QColor white = detail::rgb(255, 255, 255);
+inline constexpr QColor proxied = detail::rgb(255, 149, 0); // the proxied-record glyph
 inline constexpr QColor cardBorder = detail::black(0.07);
 inline constexpr QColor cardShadow = detail::black(0.04);
 

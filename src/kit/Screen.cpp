@@ -1,12 +1,39 @@
 #include "kit/Screen.h"
 
+#include "kit/Inputs.h"
 #include "kit/Palette.h"
 
 #include <QBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace Kit {
+
+namespace {
+
+// A body child: the full width when it grows sideways, else its own width, centred. Decided at
+// every layout pass, so a child whose content changes later is placed by what it is then.
+class CentredItem : public QWidgetItem {
+public:
+    using QWidgetItem::QWidgetItem;
+
+    void setGeometry(const QRect& rect) override {
+        const int w = widthIn(rect.width());
+        QWidgetItem::setGeometry(QRect(rect.x() + (rect.width() - w) / 2, rect.y(), w, rect.height()));
+    }
+    int heightForWidth(int width) const override { return QWidgetItem::heightForWidth(widthIn(width)); }
+
+private:
+    int widthIn(int available) const {
+        if (expandingDirections() & Qt::Horizontal)
+            return available;
+        return std::min(available, std::max(sizeHint().width(), minimumSize().width()));
+    }
+};
+
+} // namespace
 
 ScreenBody::ScreenBody(QWidget* parent) : QWidget(parent), m_stack(new QVBoxLayout(this)) {
     m_stack->setContentsMargins(14, 2, 14, 14);
@@ -15,7 +42,10 @@ ScreenBody::ScreenBody(QWidget* parent) : QWidget(parent), m_stack(new QVBoxLayo
 }
 
 void ScreenBody::add(QWidget* child) {
-    m_stack->insertWidget(m_stack->count() - 1, child);
+    const int index = m_stack->count() - 1; // before the closing stretch
+    m_stack->insertWidget(index, child);    // takes the child in, as a layout does
+    delete m_stack->takeAt(index);
+    m_stack->insertItem(index, new CentredItem(child));
 }
 
 void ScreenBody::paintEvent(QPaintEvent*) {
@@ -42,6 +72,16 @@ void FooterBar::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), HL::paper);
     painter.fillRect(QRectF(0, 0, width(), 1), HL::line);
     paintShadows(painter, this);
+}
+
+QWidget* tabsSlot(Seg* seg) {
+    auto* slot = new QWidget;
+    auto* box = new QVBoxLayout(slot);
+    box->setContentsMargins(14, 0, 14, 10);
+    box->setSpacing(0);
+    box->addWidget(seg);
+    slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return slot;
 }
 
 } // namespace Kit

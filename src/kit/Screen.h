@@ -11,10 +11,13 @@
 class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
+class Seg;
 
 namespace Kit {
 
-// The inset stack of a screen's content: 12 points between children, 14 from the sides.
+// The inset stack of a screen's content: 12 points between children, 14 from the sides. A child
+// that grows sideways (a group, a tile, a note, a row of controls with a stretch in it) takes the
+// whole width; any other (a button, a tag, a short text) keeps its own width, centred.
 class ScreenBody : public QWidget, public ShadowHost {
     Q_OBJECT
 public:
@@ -42,6 +45,10 @@ protected:
 private:
     QHBoxLayout* m_row;
 };
+
+// A screen's own segmented control (a mode or type picker) made ready for the tabs slot: inset
+// 14 points at the sides and 10 at the bottom, like the tab strips.
+QWidget* tabsSlot(Seg* seg);
 
 } // namespace Kit
 

@@ -13,7 +13,7 @@ namespace Kit {
 
 namespace {
 
-constexpr qreal kSmoothing = 0.6; // how far the easing reaches into the edges, as a share of r
+constexpr qreal kSmoothing = kCornerReach - 1; // how far the easing reaches into the edges, as a share of r
 
 qreal rad(qreal degrees) {
     return degrees * std::numbers::pi / 180;
@@ -113,20 +113,8 @@ void paintCard(QPainter& painter, const QRectF& rect) {
     fillRounded(painter, rect, kCardRadius, HL::white, HL::cardBorder);
 }
 
-void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow) {
-    if (shape.isEmpty() || shadow.color.alpha() == 0)
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath moved = shape.translated(0, shadow.dy);
-    painter.fillPath(moved, shadow.color);
-    if (shadow.radius > 0) {
-        // The blur as a soft rim around the moved shape, half as dark as its core.
-        QColor rim = shadow.color;
-        rim.setAlphaF(shadow.color.alphaF() / 2);
-        painter.strokePath(moved, QPen(rim, shadow.radius * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    }
-    painter.restore();
+RoundedRect RoundedRect::grown(qreal by) const {
+    return RoundedRect{rect.adjusted(-by, -by, by, by), std::max<qreal>(0, radius + by)};
 }
 
 void paintShadows(QPainter& painter, QWidget* host) {
@@ -139,7 +127,7 @@ void updateWithShadow(QWidget* widget) {
     if (!parent)
         return;
     const auto* shadowed = dynamic_cast<const Shadowed*>(widget);
-    const qreal reach = shadowed ? shadowed->shadow().radius + std::abs(shadowed->shadow().dy) : 0;
+    const qreal reach = shadowed ? shadowReach(shadowed->shadow()) : 0;
     const int m = int(std::ceil(reach)) + 1;
     parent->update(widget->geometry().adjusted(-m, -m, m, m));
 }

@@ -24,6 +24,9 @@ struct Corners {
     qreal bottomLeft = 0;
 };
 
+// How far a continuous corner of radius r reaches along each edge: 1.6 × r.
+inline constexpr qreal kCornerReach = 1.6;
+
 // A rectangle whose corners are continuous curves of the given radii. A radius larger than the
 // rectangle allows is reduced (a radius of half the height gives a capsule).
 QPainterPath continuousRect(const QRectF& rect, Corners corners);
@@ -37,9 +40,20 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QCol
 inline constexpr qreal kCardRadius = 10;
 void paintCard(QPainter& painter, const QRectF& rect);
 
+// A rectangle with four equal continuous corners: the outline of every shape that casts a
+// shadow or carries a focus ring.
+struct RoundedRect {
+    QRectF rect;
+    qreal radius = 0;
+
+    QPainterPath path() const { return continuousRect(rect, radius); }
+    // The outline moved outwards by `by` points (inwards when negative), corners following.
+    RoundedRect grown(qreal by) const;
+};
+
 struct Shadow {
     QColor color;
-    qreal radius = 0; // blur
+    qreal radius = 0; // blur: the spread of the soft edge, in points
     qreal dy = 0;     // offset downward
 };
 
@@ -48,7 +62,7 @@ class Shadowed {
 public:
     virtual ~Shadowed() = default;
     // The shape in the widget's own coordinates, and its shadow.
-    virtual QPainterPath shadowShape() const = 0;
+    virtual RoundedRect shadowShape() const = 0;
     virtual Shadow shadow() const = 0;
 };
 
@@ -58,8 +72,11 @@ public:
     virtual ~ShadowHost() = default;
 };
 
-// Paints `shape` as the shadow would fall.
-void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
+// Paints the shadow `shape` casts: the shape moved down, its edge blurred (a Gaussian whose
+// spread is the shadow's radius), at the shadow colour's opacity.
+void paintShadow(QPainter& painter, const RoundedRect& shape, const Shadow& shadow);
+// How far beyond its shape a shadow can darken anything.
+qreal shadowReach(const Shadow& shadow);
 // Paints the shadows of the `Shadowed` widgets inside `host`, down to the next host.
 void paintShadows(QPainter& painter, QWidget* host);
 // Schedules a repaint of a shadowed widget together with its shadow.

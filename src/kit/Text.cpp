@@ -14,6 +14,7 @@ namespace Kit {
 namespace {
 
 const QString kEllipsis = QStringLiteral("\u2026");
+constexpr qreal kShrinkStep = 0.005; // of the full size, per try
 
 qreal widestDigit(const QFont& font) {
     qreal widest = 0;
@@ -73,14 +74,22 @@ TextLine::Fit TextLine::fit(qreal width) const {
     if (natural <= width + 0.01)
         return result;
     if (m_minimumScale < 1) {
-        const qreal scale = std::max(m_minimumScale, width / natural);
-        result.font = font();
-        result.font.setPointSizeF(font().pointSizeF() * scale);
-        if (font().letterSpacing() != 0)
-            result.font.setLetterSpacing(QFont::AbsoluteSpacing, font().letterSpacing() * scale);
-        natural = naturalWidth(result.font, result.text);
-        if (natural <= width + 0.01)
-            return result;
+        // Widths do not shrink exactly in step with the size (glyph advances are rounded to the
+        // font engine's grid), so the proportional guess may still be a hair too wide: go on
+        // shrinking in small steps down to the minimum scale before cutting anything.
+        qreal scale = std::max(m_minimumScale, width / natural);
+        for (;;) {
+            result.font = font();
+            result.font.setPointSizeF(font().pointSizeF() * scale);
+            if (font().letterSpacing() != 0)
+                result.font.setLetterSpacing(QFont::AbsoluteSpacing, font().letterSpacing() * scale);
+            natural = naturalWidth(result.font, result.text);
+            if (natural <= width + 0.01)
+                return result;
+            if (scale <= m_minimumScale)
+                break;
+            scale = std::max(m_minimumScale, scale - kShrinkStep);
+        }
     }
     // Cut whole characters (never half a surrogate pair) until the rest and "…" fit.
     QString cut = result.text;

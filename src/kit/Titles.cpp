@@ -4,6 +4,7 @@
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
 
@@ -18,6 +19,21 @@ QFont plainFont() {
 
 QFont accentFont() {
     return Kit::font(17, QFont::Normal, Kit::Design::serif, 0, true);
+}
+
+// The title line is a line of the plain face. The baseline in a line `height` high sits where
+// the plain face puts it, raised only as far as the accent's descenders need to stay inside.
+qreal baselineIn(qreal height) {
+    const Kit::LineMetrics p = Kit::lineMetrics(plainFont());
+    const Kit::ScaledFont accent = Kit::scaled(accentFont());
+    // The glyphs' ink box, and half a point for the antialiased edge below it.
+    static const qreal descenders =
+        QFontMetricsF(accent.font).tightBoundingRect(QStringLiteral("gjpqy,;()")).bottom() / accent.factor + 0.5;
+    return std::min((height - p.height()) / 2 + p.ascent, height - descenders);
+}
+
+int lineHeight() {
+    return int(std::ceil(Kit::lineMetrics(plainFont()).height()));
 }
 
 } // namespace
@@ -38,11 +54,8 @@ void TitleText::setTitle(const QString& plain, const QString& accent) {
 }
 
 QSize TitleText::sizeHint() const {
-    const Kit::LineMetrics p = Kit::lineMetrics(plainFont());
-    const Kit::LineMetrics a = Kit::lineMetrics(accentFont());
     const qreal width = Kit::textWidth(plainFont(), m_plain) + Kit::textWidth(accentFont(), m_accent);
-    const qreal height = std::max(p.ascent, a.ascent) + std::max(p.descent, a.descent);
-    return QSize(int(std::ceil(width)), int(std::ceil(height)));
+    return QSize(int(std::ceil(width)), lineHeight());
 }
 
 QSize TitleText::minimumSizeHint() const {
@@ -52,11 +65,7 @@ QSize TitleText::minimumSizeHint() const {
 void TitleText::paintEvent(QPaintEvent*) {
     const QFont pf = plainFont();
     const QFont af = accentFont();
-    const Kit::LineMetrics p = Kit::lineMetrics(pf);
-    const Kit::LineMetrics a = Kit::lineMetrics(af);
-    const qreal ascent = std::max(p.ascent, a.ascent);
-    const qreal descent = std::max(p.descent, a.descent);
-    const qreal baseline = (height() - ascent - descent) / 2 + ascent;
+    const qreal baseline = baselineIn(height());
     const qreal available = width();
 
     // Both parts share one baseline; when the space is short the accent is cut first.

@@ -14,8 +14,9 @@
 class QTimer;
 
 // A title in two touching parts on one baseline: the plain part in the text face (15 points,
-// medium, tracking −0.3) and the accent in the serif italic (17 points). One line; a title too
-// long for its space is cut at its end.
+// medium, tracking −0.3) and the accent in the serif italic (17 points). One line, as tall as a
+// line of the plain face: the serif's taller line box does not make the header grow. A title
+// too long for its space is cut at its end.
 class TitleText : public QWidget {
     Q_OBJECT
 public:

@@ -197,9 +197,11 @@ void TestMenu::choosingAnotherProfileSwitches() {
 
     item(*shell.delegate->menu(), "Home")->trigger();
     QCOMPARE(shell.store->prefs().activeProfileID, std::optional<QString>("b"));
-    // The switch completes once the token (none is stored for it here) has been read.
-    QTRY_COMPARE(shell.store->session(), session + 1);
-    QVERIFY(std::holds_alternative<route::Domains>(shell.store->route()));
+    // The switch begins at once (the previous token's work ends: a new session) and completes
+    // once the token (none is stored for it here) has been read.
+    QCOMPARE(shell.store->session(), session + 1);
+    QTRY_VERIFY(std::holds_alternative<route::Domains>(shell.store->route()));
+    QCOMPARE(shell.store->session(), session + 1);
     QCOMPARE(rows(*shell.delegate->menu()), (head + QStringList{"-", "[ ] Work", "[x] Home"} + tail));
 }
 

@@ -1,19 +1,21 @@
 // The popover: where it opens, what kind of window it is, hiding on focus loss except while a
-// window of its own is open, the window form without a tray, and that showing it asks the store
-// to refresh stale data.
+// window of its own is open (a screen's alert included), Escape, the window form without a tray,
+// and that showing it asks the store to refresh stale data and brings the screen on screen.
 
 #include "app/AppDelegate.h"
+#include "app/FileExportSink.h"
 #include "app/Popover.h"
-#include "app/RootView.h"
 #include "app/UpdateChecker.h"
 #include "core/AppStore.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
+#include "screens/RootView.h"
 #include "support/Await.h"
 #include "support/FakeServer.h"
 
 #include "RecordingPresenter.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -113,7 +115,11 @@ private Q_SLOTS:
     void hidesWhenFocusGoesElsewhere();
     void staysWhileItsOwnDialogIsOpen();
     void staysWhileItsOwnMenuIsOpen();
+    void staysWhileAScreensAlertIsOpen();
+    void staysWhileTheExportPanelIsOpen();
     void escapeHides();
+    void escapeFromAFieldHides();
+    void showingBringsTheScreenOnScreen();
     void windowFormWithoutTray();
     void showingRefreshesStaleData();
 };
@@ -235,12 +241,83 @@ void TestPopover::staysWhileItsOwnMenuIsOpen() {
     QVERIFY(popover->isVisible());
 }
 
+void TestPopover::staysWhileAScreensAlertIsOpen() {
+    Shell shell;
+    Popover* popover = shell.openFromTray();
+    QVERIFY(popover->isActiveWindow());
+
+    // The alert of a screen, as the program shows it: over the popover, window-modal.
+    bool visibleWhileOpen = false;
+    bool windowModal = false;
+    QTimer::singleShot(0, popover, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget* box = QApplication::activeModalWidget();
+        windowModal = box->windowModality() == Qt::WindowModal && box->parentWidget() == popover;
+        box->activateWindow();
+        QTRY_VERIFY(box->isActiveWindow());
+        settle();
+        visibleWhileOpen = popover->isVisible();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const Alert alert{QStringLiteral("Remove all 2 tokens?"), QString(),
+                      {QStringLiteral("Remove"), QStringLiteral("Cancel")}, 1, 0};
+    QCOMPARE(Seams::live().ask(popover->content(), alert), 1); // Escape: Cancel
+    QVERIFY(windowModal);
+    QVERIFY(visibleWhileOpen);
+}
+
+void TestPopover::staysWhileTheExportPanelIsOpen() {
+    Shell shell;
+    Popover* popover = shell.openFromTray();
+    QVERIFY(popover->isActiveWindow());
+
+    bool ownedByThePopover = false;
+    bool visibleWhileOpen = false;
+    QTimer::singleShot(0, popover, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(panel);
+        ownedByThePopover = panel->parentWidget() == popover;
+        panel->activateWindow();
+        QTRY_VERIFY(panel->isActiveWindow());
+        settle();
+        visibleWhileOpen = popover->isVisible();
+        panel->reject();
+    });
+    QCOMPARE(FileExportSink::savePanel(QStringLiteral("example.com.txt")), QString());
+    QVERIFY(ownedByThePopover);
+    QVERIFY(visibleWhileOpen);
+}
+
 void TestPopover::escapeHides() {
     Shell shell;
     shell.delegate->launch(true);
     shell.delegate->togglePopover();
     QTest::keyClick(shell.delegate->popover(), Qt::Key_Escape);
     QVERIFY(!shell.delegate->popover()->isVisible());
+}
+
+void TestPopover::escapeFromAFieldHides() {
+    Shell shell;
+    Popover* popover = shell.openFromTray();
+    auto* field = new QLineEdit(popover->content());
+    field->show();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!popover->isVisible());
+}
+
+void TestPopover::showingBringsTheScreenOnScreen() {
+    Shell shell;
+    shell.delegate->launch(true);
+    auto* root = qobject_cast<RootView*>(shell.delegate->popover()->content());
+    QVERIFY(root);
+    QVERIFY(!root->screen()->onScreen()); // built while the popover was hidden
+    shell.delegate->togglePopover();
+    QVERIFY(root->screen()->onScreen());
+    shell.delegate->togglePopover();
+    QVERIFY(!root->screen()->onScreen());
 }
 
 void TestPopover::windowFormWithoutTray() {

@@ -70,6 +70,8 @@ struct Store {
     QDateTime clock = QDateTime(QDate(2024, 5, 1), QTime(10, 0), QTimeZone::utc());
     // A timer minute; tests of the timer shorten it.
     std::chrono::milliseconds minute = std::chrono::minutes(1);
+    // How long a request may take on the wire.
+    std::chrono::milliseconds requestTimeout = std::chrono::seconds(5);
 
     Store() { clearKeychain(); }
     ~Store() { clearKeychain(); }
@@ -85,7 +87,7 @@ struct Store {
         e.executable = QStringLiteral("/usr/bin/orvex");
         e.now = [this] { return clock; };
         e.minute = minute;
-        e.requestTimeout = std::chrono::seconds(5);
+        e.requestTimeout = requestTimeout;
         return e;
     }
 

@@ -106,6 +106,23 @@ struct Fixture : fixture::Store {
         return store;
     }
 
+    // Gives the store two accounts, "a1" (the one it works with) and "a2".
+    static void twoAccounts(AppStore& store) {
+        store.setAccounts({Account{QStringLiteral("a1"), QStringLiteral("First")},
+                           Account{QStringLiteral("a2"), QStringLiteral("Second")}});
+    }
+
+    // Makes the store work for something else while a request waits: with `account`, the second
+    // of the accounts of twoAccounts(); otherwise another token, saved and made active. Waits for
+    // the refresh that follows; false when a step failed.
+    bool change(AppStore& store, bool account) {
+        if (account)
+            store.selectAccount(Account{QStringLiteral("a2"), QStringLiteral("Second")});
+        else if (!await(store.saveToken(QStringLiteral("tok-next"), QStringLiteral("Next"))))
+            return false;
+        return fixture::settle(store);
+    }
+
     // Replaces what the route (below the API base) answers.
     void onJson(const QByteArray& method, const QByteArray& path, int status,
                 const QByteArray& body) {

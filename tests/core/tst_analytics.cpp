@@ -73,12 +73,18 @@ class TestAnalytics : public QObject {
 private Q_SLOTS:
     void periods_data();
     void periods();
+    void flatTrafficComparesEqualPeriods_data();
+    void flatTrafficComparesEqualPeriods();
     void countries_data();
     void countries();
     void loadStatsStates();
     void failedReloadKeepsTheFigures();
     void overview();
     void nothingWithoutAToken();
+    void lateStatsAreDropped_data();
+    void lateStatsAreDropped();
+    void lateOverviewIsDropped_data();
+    void lateOverviewIsDropped();
 };
 
 void TestAnalytics::periods_data() {
@@ -113,22 +119,28 @@ void TestAnalytics::periods_data() {
         << QStringList{"2025-02-28T12:00:00Z=10", "2025-03-01T09:00:00Z=0",
                        "2025-03-01T00:00:00Z=20"}
         << QList<double>{30, 15, 300, 2, 6, 3} << QList<double>{100, 50, 1000, 1, 5, 0};
-    QTest::newRow("7 days")
-        << StatRange::d7 << dailyQuery << "2025-02-15"
-        << "2025-03-01"
-        << reply("daily", "[" + group(R"({"date":"2025-02-15"})", sum(1), 1) + "," +
-                              // the day holding the middle of the range starts before it: previous
-                              group(R"({"date":"2025-02-22"})", sum(2), 1) + "," +
-                              group(R"({"date":"2025-02-23"})", sum(3), 1) + "," +
-                              group(R"({"date":"2025-03-01"})", sum(4), 1) + "]")
-        << QStringList{"2025-02-23T00:00:00Z=3", "2025-03-01T00:00:00Z=4"}
-        << QList<double>{7, 3.5, 70, 2, 2, 0} << QList<double>{3, 1.5, 30, 2, 2, 0};
+    // Days: the current period is the seven (thirty) whole days before today, the previous one
+    // the same number of days before them; today's partial day is in neither.
+    QTest::newRow("7 days") << StatRange::d7 << dailyQuery << "2025-02-15"
+                            << "2025-02-28"
+                            << reply("daily",
+                                     "[" + group(R"({"date":"2025-02-15"})", sum(1), 1) + "," +
+                                         // the last day of the previous period
+                                         group(R"({"date":"2025-02-21"})", sum(2), 1) + "," +
+                                         // the first day of the current period
+                                         group(R"({"date":"2025-02-22"})", sum(3), 1) + "," +
+                                         group(R"({"date":"2025-02-28"})", sum(4), 1) + "," +
+                                         // today, had it been sent: in neither period
+                                         group(R"({"date":"2025-03-01"})", sum(1000), 1000) + "]")
+                            << QStringList{"2025-02-22T00:00:00Z=3", "2025-02-28T00:00:00Z=4"}
+                            << QList<double>{7, 3.5, 70, 2, 2, 0}
+                            << QList<double>{3, 1.5, 30, 2, 2, 0};
     QTest::newRow("30 days") << StatRange::d30 << dailyQuery << "2024-12-31"
-                             << "2025-03-01"
+                             << "2025-02-28"
                              << reply("daily",
-                                      "[" + group(R"({"date":"2025-01-30"})", sum(8), 1) + "," +
-                                          group(R"({"date":"2025-01-31"})", sum(9), 1) + "]")
-                             << QStringList{"2025-01-31T00:00:00Z=9"}
+                                      "[" + group(R"({"date":"2025-01-29"})", sum(8), 1) + "," +
+                                          group(R"({"date":"2025-01-30"})", sum(9), 1) + "]")
+                             << QStringList{"2025-01-30T00:00:00Z=9"}
                              << QList<double>{9, 4.5, 90, 1, 1, 0}
                              << QList<double>{8, 4, 80, 1, 1, 0};
     QTest::newRow("no group list: empty figures")
@@ -138,7 +150,7 @@ void TestAnalytics::periods_data() {
         << QList<double>{0, 0, 0, 0, 0, 0} << QList<double>{0, 0, 0, 0, 0, 0};
     QTest::newRow("no zone: empty figures")
         << StatRange::d7 << dailyQuery << "2025-02-15"
-        << "2025-03-01" << QByteArray(R"({"data":{"viewer":{"zones":[]}}})") << QStringList{}
+        << "2025-02-28" << QByteArray(R"({"data":{"viewer":{"zones":[]}}})") << QStringList{}
         << QList<double>{0, 0, 0, 0, 0, 0} << QList<double>{0, 0, 0, 0, 0, 0};
 }
 
@@ -175,6 +187,55 @@ void TestAnalytics::periods() {
     QCOMPARE(totals(entry.value->current), current);
     QCOMPARE(totals(entry.value->previous), previous);
     QCOMPARE(capState(*store, "Analytics"), CapState::read);
+}
+
+void TestAnalytics::flatTrafficComparesEqualPeriods_data() {
+    QTest::addColumn<StatRange>("range");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<QString>("until");
+    // Now is 2025-03-01 12:00:00 UTC.
+    QTest::newRow("7 days") << StatRange::d7 << 7 << "2025-02-15"
+                            << "2025-02-28";
+    QTest::newRow("30 days") << StatRange::d30 << 30 << "2024-12-31"
+                             << "2025-02-28";
+}
+
+// A site with the same traffic every day: both periods hold as many whole days, so the figures
+// are equal (the screens show +0.0 %).
+void TestAnalytics::flatTrafficComparesEqualPeriods() {
+    QFETCH(StatRange, range);
+    QFETCH(int, days);
+    QFETCH(QString, since);
+    QFETCH(QString, until);
+
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    // Every day the query asks for, 100 requests; today as well, had it been asked for.
+    f.server.setResponder([](const RecordedRequest& r) -> std::optional<ScriptedReply> {
+        if (r.path != api + graphqlPath)
+            return std::nullopt;
+        const QJsonObject variables = bodyOf(r).value("variables").toObject();
+        const QDate from = QDate::fromString(variables.value("since").toString(), Qt::ISODate);
+        const QDate to = QDate::fromString(variables.value("until").toString(), Qt::ISODate);
+        QByteArrayList groups;
+        for (QDate d = from; d.isValid() && d <= to; d = d.addDays(1))
+            groups << group(R"({"date":")" + d.toString(Qt::ISODate).toUtf8() + R"("})", sum(100),
+                            10);
+        return ScriptedReply::json(200, reply("daily", "[" + groups.join(',') + "]"));
+    });
+
+    await(store->loadStats("z1", range, false));
+
+    const QJsonObject variables = bodyOf(f.server.requests().first()).value("variables").toObject();
+    QCOMPARE(variables.value("since").toString(), since);
+    QCOMPARE(variables.value("until").toString(), until);
+    const Loadable<ZoneStats> entry = store->stats().value(AppStore::statsKey("z1", range));
+    QVERIFY(entry.value);
+    QCOMPARE(entry.value->points.size(), size_t(days));
+    QCOMPARE(entry.value->current.requests, 100.0 * days);
+    QCOMPARE(totals(entry.value->previous), totals(entry.value->current));
 }
 
 void TestAnalytics::countries_data() {
@@ -304,6 +365,82 @@ void TestAnalytics::nothingWithoutAToken() {
     QVERIFY(f.server.requests().isEmpty());
     QVERIFY(store->stats().isEmpty());
     QVERIFY(store->zoneSettings().isEmpty());
+}
+
+void TestAnalytics::lateStatsAreDropped_data() {
+    QTest::addColumn<bool>("account"); // an account switch, else a token switch
+    QTest::newRow("token switch") << false;
+    QTest::newRow("account switch") << true;
+}
+
+// The figures asked for by the previous token or account arrive after the change: they are
+// dropped, and the load of the same figures begun since keeps its own state.
+void TestAnalytics::lateStatsAreDropped() {
+    QFETCH(bool, account);
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    Fixture::twoAccounts(*store);
+    ScriptedReply late = ScriptedReply::json(
+        200, reply("daily", "[" + group(R"({"date":"2025-02-27"})", sum(42)) + "]"));
+    late.hold = true;
+    ScriptedReply next = ScriptedReply::json(
+        200, reply("daily", "[" + group(R"({"date":"2025-02-27"})", sum(7)) + "]"));
+    next.delayMs = 2000;
+    f.server.script("POST", api + graphqlPath, {late, next});
+
+    QCoro::Task<> old = store->loadStats("z1", StatRange::d7, false);
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    QVERIFY(f.change(*store, account));
+    QVERIFY(!store->stats().contains("z1|1"));
+    QCoro::Task<> fresh = store->loadStats("z1", StatRange::d7, false);
+    QVERIFY(QTest::qWaitFor([&] { return f.count("POST", graphqlPath) == 2; }));
+    f.server.release();
+    await(std::move(old));
+
+    Loadable<ZoneStats> entry = store->stats().value("z1|1");
+    QVERIFY(entry.loading); // the new load's
+    QVERIFY(!entry.value);
+    QVERIFY(!entry.error);
+    QCOMPARE(capState(*store, "Analytics"), CapState::unknown);
+
+    await(std::move(fresh));
+    entry = store->stats().value("z1|1");
+    QVERIFY(!entry.loading);
+    QVERIFY(entry.value);
+    QCOMPARE(entry.value->current.requests, 7.0);
+    QCOMPARE(capState(*store, "Analytics"), CapState::read);
+}
+
+void TestAnalytics::lateOverviewIsDropped_data() {
+    QTest::addColumn<bool>("account");
+    QTest::newRow("token switch") << false;
+    QTest::newRow("account switch") << true;
+}
+
+// The settings asked for by the previous token or account arrive after the change: they are
+// dropped, and the overview asks for no figures for the zone of before.
+void TestAnalytics::lateOverviewIsDropped() {
+    QFETCH(bool, account);
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    Fixture::twoAccounts(*store);
+    ScriptedReply held = ScriptedReply::json(200, ok(R"([{"id":"ssl","value":"strict"}])"));
+    held.hold = true;
+    f.server.script("GET", api + settingsPath, {held});
+    f.onJson("POST", graphqlPath, 200, reply("hourly", "[]"));
+
+    QCoro::Task<> old = store->loadOverview("z1", false);
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    QVERIFY(f.change(*store, account));
+    f.server.clearRequests();
+    f.server.release();
+    await(std::move(old));
+
+    QVERIFY(store->zoneSettings().isEmpty());
+    QVERIFY(store->stats().isEmpty());
+    QCOMPARE(f.count("POST", graphqlPath), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAnalytics)

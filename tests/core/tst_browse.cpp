@@ -5,6 +5,8 @@
 
 #include "AccountFixture.h"
 
+#include <QElapsedTimer>
+
 using namespace account_fixture;
 
 namespace {
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void namesNeedingEncoding();
     void tokenSwitchWhileListing();
     void accountSwitchWhileListing();
+    void r2RequestsUseTheStoresTimeOut();
 
 private:
     const BrowseState& state() const { return f->store->browse(); }
@@ -470,6 +473,45 @@ void TestBrowse::accountSwitchWhileListing() {
     QVERIFY(state().folders.isEmpty());
     QVERIFY(state().files.empty());
     QVERIFY(state().sizes.isEmpty());
+    // The account switch does not reset the browser, so the dropped listing ends its own loading.
+    QVERIFY(!state().loading);
+    QCOMPARE(state().error, std::nullopt);
+}
+
+// The token look-ups that derive the R2 credentials and the listings they sign wait as long as
+// any other request of the store, not the network layer's default.
+void TestBrowse::r2RequestsUseTheStoresTimeOut() {
+    Fixture g;
+    g.requestTimeout = std::chrono::milliseconds(400);
+    QVERIFY(g.signIn());
+    g.s3.put(bucket, "a.txt", 1);
+    ScriptedReply stalled = ScriptedReply::json(200, ok(R"({"id":"token-id-1"})"));
+    stalled.hold = true;
+    g.server.script("GET", api + "/user/tokens/verify", {stalled});
+    g.server.script("GET", api + "/accounts/acc-1/tokens/verify", {stalled});
+
+    // Neither look-up answers: the listing fails within the two time-outs.
+    QElapsedTimer clock;
+    clock.start();
+    g.store->openBucket(bucket);
+    QVERIFY(QTest::qWaitFor([&] { return !g.store->browse().loading; }, 10000));
+    QCOMPARE(g.store->browse().error,
+             std::optional<QString>("Couldn't read the token id needed to sign R2 requests."));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    g.server.release();
+
+    // The credentials come; the listing itself stalls.
+    g.server.script("GET", api + "/user/tokens/verify",
+                    {ScriptedReply::json(200, ok(R"({"id":"token-id-1"})"))});
+    g.s3.holdIf = [](const S3Listing&) { return true; };
+    clock.restart();
+    g.store->openBucket(bucket);
+    QVERIFY(QTest::qWaitFor([&] { return !g.store->browse().loading; }, 10000));
+    QVERIFY(g.store->browse().error);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(g.store->browse().files.empty());
+    g.s3.holdIf = nullptr;
+    g.s3.release();
 }
 
 QTEST_GUILESS_MAIN(TestBrowse)

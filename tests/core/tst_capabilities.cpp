@@ -49,11 +49,13 @@ private Q_SLOTS:
     void dnsProbe();
     void dnsProbeAsksOnce();
     void dnsProbeAfterTokenChange();
+    void dnsProbeAfterAccountChange();
     void dnsEditRow();
     void fullProbe_data();
     void fullProbe();
     void fullProbeWithoutZones();
     void fullProbeAfterTokenChange();
+    void fullProbeAfterAccountChange();
     void overlappingProbes();
     void tokenLabel_data();
     void tokenLabel();
@@ -132,6 +134,25 @@ void TestCapabilities::dnsProbeAfterTokenChange() {
     QCoro::Task<> probe = store->probeDNSEdit("z1");
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
     store->signOut();
+    f.server.release();
+    await(std::move(probe));
+    QVERIFY(store->dnsEdit().isEmpty());
+    QCOMPARE(capState(*store, dnsRow), CapState::unknown);
+}
+
+// The zones of another account were chosen while the probe waited: its answer is not recorded.
+void TestCapabilities::dnsProbeAfterAccountChange() {
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    Fixture::twoAccounts(*store);
+    ScriptedReply held = answer("403");
+    held.hold = true;
+    f.server.script("PATCH", api + probePath, {held});
+
+    QCoro::Task<> probe = store->probeDNSEdit("z1");
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    QVERIFY(f.change(*store, true));
     f.server.release();
     await(std::move(probe));
     QVERIFY(store->dnsEdit().isEmpty());
@@ -266,6 +287,35 @@ void TestCapabilities::fullProbeAfterTokenChange() {
     QCOMPARE(store->caps(), AppStore::defaultCaps());
     QCOMPARE(f.requestsTo(probePath).size(), 0);
     QCOMPARE(f.requestsTo(purgePath).size(), 0);
+    QVERIFY(!store->probing());
+}
+
+// Another account was chosen while the account's product lists were asked for: no row is
+// written and no further probe is sent.
+void TestCapabilities::fullProbeAfterAccountChange() {
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    ScriptedReply held = answer("ok", R"({"buckets":[]})");
+    held.hold = true;
+    f.server.script("GET", api + "/accounts/a1/r2/buckets", {held});
+    f.server.script("POST", api + purgePath, {answer("ok")});
+    Fixture::twoAccounts(*store);
+    store->setZones({zone("z1")});
+
+    QCoro::Task<> probe = store->probeCapabilities();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    QVERIFY(f.change(*store, true));
+    store->setZones({zone("z1")}); // as if the new account's zones were already there
+    const CapState products = capState(*store, productsRow); // as the new account's loads left it
+    f.server.clearRequests();
+    f.server.release();
+    await(std::move(probe));
+
+    QCOMPARE(capState(*store, productsRow), products);
+    QCOMPARE(f.requestsTo(probePath).size(), 0);
+    QCOMPARE(f.requestsTo(purgePath).size(), 0);
+    QCOMPARE(capState(*store, purgeRow), CapState::unknown);
     QVERIFY(!store->probing());
 }
 

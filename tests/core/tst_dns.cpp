@@ -75,7 +75,10 @@ private Q_SLOTS:
     void saveBody();
     void saveUpdatesTheList_data();
     void saveUpdatesTheList();
-    void saveAfterTokenChange();
+    void lateWriteIsDropped_data();
+    void lateWriteIsDropped();
+    void lateListIsDropped_data();
+    void lateListIsDropped();
     void writeFailures_data();
     void writeFailures();
     void deleteUpdatesTheList_data();
@@ -306,26 +309,96 @@ void TestDns::saveUpdatesTheList() {
     QCOMPARE(store->dnsEdit().value("z2"), true);
 }
 
-void TestDns::saveAfterTokenChange() {
+void TestDns::lateWriteIsDropped_data() {
+    QTest::addColumn<bool>("account"); // an account switch, else a token switch
+    QTest::addColumn<bool>("remove");  // a delete, else a save
+    QTest::addColumn<int>("status");   // what the write is answered with
+    QTest::newRow("save, token switch") << false << false << 200;
+    QTest::newRow("save, account switch") << true << false << 200;
+    QTest::newRow("refused save, token switch") << false << false << 403;
+    QTest::newRow("delete, token switch") << false << true << 200;
+    QTest::newRow("refused delete, account switch") << true << true << 403;
+}
+
+// A write answered after the token or the account changed: what the caller gets is unchanged
+// (the rewritten refusal included), but neither the cached list nor whether the zone may be
+// edited is recorded for what the store works with now.
+void TestDns::lateWriteIsDropped() {
+    QFETCH(bool, account);
+    QFETCH(bool, remove);
+    QFETCH(int, status);
     Fixture f;
     auto store = f.signedIn();
     QVERIFY(store);
-    ScriptedReply held = ScriptedReply::json(200, ok(compact(recordJson("r1"))));
+    Fixture::twoAccounts(*store);
+    ScriptedReply held = status == 200 ? ScriptedReply::json(200, ok(compact(recordJson("r1"))))
+                                       : ScriptedReply::json(status, refused(0, "Forbidden"));
     held.hold = true;
-    f.server.script("POST", api + records, {held});
+    f.server.script(remove ? "DELETE" : "POST", api + records + (remove ? "/r1" : ""), {held});
 
-    QCoro::Task<> save = store->saveDNSRecord(shop(), std::nullopt, draft("A", "www", 1, false));
+    QCoro::Task<> write =
+        remove ? store->deleteDNSRecord(shop(), record("r1"))
+               : store->saveDNSRecord(shop(), std::nullopt, draft("A", "www", 1, false));
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
-    store->signOut();
-    // As if the next token had loaded the zone's list meanwhile.
-    store->setDns({{"z1", {AppStore::DNSList{{record("r0")}, 1}, false, std::nullopt}}});
+    QVERIFY(f.change(*store, account));
+    // As if what the store works with now had loaded the zone's list meanwhile.
+    store->setDns(
+        {{"z1", {AppStore::DNSList{{record("r0"), record("r1")}, 2}, false, std::nullopt}}});
     f.server.release();
-    await(std::move(save));
+    const std::optional<CFAPIError> error = awaitError<CFAPIError>(std::move(write));
 
-    QCOMPARE(ids(*store), QStringList{"r0=192.0.2.1"});
-    QCOMPARE(::total(*store), qint64(1));
-    // Whether the zone may be edited is recorded all the same.
-    QCOMPARE(store->dnsEdit().value("z1"), true);
+    if (status == 200)
+        QVERIFY(!error);
+    else
+        QCOMPARE(
+            describeError(*error),
+            describeError(403, {},
+                          "This token can't edit DNS for shop.example. Add Zone · DNS · Edit."));
+    QCOMPARE(ids(*store), (QStringList{"r0=192.0.2.1", "r1=192.0.2.1"}));
+    QCOMPARE(::total(*store), qint64(2));
+    QVERIFY(store->dnsEdit().isEmpty());
+    QCOMPARE(capState(*store, "DNS editing"), CapState::unknown);
+}
+
+void TestDns::lateListIsDropped_data() {
+    QTest::addColumn<bool>("account");
+    QTest::newRow("token switch") << false;
+    QTest::newRow("account switch") << true;
+}
+
+// The records asked for by the previous token or account arrive after the change: they are
+// dropped, and a load of the same list begun since keeps its own state.
+void TestDns::lateListIsDropped() {
+    QFETCH(bool, account);
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    Fixture::twoAccounts(*store);
+    const QByteArray info = R"({"page":1,"per_page":500,"total_pages":1,"total_count":1})";
+    ScriptedReply late = ScriptedReply::json(200, ok(compact(QJsonArray{recordJson("old")}), info));
+    late.hold = true;
+    ScriptedReply next = ScriptedReply::json(200, ok(compact(QJsonArray{recordJson("new")}), info));
+    next.delayMs = 2000;
+    f.server.script("GET", api + records, {late, next});
+
+    QCoro::Task<> old = store->loadDNS("z1", false);
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    QVERIFY(f.change(*store, account));
+    QVERIFY(!store->dns().contains("z1"));
+    QCoro::Task<> fresh = store->loadDNS("z1", false);
+    QVERIFY(QTest::qWaitFor([&] { return f.requestsTo(records).size() == 2; }));
+    f.server.release();
+    await(std::move(old));
+
+    Loadable<AppStore::DNSList> entry = store->dns().value("z1");
+    QVERIFY(entry.loading); // the new load's
+    QVERIFY(!entry.value);
+    QVERIFY(!entry.error);
+
+    await(std::move(fresh));
+    entry = store->dns().value("z1");
+    QVERIFY(!entry.loading);
+    QCOMPARE(ids(*store), QStringList{"new=192.0.2.1"});
 }
 
 void TestDns::writeFailures_data() {
@@ -451,9 +524,17 @@ void TestDns::nothingWithoutAToken() {
     QVERIFY(store);
     store->signOut();
     await(store->loadDNS("z1", true));
-    await(store->saveDNSRecord(shop(), std::nullopt, draft("A", "www", 1, false)));
-    await(store->deleteDNSRecord(shop(), record("r1")));
     await(store->exportZoneFile(shop()));
+    // A write cannot be made: the caller is told so.
+    const QString noToken = describeError(0, {}, "No API token is set. Add one in Settings.");
+    const std::optional<CFAPIError> saved = awaitError<CFAPIError>(
+        store->saveDNSRecord(shop(), std::nullopt, draft("A", "www", 1, false)));
+    QVERIFY(saved);
+    QCOMPARE(describeError(*saved), noToken);
+    const std::optional<CFAPIError> deleted =
+        awaitError<CFAPIError>(store->deleteDNSRecord(shop(), record("r1")));
+    QVERIFY(deleted);
+    QCOMPARE(describeError(*deleted), noToken);
     QVERIFY(f.server.requests().isEmpty());
     QVERIFY(store->dns().isEmpty());
     QVERIFY(store->dnsEdit().isEmpty());

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void saveToken_data();
     void saveToken();
     void duplicateTokenSendsNothing();
+    void concurrentSavesOfOneToken_data();
+    void concurrentSavesOfOneToken();
     void replacingUsesAnotherProfilesTokenFreely();
     void replacingTheActiveTokenReapplies();
     void replacingAnInactiveTokenChangesOnlyItsItem();
@@ -147,6 +149,49 @@ void TestProfiles::duplicateTokenSendsNothing() {
     QCOMPARE(store->tokenError(), QStringLiteral("This token is already saved."));
     QCOMPARE(store->prefs().profiles.size(), size_t(1));
     QCOMPARE(f.server.requests().size(), 0);
+}
+
+void TestProfiles::concurrentSavesOfOneToken_data() {
+    QTest::addColumn<bool>("otherProfile"); // the duplicate check then waits for the keyring
+    QTest::newRow("the first token") << false;
+    QTest::newRow("beside another profile") << true;
+}
+
+// A second save while one runs is refused at once, whatever the screens do: one token saved
+// twice at the same time gives one validation, one profile and one secret.
+void TestProfiles::concurrentSavesOfOneToken() {
+    QFETCH(bool, otherProfile);
+    Store f;
+    f.serve({zone("z1", "example.com")}, {acmeAccount});
+    auto store = f.make();
+    if (otherProfile) {
+        QVERIFY(await(store->saveToken(QStringLiteral("tok-other"), QStringLiteral("Other"))));
+        QVERIFY(settle(*store));
+    }
+    const int profiles = int(store->prefs().profiles.size());
+    f.server.clearRequests();
+
+    QCoro::Task<bool> first = store->saveToken(QStringLiteral("tok-same"), QStringLiteral("One"));
+    QVERIFY(store->savingToken()); // before its first wait
+    const std::optional<QString> error = store->tokenError();
+    QVERIFY(!await(store->saveToken(QStringLiteral("tok-same"), QStringLiteral("Two"))));
+    QCOMPARE(store->tokenError(), error); // the refused call says nothing
+    QVERIFY(store->savingToken());
+    QVERIFY(await(std::move(first)));
+    QVERIFY(!store->savingToken());
+    QVERIFY(settle(*store));
+
+    int validations = 0;
+    for (const RecordedRequest& r : f.server.requests())
+        if (r.path == api + "/zones" && r.query == "per_page=1")
+            ++validations;
+    QCOMPARE(validations, 1);
+    QCOMPARE(int(store->prefs().profiles.size()), profiles + 1);
+    QCOMPARE(store->prefs().profiles.back().name, QStringLiteral("One"));
+    QCOMPARE(Keychain::tokenAccounts().size(), profiles + 1);
+    // Once the first has ended, the same token is checked as usual.
+    QVERIFY(!await(store->saveToken(QStringLiteral("tok-same"), QStringLiteral("Three"))));
+    QCOMPARE(store->tokenError(), QStringLiteral("This token is already saved."));
 }
 
 void TestProfiles::replacingUsesAnotherProfilesTokenFreely() {

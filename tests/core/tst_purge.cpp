@@ -22,6 +22,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void runningAndNoToken();
+    void lateOutcomeIsDropped_data();
+    void lateOutcomeIsDropped();
 };
 
 void TestPurge::kinds_data() {
@@ -149,17 +151,51 @@ void TestPurge::runningAndNoToken() {
     QCoro::Task<> purge = store->purge(shop(), AppStore::PurgeKind::hosts, {"a", "b"});
     QCOMPARE(store->purgeState(), AppStore::PurgeState::running());
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
-    // The outcome is stored even when the token went away meanwhile.
+    // The token went away meanwhile: its outcome is not recorded for what came after, but the
+    // purge was carried out, and the notification says so.
     store->signOut();
     f.server.release();
     await(std::move(purge));
-    QCOMPARE(store->purgeState(), AppStore::PurgeState::done("Purged 2 hostnames"));
+    QCOMPARE(store->purgeState(), AppStore::PurgeState::idle());
+    QCOMPARE(capState(*store, "Cache purge"), CapState::unknown);
+    QCOMPARE(f.notifier->posts.size(), 1);
 
     // Without a token nothing is sent and the state stays.
     f.server.clearRequests();
+    store->setPurgeState(AppStore::PurgeState::done("Purged 2 hostnames"));
     await(store->purge(shop(), AppStore::PurgeKind::everything, {}));
     QVERIFY(f.server.requests().isEmpty());
     QCOMPARE(store->purgeState(), AppStore::PurgeState::done("Purged 2 hostnames"));
+}
+
+// A purge answered after another token was applied: "Cache purge" and the purge state stay as
+// the new token has them, whatever the answer.
+void TestPurge::lateOutcomeIsDropped_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("purged") << QByteArray("ok");
+    QTest::newRow("refused") << QByteArray("403");
+}
+
+void TestPurge::lateOutcomeIsDropped() {
+    QFETCH(QByteArray, answer);
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    ScriptedReply held = answer == "ok" ? ScriptedReply::json(200, ok("{}"))
+                                        : ScriptedReply::json(403, refused(0, "Forbidden"));
+    held.hold = true;
+    f.server.script("POST", api + purgePath, {held});
+
+    QCoro::Task<> purge = store->purge(shop(), AppStore::PurgeKind::everything, {});
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    QVERIFY(f.change(*store, false));
+    f.server.release();
+    await(std::move(purge));
+
+    QCOMPARE(store->purgeState(), AppStore::PurgeState::idle());
+    QCOMPARE(capState(*store, "Cache purge"), CapState::unknown);
+    QVERIFY(store->canPurge());
+    QCOMPARE(store->tokenLabel(), QStringLiteral("Read-only token"));
 }
 
 QTEST_GUILESS_MAIN(TestPurge)

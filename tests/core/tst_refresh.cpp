@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QUrlQuery>
 
 using namespace fixture;
 
@@ -68,8 +71,14 @@ private Q_SLOTS:
     void accountSwitch();
     void accountSwitchDuringARefreshRunsOneMore();
     void accountsFromZones();
+    void sparklinesAndCertificatesTogether();
     void tokenSwitchAtEachWait_data();
     void tokenSwitchAtEachWait();
+    void profileSwitchDropsTheOldTokensAccounts();
+    void accountSwitchDropsTheRunningCycle_data();
+    void accountSwitchDropsTheRunningCycle();
+    void replacedZoneListDropsStaleEntries();
+    void timerCatchesUpAfterSuspend();
 };
 
 void TestRefresh::zoneFailure_data() {
@@ -414,6 +423,41 @@ void TestRefresh::accountsFromZones() {
     QCOMPARE(got, (std::vector<Account>{x, y}));
 }
 
+// The sparkline queries and the certificate requests are in flight at the same time, and the
+// cycle goes on to the DNS-edit probe only when both have been answered.
+void TestRefresh::sparklinesAndCertificatesTogether() {
+    Store f;
+    f.serve({zone("z1", "one.com"), zone("z2", "two.com")}, {acme});
+    auto store = signedIn(f);
+    QVERIFY(store);
+    f.server.setResponder([&f](const RecordedRequest& r) -> std::optional<ScriptedReply> {
+        if (r.path != api + "/graphql" && !r.path.endsWith("/ssl/certificate_packs"))
+            return std::nullopt;
+        ScriptedReply reply = r.method == "POST"
+                                  ? ScriptedReply::json(200, R"({"data":{"viewer":{"zones":[]}}})")
+                                  : ScriptedReply::json(200, ok("[]"));
+        reply.hold = true;
+        return reply;
+    });
+    f.server.clearRequests();
+    store->setDnsEditMap({});
+
+    QCoro::Task<> cycle = store->refreshAll();
+    // One analytics query for both zones and one certificate request per zone, all held (well
+    // before the store's 5-second request time-out would end the held query).
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 3; }, 2000));
+    QCOMPARE(f.count("POST", "/graphql"), 1);
+    QCOMPARE(f.count("GET", "/zones/z1/ssl/certificate_packs"), 1);
+    QCOMPARE(f.count("GET", "/zones/z2/ssl/certificate_packs"), 1);
+    QCOMPARE(f.count("PATCH", "/zones/z1/dns_records/00000000000000000000000000000000"), 0);
+
+    f.server.setResponder({});
+    f.server.release();
+    await(std::move(cycle));
+    QCOMPARE(store->certs().size(), qsizetype(2));
+    QCOMPARE(f.count("PATCH", "/zones/z1/dns_records/00000000000000000000000000000000"), 1);
+}
+
 QTEST_GUILESS_MAIN(TestRefresh)
 #include "tst_refresh.moc"
 
@@ -511,4 +555,286 @@ void TestRefresh::tokenSwitchAtEachWait() {
     for (const QString& key : store->certs().keys())
         QVERIFY2(key.startsWith(QStringLiteral("bbbb-")), qPrintable(key));
     QCOMPARE(store->tokenTail(), QStringLiteral("bbbb"));
+}
+
+namespace {
+
+// Keeps the secret store's reads waiting until open() is called, as a slow keyring (or one
+// waiting for the user to unlock it) does: the one worker of the thread pool that runs them is
+// held busy.
+class SlowKeyring {
+public:
+    SlowKeyring() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->waitForDone(); // no worker is left, so the one started below is the only one
+        m_threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        pool->start([this] { m_gate.acquire(); });
+    }
+    ~SlowKeyring() {
+        open();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    void open() {
+        if (!m_open)
+            m_gate.release();
+        m_open = true;
+    }
+
+private:
+    QSemaphore m_gate;
+    int m_threads = 0;
+    bool m_open = false;
+};
+
+std::optional<TokenProfile> profile(const AppStore& store, const QString& id) {
+    for (const TokenProfile& p : store.prefs().profiles)
+        if (p.id == id)
+            return p;
+    return std::nullopt;
+}
+
+} // namespace
+
+// A profile switch while the old token's account list is on its way and the new token's keyring
+// read is slow: the old list, and an account chosen from the old token's menu meanwhile, change
+// neither the new profile's account nor its name.
+void TestRefresh::profileSwitchDropsTheOldTokensAccounts() {
+    Store f;
+    const QByteArray aCompany = account("acc-A", "A Company");
+    const QByteArray aTwo = account("acc-A2", "A Two");
+    const QByteArray bCorp = account("acc-B", "B Corp");
+    bool holdA = false;
+    f.server.setResponder([&](const RecordedRequest& r) -> std::optional<ScriptedReply> {
+        const bool a = r.header("authorization") == "Bearer tok-aaaa";
+        const QByteArray path = r.path.mid(api.size());
+        if (r.method == "GET" && path == "/accounts") {
+            // Token B sees A's accounts too, after its own.
+            ScriptedReply reply = ScriptedReply::json(
+                200, ok(a ? list({aCompany, aTwo}) : list({bCorp, aCompany, aTwo})));
+            if (a && holdA) {
+                holdA = false;
+                reply.hold = true;
+            }
+            return reply;
+        }
+        if (r.method == "GET" && path == "/zones")
+            return ScriptedReply::json(200, ok(list({})));
+        return std::nullopt;
+    });
+    auto store = f.make();
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-bbbb"), QStringLiteral("B"))));
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
+    QVERIFY(settle(*store));
+    const QString b = store->prefs().profiles.front().id;
+    QCOMPARE(profile(*store, b)->accountID, QStringLiteral("acc-B"));
+    // B unnamed, so that an account list may name it.
+    store->updatePrefs([&b](Prefs& p) {
+        for (TokenProfile& x : p.profiles)
+            if (x.id == b)
+                x.name.clear();
+    });
+
+    // A's cycle waits for A's account list.
+    store->setAccounts({});
+    holdA = true;
+    QCoro::Task<> old = store->refreshAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    {
+        SlowKeyring keyring;
+        QCoro::Task<> switching = store->activate(b, false); // waits in its keyring read
+        f.server.release();
+        await(std::move(old));
+        // An account chosen from A's menu, still open.
+        store->selectAccount(Account{QStringLiteral("acc-A2"), QStringLiteral("A Two")});
+        keyring.open();
+        await(std::move(switching));
+    }
+    QVERIFY(settle(*store));
+
+    QCOMPARE(store->tokenTail(), QStringLiteral("bbbb"));
+    const std::optional<TokenProfile> p = profile(*store, b);
+    QVERIFY(p);
+    QCOMPARE(p->accountID, QStringLiteral("acc-B"));
+    QCOMPARE(p->name, QStringLiteral("B Corp")); // its own first account's
+    QCOMPARE(store->account()->id, QStringLiteral("acc-B"));
+    Defaults file(f.prefsPath());
+    const Prefs saved = Prefs::load(file);
+    QCOMPARE(saved.profiles, store->prefs().profiles);
+}
+
+namespace {
+
+// Two accounts, each with one zone: acc-1's "z-acme" has 100 requests an hour, acc-2's "z-other"
+// 5. Certificates are readable and the DNS-edit probe is refused.
+std::optional<ScriptedReply> perAccountAnswer(const RecordedRequest& r) {
+    const QByteArray path = r.path.mid(api.size());
+    if (r.method == "GET" && path == "/accounts")
+        return ScriptedReply::json(200, ok(list({acme, other})));
+    if (r.method == "GET" && path == "/zones") {
+        const QString id = QUrlQuery(QString::fromUtf8(r.query)).queryItemValue("account.id");
+        return ScriptedReply::json(200, ok(list({id == "acc-2" ? zone("z-other", "other.com")
+                                                               : zone("z-acme", "acme.com")})));
+    }
+    if (r.method == "POST" && path == "/graphql") {
+        QJsonArray zones;
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        for (const QJsonValue& tag : body.value("variables").toObject().value("tags").toArray())
+            zones.append(QJsonObject{
+                {"zoneTag", tag},
+                {"hourly", QJsonArray{QJsonObject{
+                               {"dimensions", QJsonObject{{"datetime", "2024-05-01T09:00:00Z"}}},
+                               {"sum", QJsonObject{{"requests", tag == "z-acme" ? 100 : 5}}}}}}});
+        return ScriptedReply::json(
+            200, QJsonDocument(
+                     QJsonObject{{"data", QJsonObject{{"viewer", QJsonObject{{"zones", zones}}}}}})
+                     .toJson(QJsonDocument::Compact));
+    }
+    if (r.method == "GET" && path.endsWith("/ssl/certificate_packs"))
+        return ScriptedReply::json(200, ok("[]"));
+    if (r.method == "PATCH" && path.contains("/dns_records/"))
+        return ScriptedReply::json(403, refused(10000, "Authentication error"));
+    return std::nullopt;
+}
+
+} // namespace
+
+// An account switch while the running cycle waits at each of its steps: that cycle stores
+// nothing more, and the one that follows shows only the new account's zone and its count.
+void TestRefresh::accountSwitchDropsTheRunningCycle_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("pathPart");
+    QTest::newRow("zone list") << QByteArray("GET") << QByteArray("/zones");
+    QTest::newRow("sparklines") << QByteArray("POST") << QByteArray("/graphql");
+    QTest::newRow("certificates") << QByteArray("GET") << QByteArray("/certificate_packs");
+    QTest::newRow("DNS-edit probe") << QByteArray("PATCH") << QByteArray("/dns_records/");
+}
+
+void TestRefresh::accountSwitchDropsTheRunningCycle() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, pathPart);
+    QStringList seen; // what of the old account the store showed after the switch
+    Store f;
+    bool armed = false;
+    f.server.setResponder([&](const RecordedRequest& r) -> std::optional<ScriptedReply> {
+        std::optional<ScriptedReply> reply = perAccountAnswer(r);
+        const bool acme =
+            r.query.contains("acc-1") || r.path.contains("z-acme") || r.body.contains("z-acme");
+        if (reply && armed && acme && r.method == method && r.path.contains(pathPart)) {
+            armed = false;
+            reply->hold = true;
+        }
+        return reply;
+    });
+    auto store = signedIn(f);
+    QVERIFY(store);
+    QCOMPARE(zoneIDs(*store), QStringList{"z-acme"});
+    QCOMPARE(store->totalRequests24(), 100.0);
+
+    store->setDnsEditMap({}); // so that the cycle probes again
+    armed = true;
+    QCoro::Task<> running = store->refreshAll();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    store->selectAccount(store->accounts().back());
+    connect(store.get(), &AppStore::changed, store.get(), [&] {
+        for (const Zone& z : store->zones())
+            if (z.id == "z-acme")
+                seen << "zones";
+        if (store->spark().contains("z-acme"))
+            seen << "spark";
+        if (store->req24().contains("z-acme"))
+            seen << "req24";
+        if (store->certs().contains("z-acme"))
+            seen << "certs";
+        if (store->dnsEdit().contains("z-acme"))
+            seen << "dnsEdit";
+    });
+    f.server.release();
+    await(std::move(running));
+    QVERIFY(QTest::qWaitFor([&] { return zoneIDs(*store) == QStringList{"z-other"}; }));
+    QVERIFY(settle(*store));
+    QVERIFY(store->lastUpdated());
+
+    QCOMPARE(seen, QStringList());
+    QCOMPARE(store->req24().keys(), QStringList{"z-other"});
+    QCOMPARE(store->spark().keys(), QStringList{"z-other"});
+    QCOMPARE(store->totalRequests24(), 5.0);
+    QCOMPARE(store->certs().keys(), QStringList{"z-other"});
+    QCOMPARE(store->dnsEdit().keys(), QStringList{"z-other"});
+}
+
+// A refresh that replaces the zone list keeps sparklines, counts and certificates only of the
+// zones it lists and does not pause: the header's total is the sum the list shows.
+void TestRefresh::replacedZoneListDropsStaleEntries() {
+    Store f;
+    QList<QByteArray> zones{zone("a", "a.com"), zone("b", "b.com"), zone("c", "c.com")};
+    const QHash<QString, int> counts{{"a", 1}, {"b", 10}, {"c", 100}};
+    f.server.setResponder([&](const RecordedRequest& r) -> std::optional<ScriptedReply> {
+        const QByteArray path = r.path.mid(api.size());
+        if (r.method == "GET" && path == "/accounts")
+            return ScriptedReply::json(200, ok(list({acme})));
+        if (r.method == "GET" && path == "/zones")
+            return ScriptedReply::json(200, ok(list(zones)));
+        if (r.method == "POST" && path == "/graphql") {
+            QJsonArray rows;
+            const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+            for (const QJsonValue& tag : body.value("variables").toObject().value("tags").toArray())
+                rows.append(QJsonObject{
+                    {"zoneTag", tag},
+                    {"hourly",
+                     QJsonArray{QJsonObject{
+                         {"dimensions", QJsonObject{{"datetime", "2024-05-01T09:00:00Z"}}},
+                         {"sum", QJsonObject{{"requests", counts.value(tag.toString())}}}}}}});
+            return ScriptedReply::json(
+                200,
+                QJsonDocument(
+                    QJsonObject{{"data", QJsonObject{{"viewer", QJsonObject{{"zones", rows}}}}}})
+                    .toJson(QJsonDocument::Compact));
+        }
+        if (r.method == "GET" && path.endsWith("/ssl/certificate_packs"))
+            return ScriptedReply::json(200, ok("[]"));
+        if (r.method == "PATCH")
+            return ScriptedReply::json(403, refused(10000, "Authentication error"));
+        return std::nullopt;
+    });
+    auto store = signedIn(f);
+    QVERIFY(store);
+    QCOMPARE(store->totalRequests24(), 111.0);
+    QCOMPARE(store->certs().size(), 3);
+
+    // "c" is gone, "b" is paused now.
+    zones = {zone("a", "a.com"), R"({"id":"b","name":"b.com","status":"active","paused":true})"};
+    await(store->refreshAll());
+    QCOMPARE(zoneIDs(*store), (QStringList{"a", "b"}));
+    QCOMPARE(store->spark().keys(), QStringList{"a"});
+    QCOMPARE(store->req24().keys(), QStringList{"a"});
+    QCOMPARE(store->certs().keys(), QStringList{"a"});
+    QCOMPARE(store->totalRequests24(), 1.0);
+}
+
+// The timer's steps run on a clock that stops while the machine sleeps; the wall clock does not.
+// A refresh that fell due during a suspend comes within a timer minute of waking.
+void TestRefresh::timerCatchesUpAfterSuspend() {
+    Store f;
+    f.minute = std::chrono::milliseconds(40);
+    f.serve({zone("z1", "one.com")}, {acme});
+    auto store = f.make();
+    store->updatePrefs([](Prefs& p) { p.refreshMinutes = 600; }); // 24 s of timer minutes
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("Mine"))));
+    QVERIFY(settle(*store));
+    QCOMPARE(store->timerMinutes(), std::optional<qint64>(600));
+    const int before = f.count("GET", "/zones");
+    QTest::qWait(200);
+    QCOMPARE(f.count("GET", "/zones"), before);
+
+    // The machine slept through the interval and woke up.
+    f.clock = f.clock.addSecs(601 * 60);
+    QVERIFY(QTest::qWaitFor([&] { return f.count("GET", "/zones") > before; }, 2000));
+    QVERIFY(settle(*store));
+    QCOMPARE(store->lastUpdated(), f.clock);
+    // The next refresh is due a whole interval after this one.
+    const int after = f.count("GET", "/zones");
+    QTest::qWait(200);
+    QCOMPARE(f.count("GET", "/zones"), after);
 }

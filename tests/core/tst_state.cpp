@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 using namespace fixture;
 
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void loginItemFailureIsOnlyLogged();
     void nonPersistingStore();
     void settersAnnounceOnlyChanges();
+    void equalModelValuesAreNotAnnounced();
     void zoneLookup();
     void dates_data();
     void dates();
@@ -155,6 +157,56 @@ void TestState::settersAnnounceOnlyChanges() {
     store->setRoute(route::DNSRecord{QStringLiteral("z"), QString()}); // empty id differs
     store->setError(QStringLiteral("x"));
     QCOMPARE(changes.count(), 3);
+}
+
+// Every model value compares by its fields, so writing a value equal to the one held (as an
+// unchanged refresh does) announces nothing, and a different one announces once.
+void TestState::equalModelValuesAreNotAnnounced() {
+    Store f;
+    auto store = f.make(false);
+    const QDateTime day(QDate(2025, 6, 1), QTime(0, 0), QTimeZone::utc());
+
+    ZoneStats stats;
+    stats.points = {SeriesPoint{day, 5}};
+    stats.current = Totals{5, 1, 50, 0, 2, 1};
+    stats.previous = Totals{4, 1, 40, 0, 2, 0};
+    stats.countries = {ZoneStats::Country{QStringLiteral("Germany"), 5}};
+    DNSRecord record;
+    record.id = QStringLiteral("r1");
+    R2Data r2;
+    r2.buckets = {R2Bucket{QStringLiteral("media"), 10, 2, true}};
+    r2.totalBytes = 10;
+    r2.usageError = QStringLiteral("no analytics");
+    WorkersData workers;
+    workers.workers = {WorkerRow{QStringLiteral("api"), 3, 0, 0.5}};
+    workers.pages = {
+        PageRow{QStringLiteral("site"), QStringLiteral("main"), true, false, false, day}};
+    workers.tunnels = {TunnelRow{QStringLiteral("t1"), QStringLiteral("home"),
+                                 QStringLiteral("healthy"), 2, QStringLiteral("2025.1")}};
+    ZoneSettings settings;
+    settings.ssl = QStringLiteral("strict");
+
+    auto setAll = [&] {
+        store->setCerts({{QStringLiteral("z1"), CertInfo{false, day}}});
+        store->setStats(
+            {{QStringLiteral("z1|0"), Loadable<ZoneStats>{stats, false, std::nullopt}}});
+        store->setDns(
+            {{QStringLiteral("z1"),
+              Loadable<AppStore::DNSList>{AppStore::DNSList{{record}, 1}, false, std::nullopt}}});
+        store->setZoneSettings({{QStringLiteral("z1"), settings}});
+        store->setR2(Loadable<R2Data>{r2, false, std::nullopt});
+        store->setWorkers(Loadable<WorkersData>{workers, false, std::nullopt});
+    };
+    setAll();
+    QSignalSpy changes(store.get(), &AppStore::changed);
+    setAll();
+    QCOMPARE(changes.count(), 0);
+
+    // One field apart is a change.
+    stats.previous.errors5xx = 1;
+    store->setStats({{QStringLiteral("z1|0"), Loadable<ZoneStats>{stats, false, std::nullopt}}});
+    store->setCerts({{QStringLiteral("z1"), CertInfo{true, day}}});
+    QCOMPARE(changes.count(), 2);
 }
 
 void TestState::zoneLookup() {

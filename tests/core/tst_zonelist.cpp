@@ -6,6 +6,7 @@
 #include "support/ZoneApi.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 using namespace zonefix;
 
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void totals();
     void refreshCycleBudget_data();
     void refreshCycleBudget();
+    void unchangedRefreshRedrawsNothing();
 };
 
 void TestZoneList::sparklineChunks_data() {
@@ -513,6 +515,26 @@ void TestZoneList::refreshCycleBudget() {
     QCOMPARE(store->certs().size(), listed);
     QCOMPARE(store->canEditDNS(QString::fromUtf8(ZoneApi::zoneID(0))), listed > 0);
     QVERIFY(store->lastUpdated());
+}
+
+// A refresh that brings back exactly what the store holds announces only its own progress:
+// `loading` going on and off, nothing for the zones, sparklines, counts or certificates.
+void TestZoneList::unchangedRefreshRedrawsNothing() {
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    ZoneApi zoneApi(3);
+    zoneApi.install(f.server);
+    await(store->refreshAll());
+    QCOMPARE(store->certs().size(), 3);
+    QCOMPARE(store->spark().size(), 3);
+
+    QSignalSpy changes(store.get(), &AppStore::changed);
+    QList<bool> loading;
+    connect(store.get(), &AppStore::changed, store.get(), [&] { loading << store->loading(); });
+    await(store->refreshAll());
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(loading, (QList<bool>{true, false}));
 }
 
 QTEST_GUILESS_MAIN(TestZoneList)

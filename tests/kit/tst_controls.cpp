@@ -1,16 +1,22 @@
 // Buttons and inputs: the press scale, icon buttons (hover, spinning, tooltip), text buttons
-// (sizes, colours, disabled), the switch and its binding, the segmented control, the search
-// field and the dashboard link.
+// (sizes, colours, disabled), chromeless buttons, menu faces and their menus, the switch and its
+// binding, the segmented control, the search field, the dashboard link, and the keyboard focus
+// ring they all show.
 
 #include "KitRender.h"
 
 #include "kit/Buttons.h"
+#include "kit/Cards.h"
+#include "kit/Focus.h"
 #include "kit/Fonts.h"
 #include "kit/Inputs.h"
+#include "kit/Menus.h"
 #include "kit/Palette.h"
 
 #include <QAccessible>
+#include <QBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QVariantAnimation>
 #include <QtTest>
 
@@ -21,6 +27,15 @@ void finish(QObject* owner) {
     for (auto* animation : owner->findChildren<QVariantAnimation*>())
         if (animation->state() == QAbstractAnimation::Running)
             animation->setCurrentTime(animation->duration());
+}
+
+// Shows a window (on the offscreen platform) and makes it the active one, so that focus moves
+// as it does for the user.
+bool activate(QWidget* window, QSize size) {
+    window->resize(size);
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }
 
 } // namespace
@@ -38,10 +53,20 @@ private Q_SLOTS:
     void switchFlipsItsBinding();
     void disabledSwitchStays();
     void switchFollowsItsOwner();
+    void syncIsCheapWhenNothingChanged();
     void segSelects();
     void segSizes();
     void searchFieldWritesEveryKeystroke();
+    void searchFieldPlaceholder();
+    void searchFieldPaddingFocusesTheField();
     void dashboardLinkOpensTheBrowser();
+    void textButton();
+    void menuFaces_data();
+    void menuFaces();
+    void menuOpensWithTheStateOfTheMoment();
+    void focusRingOnlyForTheKeyboard_data();
+    void focusRingOnlyForTheKeyboard();
+    void focusRingFollowsItsControl();
 };
 
 void TestControls::pressScale() {
@@ -222,6 +247,34 @@ void TestControls::switchFollowsItsOwner() {
     QVERIFY(toggle.animating());
 }
 
+void TestControls::syncIsCheapWhenNothingChanged() {
+    int reads = 0;
+    int writes = 0;
+    bool on = true;
+    HLSwitch toggle({[&] { ++reads; return on; }, [&](bool v) { ++writes; on = v; }}, false, QStringLiteral("Alerts"));
+    kittest::layOut(&toggle);
+    reads = 0;
+    toggle.sync();
+    toggle.sync();
+    QCOMPARE(reads, 2); // one read each, nothing written, nothing moving
+    QCOMPARE(writes, 0);
+    QVERIFY(!toggle.animating());
+
+    QString text;
+    SearchField field(QStringLiteral("Filter"), {[&] { ++reads; return text; }, [&](QString v) { ++writes; text = v; }});
+    kittest::layOut(&field, QSize(300, 30));
+    QTest::keyClicks(field.edit(), QStringLiteral("mail"));
+    field.edit()->setSelection(1, 2);
+    reads = 0;
+    writes = 0;
+    field.sync();
+    QCOMPARE(reads, 1);
+    QCOMPARE(writes, 0);
+    // The edit is left alone: the user's selection and undo history survive.
+    QCOMPARE(field.edit()->selectedText(), QStringLiteral("ai"));
+    QVERIFY(field.edit()->isUndoAvailable());
+}
+
 void TestControls::segSelects() {
     QList<int> calls;
     Seg seg({QStringLiteral("Domains"), QStringLiteral("R2"), QStringLiteral("Workers")}, 1, false,
@@ -286,6 +339,34 @@ void TestControls::searchFieldWritesEveryKeystroke() {
     QCOMPARE(seen.size(), 5); // showing the owner's text writes nothing back
 }
 
+void TestControls::searchFieldPlaceholder() {
+    SearchField field(QStringLiteral("Search 0 records"), Kit::Binding<QString>::stored({}));
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(field.edit());
+    QVERIFY(a11y);
+    QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Search 0 records"));
+    field.setPlaceholder(QStringLiteral("Search 42 records"));
+    QCOMPARE(field.placeholder(), QStringLiteral("Search 42 records"));
+    QCOMPARE(field.edit()->placeholderText(), QStringLiteral("Search 42 records"));
+    QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Search 42 records"));
+}
+
+void TestControls::searchFieldPaddingFocusesTheField() {
+    QWidget window;
+    auto* box = new QVBoxLayout(&window);
+    auto* other = new QLineEdit;
+    auto* field = new SearchField(QStringLiteral("Filter"), Kit::Binding<QString>::stored({}));
+    box->addWidget(other);
+    box->addWidget(field);
+    QVERIFY(activate(&window, QSize(300, 100)));
+    // The leading padding, the glyph, and the trailing padding.
+    for (int x : {3, 14, field->width() - 3}) {
+        other->setFocus();
+        QVERIFY(other->hasFocus());
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(x, 15));
+        QVERIFY2(field->edit()->hasFocus(), qPrintable(QString::number(x)));
+    }
+}
+
 void TestControls::dashboardLinkOpensTheBrowser() {
     kittest::Browser browser;
     DashboardLink link(QStringLiteral("Open R2"), QStringLiteral("0123abcd/r2/overview"), true);
@@ -298,6 +379,239 @@ void TestControls::dashboardLinkOpensTheBrowser() {
     QCOMPARE(browser.opened(),
              (QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/0123abcd/r2/overview")),
                           QUrl(QStringLiteral("https://dash.cloudflare.com/0123abcd/example.com/dns/records"))}));
+
+    // With an opener of its own the link goes through it, not the browser.
+    QList<QUrl> opened;
+    link.setOpener([&opened](const QUrl& url) { opened.append(url); });
+    QTest::mouseClick(&link, Qt::LeftButton);
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/0123abcd/example.com/dns/records"))});
+    QCOMPARE(browser.opened().size(), 2);
+}
+
+void TestControls::textButton() {
+    int runs = 0;
+    TextButton button("plus", QStringLiteral("Add another token"), [&runs] { ++runs; });
+    const QImage image = kittest::layOutAndRender(&button);
+    const QFont font = Kit::font(12, QFont::Medium);
+    const qreal icon = Kit::symbolSize("plus", 12).width();
+    QCOMPARE(button.width(), int(std::ceil(icon + 4 + Kit::textWidth(font, QStringLiteral("Add another token")))));
+    QCOMPARE(button.accessibleName(), QStringLiteral("Add another token"));
+    // The symbol comes first, in the soft ink; nothing is drawn behind it.
+    bool inked = false;
+    for (qreal x = 0; x < icon && !inked; x += 0.5)
+        inked = kittest::at(image, x, button.height() / 2.0).red() < 200;
+    QVERIFY(inked);
+    KIT_COMPARE_COLOR(kittest::at(image, button.width() - 0.5, 0.5), QColor(Qt::white));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+}
+
+void TestControls::menuFaces_data() {
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<qreal>("inset");
+    QTest::newRow("beside a search field") << "filter" << 28 << 12.0;
+    QTest::newRow("in a form row") << "field" << 26 << 10.0;
+    QTest::newRow("a row's options") << "symbol" << 22 << 0.0;
+}
+
+void TestControls::menuFaces() {
+    QFETCH(QString, face);
+    QFETCH(int, height);
+    QFETCH(qreal, inset);
+    const QString value = QStringLiteral("R&D <b>");
+    std::unique_ptr<MenuButton> button;
+    if (face == QLatin1String("symbol"))
+        button.reset(new MenuButton("ellipsis", 12, HL::inkSoft, QSize(22, 22), QStringLiteral("Token options")));
+    else
+        button = std::make_unique<MenuButton>(value, face == QLatin1String("filter") ? MenuButton::kFilterBox
+                                                                                    : MenuButton::kFieldBox,
+                                              QStringLiteral("Token options"));
+    const QImage image = kittest::layOutAndRender(button.get());
+    QCOMPARE(button->height(), height);
+    QCOMPARE(button->accessibleName(), QStringLiteral("Token options"));
+    if (!button->boxed()) {
+        QCOMPARE(button->width(), 22);
+        return;
+    }
+    // The value as written and an up-and-down chevron 6 points after it, on white in a grey box.
+    const qreal chevron = Kit::symbolSize("chevron.up.chevron.down", 8).width();
+    QCOMPARE(button->width(),
+             int(std::ceil(2 * inset + Kit::textWidth(Kit::font(13, QFont::Medium), value) + 6 + chevron)));
+    KIT_COMPARE_COLOR(kittest::at(image, inset / 2, height / 2.0), QColor(Qt::white));
+    KIT_COMPARE_COLOR(kittest::at(image, 0.25, height / 2.0), HL::lineStrong);
+    // Disabled it is drawn at 0.4 and opens nothing.
+    button->setEnabled(false);
+    KIT_COMPARE_COLOR(kittest::at(kittest::render(button.get()), 0.25, height / 2.0),
+                      kittest::over(QColor::fromRgbF(HL::lineStrong.redF(), HL::lineStrong.greenF(),
+                                                     HL::lineStrong.blueF(), 0.4)));
+    bool built = false;
+    button->setBuilder([&built](QMenu*) { built = true; });
+    QTest::mouseClick(button.get(), Qt::LeftButton);
+    QVERIFY(!built);
+}
+
+void TestControls::menuOpensWithTheStateOfTheMoment() {
+    QString type = QStringLiteral("All types");
+    MenuButton button(type, MenuButton::kFilterBox, QStringLiteral("Filter by record type"));
+    button.setBuilder([&](QMenu* menu) {
+        for (const QString& entry : {QStringLiteral("All types"), QStringLiteral("A"), QStringLiteral("R&D")})
+            Kit::addMenuItem(menu, entry, entry == type, [&, entry] {
+                type = entry;
+                button.setValue(entry);
+            });
+    });
+    kittest::layOut(&button);
+    QTest::mouseClick(&button, Qt::LeftButton); // a click opens it
+    QPointer<QMenu> menu = button.findChild<QMenu*>();
+    QVERIFY(menu);
+    QVERIFY(menu->isVisible());
+    const QList<QAction*> items = menu->actions();
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items[2]->text(), QStringLiteral("R&&D")); // shown as written, no shortcut letter
+    QVERIFY(!items[0]->icon().isNull());                // the check mark on the current choice
+    QVERIFY(items[1]->icon().isNull());
+    items[2]->trigger();
+    QCOMPARE(type, QStringLiteral("R&D"));
+    QCOMPARE(button.value(), QStringLiteral("R&D"));
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(menu.isNull()); // a closed menu goes away
+    // Opened again, it shows the new state.
+    QPointer<QMenu> again = button.open();
+    QVERIFY(again->actions()[0]->icon().isNull());
+    QVERIFY(!again->actions()[2]->icon().isNull());
+    again->close();
+}
+
+void TestControls::focusRingOnlyForTheKeyboard_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("icon button") << "icon" << false;
+    QTest::newRow("button") << "button" << false;
+    QTest::newRow("primary button") << "primary" << false;
+    QTest::newRow("row") << "row" << true;
+    QTest::newRow("switch") << "switch" << false;
+    QTest::newRow("segment") << "segment" << false;
+    QTest::newRow("search field") << "search" << false;
+    QTest::newRow("menu") << "menu" << false;
+    QTest::newRow("text button") << "text" << false;
+}
+
+void TestControls::focusRingOnlyForTheKeyboard() {
+    QFETCH(QString, kind);
+    QFETCH(bool, inside);
+    QWidget window;
+    auto* box = new QVBoxLayout(&window);
+    box->setContentsMargins(20, 20, 20, 20);
+    auto* before = new QLineEdit;
+    box->addWidget(before);
+    QWidget* focusable = nullptr;
+    QWidget* ringed = nullptr;
+    QWidget* last = nullptr; // reached first with Backtab, when not the control itself
+    if (kind == QLatin1String("icon"))
+        focusable = new IconButton("plus", QStringLiteral("Add record"), false, [] {});
+    else if (kind == QLatin1String("button") || kind == QLatin1String("primary"))
+        focusable = new HLButton(QStringLiteral("Save"), {}, kind == QLatin1String("primary"));
+    else if (kind == QLatin1String("switch"))
+        focusable = new HLSwitch(Kit::Binding<bool>::stored(true), false, QStringLiteral("Proxy"));
+    else if (kind == QLatin1String("menu"))
+        focusable = new MenuButton(QStringLiteral("Auto"), MenuButton::kFieldBox, QStringLiteral("TTL"));
+    else if (kind == QLatin1String("text"))
+        focusable = new TextButton("plus", QStringLiteral("Add another token"), [] {});
+    if (focusable) {
+        box->addWidget(focusable, 0, Qt::AlignLeft);
+    } else if (kind == QLatin1String("row")) {
+        auto* group = new HLGroup;
+        auto* row = new HLRow(44, [] {});
+        row->add(new RowText(QStringLiteral("example.com")));
+        group->add(row);
+        box->addWidget(group);
+        focusable = row;
+    } else if (kind == QLatin1String("segment")) {
+        auto* seg = new Seg({QStringLiteral("24h"), QStringLiteral("7d")}, 1, true, [](int) {});
+        box->addWidget(seg, 0, Qt::AlignLeft);
+        focusable = seg->segments()[0];
+        last = seg->segments()[1];
+    } else {
+        auto* field = new SearchField(QStringLiteral("Filter"), Kit::Binding<QString>::stored({}));
+        box->addWidget(field);
+        focusable = field->edit();
+        ringed = field;
+    }
+    ringed = ringed ? ringed : focusable;
+    last = last ? last : focusable;
+    auto* after = new QLineEdit;
+    box->addWidget(after);
+    QVERIFY(activate(&window, QSize(320, 200)));
+
+    // Reached with Tab: the ring shows.
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), focusable);
+    QCOMPARE(Kit::focusRingTarget(), ringed);
+    const QImage withRing = kittest::render(&window);
+    // Focus leaves by a click elsewhere: gone. Clicked into: none.
+    before->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!Kit::focusRingTarget());
+    const QImage plain = kittest::render(&window);
+    focusable->setFocus(Qt::MouseFocusReason);
+    QVERIFY(focusable->hasFocus());
+    QVERIFY(!Kit::focusRingTarget());
+    focusable->clearFocus();
+    // Reached backwards, with Backtab: shown again.
+    after->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), last);
+    QCOMPARE(Kit::focusRingTarget(), last == focusable ? ringed : last);
+
+    // The ring is ink at low opacity over what lies there, just off the control's outline.
+    const QPoint at = ringed->mapTo(&window, QPoint(0, ringed->height() / 2));
+    const qreal x = at.x() + (inside ? 1.5 : -1.5);
+    const QColor ground = kittest::at(plain, x, at.y());
+    const QColor ring = kittest::at(withRing, x, at.y());
+    QVERIFY2(kittest::near(ring, kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(), HL::ink.blueF(),
+                                                                Kit::FocusRingStyle::opacity),
+                                               ground),
+                           6),
+             qPrintable(ring.name() + QStringLiteral(" over ") + ground.name()));
+    // Further off, nothing.
+    const qreal off = at.x() + (inside ? 5 : -5);
+    KIT_COMPARE_COLOR(kittest::at(withRing, off, at.y()), kittest::at(plain, off, at.y()));
+}
+
+void TestControls::focusRingFollowsItsControl() {
+    QWidget window;
+    auto* box = new QVBoxLayout(&window);
+    auto* before = new QLineEdit;
+    auto* spacer = new QWidget;
+    spacer->setFixedHeight(10);
+    auto* button = new HLButton(QStringLiteral("Save"));
+    box->addWidget(before);
+    box->addWidget(spacer);
+    box->addWidget(button, 0, Qt::AlignLeft);
+    box->addStretch(1);
+    QVERIFY(activate(&window, QSize(300, 200)));
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(Kit::focusRingTarget(), button);
+    const auto ringAt = [&](const QImage& image) {
+        const QPoint at = button->mapTo(&window, QPoint(0, button->height() / 2));
+        return kittest::at(image, at.x() - 1.5, at.y()).red() < 250;
+    };
+    QVERIFY(ringAt(kittest::render(&window)));
+    // The button moves down: the ring goes with it.
+    spacer->setFixedHeight(60);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(button->mapTo(&window, QPoint(0, 0)).y(), before->geometry().bottom() + 1 + 2 * box->spacing() + 60);
+    QVERIFY(ringAt(kittest::render(&window)));
+    // The button goes away: so does the ring, and nothing is left pointing at it.
+    delete button;
+    QVERIFY(!Kit::focusRingTarget());
+    kittest::render(&window);
 }
 
 QTEST_MAIN(TestControls)

@@ -1,5 +1,5 @@
-// The kit's foundations: palette values, fonts and their sizes, the symbol registry, shapes,
-// plain-text helpers and dashboard addresses.
+// The kit's foundations: palette values, fonts and their sizes, the symbol registry, shapes and
+// shadows, plain-text helpers and dashboard addresses.
 
 #include "kit/Dashboard.h"
 #include "kit/Fonts.h"
@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QRawFont>
 #include <QScreen>
 #include <QSet>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void symbolSizes();
     void continuousCorners();
     void continuousCornersClampToCapsule();
+    void shadowOpacityAndSoftEdge_data();
+    void shadowOpacityAndSoftEdge();
     void plainTooltip();
     void plainMenuText();
     void dashboardUrl_data();
@@ -62,6 +65,7 @@ void TestFoundation::palette_data() {
     QTest::newRow("red") << HL::red << 239 << 68 << 68;
     QTest::newRow("spark") << HL::spark << 164 << 164 << 172;
     QTest::newRow("bar") << HL::bar << 212 << 212 << 216;
+    QTest::newRow("proxied") << HL::proxied << 255 << 149 << 0;
 }
 
 void TestFoundation::palette() {
@@ -214,6 +218,66 @@ void TestFoundation::continuousCornersClampToCapsule() {
     QVERIFY(!capsule.contains(QPointF(2, 2)));
     QVERIFY(capsule.contains(QPointF(0.5, 10)));
     QVERIFY(Kit::continuousRect(QRectF(), 10).isEmpty());
+}
+
+void TestFoundation::shadowOpacityAndSoftEdge_data() {
+    QTest::addColumn<qreal>("opacity");
+    QTest::addColumn<qreal>("radius");
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<qreal>("corner");
+    QTest::addColumn<bool>("straight"); // long straight edges, where the blur's profile is plain
+    QTest::newRow("card") << 0.04 << 1.0 << QSizeF(200, 120) << 10.0 << true;
+    QTest::newRow("one-row card") << 0.04 << 1.0 << QSizeF(200, 34) << 10.0 << false;
+    QTest::newRow("primary button") << 0.2 << 0.5 << QSizeF(80, 28) << 8.0 << false;
+    QTest::newRow("selected segment") << 0.12 << 1.5 << QSizeF(100, 60) << 7.0 << true;
+    QTest::newRow("switch knob") << 0.3 << 1.0 << QSizeF(16, 16) << 8.0 << false;
+}
+
+void TestFoundation::shadowOpacityAndSoftEdge() {
+    QFETCH(qreal, opacity);
+    QFETCH(qreal, radius);
+    QFETCH(QSizeF, size);
+    QFETCH(qreal, corner);
+    QFETCH(bool, straight);
+    // The shape 20 points in from the corner of a white ground, its shadow 1 point down.
+    constexpr qreal kIn = 20;
+    QImage image(((size + QSizeF(2 * kIn, 2 * kIn)) * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        Kit::paintShadow(painter, Kit::RoundedRect{QRectF(QPointF(kIn, kIn), size), corner},
+                         Kit::Shadow{HL::detail::black(opacity), radius, 1});
+    }
+    // The shadow's opacity at a point: black over white.
+    const auto alpha = [&image](qreal x, qreal y) { return qreal(1 - image.pixelColor(int(x * 2), int(y * 2)).redF()); };
+    const qreal x = kIn + size.width() / 2;
+    const qreal bottom = kIn + size.height(); // where the shape ends; its shadow shows from here on
+    const qreal step = 1.0 / 255;
+
+    // Never darker than the shadow's opacity, and as dark as a blurred edge 1 point down makes it.
+    qreal peak = 0;
+    for (qreal y = bottom + 0.25; y < bottom + 6; y += 0.5)
+        peak = std::max(peak, alpha(x, y));
+    QVERIFY2(peak <= opacity + step, qPrintable(QString::number(peak)));
+    QVERIFY2(peak >= opacity / 2, qPrintable(QString::number(peak)));
+    // Lighter and lighter going down, gone beyond the blur's reach (three times its radius).
+    for (qreal y = bottom + 0.25; y + 0.5 < bottom + 1 + 3 * radius; y += 0.5)
+        QVERIFY2(alpha(x, y + 0.5) <= alpha(x, y) + step, qPrintable(QString::number(y - bottom)));
+    QCOMPARE(alpha(x, bottom + 1 + std::ceil(3 * radius) + 0.25), 0.0);
+    QCOMPARE(alpha(kIn + size.width() + std::ceil(3 * radius) + 0.25, kIn + size.height() / 2), 0.0);
+    if (!straight)
+        return;
+    // A soft edge: a Gaussian of the radius across the moved edge, below it and beside the shape.
+    const auto expected = [&](qreal distance) { return opacity * 0.5 * std::erfc(distance / (radius * std::sqrt(2.0))); };
+    for (qreal d : {-0.25, 0.25, 0.75}) {
+        const qreal below = alpha(x, bottom + 1 + d);
+        const qreal beside = alpha(kIn + size.width() + d, kIn + size.height() / 2);
+        QVERIFY2(std::abs(below - expected(d)) <= 0.1 * opacity + 1.5 * step,
+                 qPrintable(QStringLiteral("%1 below: %2, not %3").arg(d).arg(below).arg(expected(d))));
+        QVERIFY2(std::abs(beside - expected(d)) <= 0.1 * opacity + 1.5 * step,
+                 qPrintable(QStringLiteral("%1 beside: %2, not %3").arg(d).arg(beside).arg(expected(d))));
+    }
 }
 
 void TestFoundation::plainTooltip() {

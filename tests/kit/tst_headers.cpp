@@ -1,6 +1,6 @@
 // Header bars, tab strips and the zone status rule against a staged store: the account menu's
-// sections, its label, adding a token, navigation, the zone title and status line, and keeping
-// in step with the store without rebuilding.
+// sections, its label, adding a token, navigation, the zone title and status line, and showing
+// the store's changes in place when synced.
 
 #include "KitRender.h"
 
@@ -10,7 +10,6 @@
 #include "kit/Headers.h"
 #include "kit/Inputs.h"
 #include "kit/Palette.h"
-#include "kit/StoreWatch.h"
 #include "kit/Tabs.h"
 #include "kit/Text.h"
 #include "kit/Titles.h"
@@ -83,8 +82,7 @@ private Q_SLOTS:
     void addTokenRemembersTheRoute();
     void settingsAndRefresh();
     void headerFrame();
-    void keepsInStepWithoutRebuilding();
-    void changesAreCoalesced();
+    void syncsInPlace();
     void splitName_data();
     void splitName();
     void planName_data();
@@ -183,7 +181,16 @@ void TestHeaders::createTokenOpensTheDashboard() {
     kittest::Browser browser;
     std::unique_ptr<QMenu> popup(header.accountPopup());
     item(popup.get(), QStringLiteral("Create token on Cloudflare \u2197"))->trigger();
-    QCOMPARE(browser.opened(), QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/profile/api-tokens"))});
+    const QList<QUrl> page{QUrl(QStringLiteral("https://dash.cloudflare.com/profile/api-tokens"))};
+    QCOMPARE(browser.opened(), page);
+
+    // With an opener of its own the header goes through it, not the browser.
+    QList<QUrl> opened;
+    header.setUrlOpener([&opened](const QUrl& url) { opened.append(url); });
+    std::unique_ptr<QMenu> again(header.accountPopup());
+    item(again.get(), QStringLiteral("Create token on Cloudflare \u2197"))->trigger();
+    QCOMPARE(opened, page);
+    QCOMPARE(browser.opened().size(), 1);
 }
 
 void TestHeaders::menuLabel_data() {
@@ -254,7 +261,7 @@ void TestHeaders::settingsAndRefresh() {
     // Refresh dims while the store loads and stays pressable; without a token it does nothing.
     QVERIFY(!header.refresh()->spinning());
     store.setLoading(true);
-    settle();
+    header.sync();
     QVERIFY(header.refresh()->spinning());
     QTest::mouseClick(header.refresh(), Qt::LeftButton);
     QVERIFY(store.loading());
@@ -281,7 +288,7 @@ void TestHeaders::headerFrame() {
     KIT_COMPARE_COLOR(kittest::at(image, 5, 5), QColor(Qt::white));                 // no background
 }
 
-void TestHeaders::keepsInStepWithoutRebuilding() {
+void TestHeaders::syncsInPlace() {
     kittest::StoreFixture fixture;
     AppStore& store = *fixture.store;
     setProfiles(store, {profile(QStringLiteral("p1"), QStringLiteral("Acme"), QStringLiteral("a1b2"))}, QStringLiteral("p1"));
@@ -291,33 +298,17 @@ void TestHeaders::keepsInStepWithoutRebuilding() {
     const QPointer<Kit::MenuLabel> label = header.menuLabel();
     const QPointer<IconButton> refresh = header.refresh();
     setProfiles(store, {profile(QStringLiteral("p1"), QString(), QStringLiteral("a1b2"))}, QStringLiteral("p1"));
-    QCOMPARE(label->label(), QStringLiteral("Acme")); // not before the next turn of the event loop
+    store.setLoading(true);
     settle();
+    QCOMPARE(label->label(), QStringLiteral("Acme")); // the bar does not listen to the store
+    QVERIFY(!refresh->spinning());
+    header.sync();
     QVERIFY(label);
     QCOMPARE(header.menuLabel(), label.data());
     QCOMPARE(label->label(), QStringLiteral("Token \u2022\u2022a1b2"));
     QVERIFY(refresh);
     QCOMPARE(header.refresh(), refresh.data());
-}
-
-void TestHeaders::changesAreCoalesced() {
-    kittest::StoreFixture fixture;
-    AppStore& store = *fixture.store;
-    QObject owner;
-    int refreshes = 0;
-    auto* watch = new Kit::StoreWatch(&store, &owner, [&refreshes] { ++refreshes; });
-    store.setLoading(true);
-    store.setError(QStringLiteral("x"));
-    store.setRoute(route::R2{});
-    QVERIFY(watch->pending());
-    QCOMPARE(refreshes, 0);
-    settle();
-    QCOMPARE(refreshes, 1);
-    settle();
-    QCOMPARE(refreshes, 1);
-    store.setLoading(false);
-    settle();
-    QCOMPARE(refreshes, 2);
+    QVERIFY(refresh->spinning());
 }
 
 void TestHeaders::splitName_data() {
@@ -381,7 +372,7 @@ void TestHeaders::domainHeaderStatus() {
     QHash<QString, CertInfo> certs;
     certs.insert(z.id, CertInfo{true, std::nullopt});
     store.setCerts(certs);
-    settle();
+    header.sync();
     QCOMPARE(header.dot()->color(), HL::amber);
     Zone paused = z;
     paused.paused = true;

@@ -213,9 +213,12 @@ void TestPills::meterSegments() {
 }
 
 void TestPills::meterPixels() {
-    Meter meter({{0.25, HL::ink}, {0.5, HL::emerald}});
+    Meter meter(QStringLiteral("Storage"), {{0.25, HL::ink}, {0.5, HL::emerald}});
     const QImage image = kittest::layOutAndRender(&meter, QSize(200, 6));
     QCOMPARE(meter.height(), 6);
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&meter);
+    QVERIFY(a11y);
+    QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Storage"));
     KIT_COMPARE_COLOR(kittest::at(image, 25, 3), HL::ink);
     KIT_COMPARE_COLOR(kittest::at(image, 100, 3), HL::emerald);
     KIT_COMPARE_COLOR(kittest::at(image, 175, 3), HL::lineStrong);

@@ -1,15 +1,20 @@
-// The screen scaffold and its texts: frame, insets, footer bar, scrolling and flat bodies, the
-// two-part title, footer notes and the self-ageing "Updated" note.
+// The screen scaffold and its texts: frame, insets, narrow children centred, a screen's own
+// control in the tabs slot, footer bar, scrolling and flat bodies, the two-part title and the
+// header heights it makes, footer notes and the self-ageing "Updated" note.
 
 #include "KitRender.h"
 
 #include "kit/Buttons.h"
+#include "kit/Cards.h"
 #include "kit/Fonts.h"
 #include "kit/Headers.h"
+#include "kit/Inputs.h"
 #include "kit/Palette.h"
+#include "kit/Pills.h"
 #include "kit/Screen.h"
 #include "kit/Titles.h"
 
+#include <QBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -35,12 +40,18 @@ class TestScaffold : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void frameAndInsets();
+    void narrowChildrenAreCentred_data();
+    void narrowChildrenAreCentred();
     void bodyStartsUnderTabs();
+    void ownControlInTheTabsSlot();
     void footerBarAndHairline();
     void tallBodyScrollsWithoutBars();
     void flatBodyStartsAtTheTop();
     void headerMinimumHeight();
     void titleStaysOnOneLine();
+    void titleLineIsAsTallAsThePlainFace_data();
+    void titleLineIsAsTallAsThePlainFace();
+    void titleKeepsTheAccentWhole();
     void footerNoteIsCutAtItsEnd();
     void updatedTextAges_data();
     void updatedTextAges();
@@ -66,6 +77,66 @@ void TestScaffold::frameAndInsets() {
     QCOMPARE(second->width(), 380 - 28);
 }
 
+void TestScaffold::narrowChildrenAreCentred_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("fills");
+    QTest::newRow("fixed-width button") << "button" << false;
+    QTest::newRow("tag") << "tag" << false;
+    QTest::newRow("short text") << "text" << false;
+    QTest::newRow("small segmented control") << "small seg" << false;
+    QTest::newRow("group") << "group" << true;
+    QTest::newRow("text taking the width") << "wide text" << true;
+    QTest::newRow("row with a stretch") << "row" << true;
+    QTest::newRow("row that gains a stretch later") << "late row" << true;
+}
+
+void TestScaffold::narrowChildrenAreCentred() {
+    QFETCH(QString, kind);
+    QFETCH(bool, fills);
+    Screen screen(strip(52), nullptr);
+    QWidget* child = nullptr;
+    QHBoxLayout* late = nullptr;
+    if (kind == QLatin1String("button"))
+        child = new HLButton(QStringLiteral("Purge everything"), {}, true);
+    else if (kind == QLatin1String("tag"))
+        child = new Tag(QStringLiteral("Read"));
+    else if (kind == QLatin1String("text") || kind == QLatin1String("wide text")) {
+        auto* text = new Kit::TextLine(QStringLiteral("Loading records…"), Kit::font(12), HL::muted);
+        text->setExpanding(kind == QLatin1String("wide text"));
+        child = text;
+    } else if (kind == QLatin1String("small seg"))
+        child = new Seg({QStringLiteral("24h"), QStringLiteral("7d")}, 0, true, [](int) {});
+    else if (kind == QLatin1String("group")) {
+        auto* group = new HLGroup;
+        group->add(new HLRow(44));
+        child = group;
+    } else {
+        child = new QWidget;
+        auto* box = new QHBoxLayout(child);
+        box->addWidget(new Tag(QStringLiteral("A")));
+        if (kind == QLatin1String("row"))
+            box->addStretch(1);
+        else
+            late = box;
+    }
+    screen.addContent(block(20));
+    screen.addContent(child);
+    kittest::layOut(&screen);
+    if (late) {
+        late->addStretch(1);
+        kittest::layOut(&screen);
+    }
+    const QRect r(child->mapTo(&screen, QPoint(0, 0)), child->size());
+    if (fills) {
+        QCOMPARE(r.left(), 14);
+        QCOMPARE(r.width(), 380 - 28);
+    } else {
+        QCOMPARE(r.width(), child->sizeHint().width());
+        QVERIFY2(std::abs((r.left() - 14) - (380 - 14 - r.right() - 1)) <= 1, qPrintable(QString::number(r.left())));
+    }
+    QCOMPARE(r.top(), 52 + 2 + 20 + 12); // still stacked 12 points apart
+}
+
 void TestScaffold::bodyStartsUnderTabs() {
     QWidget* tabs = strip(40);
     Screen screen(strip(52), tabs);
@@ -74,6 +145,25 @@ void TestScaffold::bodyStartsUnderTabs() {
     kittest::layOut(&screen);
     QCOMPARE(tabs->geometry().top(), 52);
     QCOMPARE(first->mapTo(&screen, QPoint(0, 0)).y(), 52 + 40 + 2);
+}
+
+void TestScaffold::ownControlInTheTabsSlot() {
+    QList<int> picked;
+    auto* seg = new Seg({QStringLiteral("Everything"), QStringLiteral("URLs"), QStringLiteral("Hostnames"),
+                         QStringLiteral("Tags")},
+                        0, false, [&picked](int i) { picked.append(i); });
+    QWidget* slot = Kit::tabsSlot(seg);
+    Screen screen(strip(52), slot);
+    QWidget* first = block(20);
+    screen.addContent(first);
+    kittest::layOut(&screen);
+    // As the tab strips: 14 points from the sides, 10 above the body.
+    QCOMPARE(seg->mapTo(&screen, QPoint(0, 0)), QPoint(14, 52));
+    QCOMPARE(seg->width(), 380 - 28);
+    QCOMPARE(slot->height(), seg->height() + 10);
+    QCOMPARE(first->mapTo(&screen, QPoint(0, 0)).y(), 52 + seg->height() + 10 + 2);
+    QTest::mouseClick(seg->segments()[2], Qt::LeftButton);
+    QCOMPARE(picked, QList<int>{2});
 }
 
 void TestScaffold::footerBarAndHairline() {
@@ -163,6 +253,84 @@ void TestScaffold::titleStaysOnOneLine() {
         for (int y = 0; y < 30 && !inked; ++y)
             inked = !kittest::near(kittest::at(image, x, y), kittest::at(image, 118, y));
     QVERIFY(inked); // the cut title's "…" reaches the end of its width
+}
+
+void TestScaffold::titleLineIsAsTallAsThePlainFace_data() {
+    QTest::addColumn<QString>("header");
+    QTest::newRow("top") << "top";
+    QTest::newRow("domain") << "domain";
+    QTest::newRow("sub") << "sub";
+    QTest::newRow("sub, two lines") << "sub2";
+}
+
+void TestScaffold::titleLineIsAsTallAsThePlainFace() {
+    QFETCH(QString, header);
+    // The title line is a line of the plain 15-point face, however tall the serif's line is.
+    const QFont plain = Kit::font(15, QFont::Medium, Kit::Design::standard, -0.3);
+    const QFont accent = Kit::font(17, QFont::Normal, Kit::Design::serif, 0, true);
+    const int line = int(std::ceil(Kit::lineMetrics(plain).height()));
+    QVERIFY(Kit::lineMetrics(accent).height() > line); // else this test shows nothing
+    for (const QString& part : {QString(), QStringLiteral(".example.org"), QStringLiteral("gjpqy")})
+        QCOMPARE(TitleText(QStringLiteral("shop"), part).sizeHint().height(), line);
+
+    kittest::StoreFixture fixture;
+    Zone zone;
+    zone.id = QStringLiteral("z1");
+    zone.name = QStringLiteral("shop.example.org");
+    zone.status = QStringLiteral("active");
+    std::unique_ptr<Kit::HeaderBar> bar;
+    QWidget* second = nullptr; // the line under the title
+    if (header == QLatin1String("top")) {
+        auto* top = new TopHeader(fixture.store.get(), QStringLiteral("Your "), QStringLiteral("domains"));
+        second = top->menuLabel();
+        bar.reset(top);
+    } else if (header == QLatin1String("domain")) {
+        auto* domain = new DomainHeader(fixture.store.get(), zone);
+        second = domain->status();
+        bar.reset(domain);
+    } else {
+        auto* sub = new SubHeader(QStringLiteral("Edit "), QStringLiteral("record"),
+                                  header == QLatin1String("sub2") ? std::optional(QStringLiteral("www.example.org"))
+                                                                  : std::nullopt,
+                                  true, [] {});
+        if (header == QLatin1String("sub2"))
+            second = sub->trailing();
+        bar.reset(sub);
+    }
+    kittest::layOut(bar.get(), QSize(380, bar->sizeHint().height()));
+    const int content = line + (second ? 1 + second->height() : 0);
+    QCOMPARE(bar->height(), std::max(52, 12 + content + 10));
+    QVERIFY(bar->height() <= 58);
+    auto* title = bar->findChild<TitleText*>();
+    QVERIFY(title);
+    QCOMPARE(title->height(), line);
+}
+
+// The inked rows of a widget drawn at a height: first and last.
+static std::pair<int, int> inkRows(QWidget* widget, int height) {
+    widget->resize(widget->sizeHint().width(), height);
+    const QImage image = kittest::render(widget);
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).red() < 250) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+void TestScaffold::titleKeepsTheAccentWhole() {
+    // Drawn in its own line, the title shows as much ink as with room to spare: the serif's
+    // descenders and the plain part's ascenders are not cut off.
+    TitleText title(QStringLiteral("Held"), QStringLiteral(".gjpqy"));
+    const int line = title.sizeHint().height();
+    const auto [top, bottom] = inkRows(&title, line);
+    const auto [spareTop, spareBottom] = inkRows(&title, line + 20);
+    QVERIFY(top > 0);
+    QCOMPARE(bottom - top, spareBottom - spareTop);
 }
 
 void TestScaffold::footerNoteIsCutAtItsEnd() {

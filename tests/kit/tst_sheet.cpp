@@ -9,6 +9,7 @@
 #include "kit/Fonts.h"
 #include "kit/Headers.h"
 #include "kit/Inputs.h"
+#include "kit/Menus.h"
 #include "kit/Meters.h"
 #include "kit/Palette.h"
 #include "kit/Pills.h"
@@ -18,6 +19,7 @@
 
 #include <QBoxLayout>
 #include <QBuffer>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QtTest>
 
@@ -99,18 +101,20 @@ Screen* zoneScreen(AppStore* store) {
                                                           QStringLiteral("active"), false,
                                                           QStringLiteral("Pro Plan"))),
                               new DomainTabs(store, Zone(), 1));
-    auto* tiles = new QWidget;
-    auto* grid = new QHBoxLayout(tiles);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
-    grid->addWidget(new StatTile(QStringLiteral("Requests"), QStringLiteral("1.2M"), QStringLiteral("+12.5%"), 20));
-    grid->addWidget(new StatTile(QStringLiteral("Bandwidth"), QStringLiteral("123,456,789,012"), std::nullopt, 20));
+    auto* tiles = new TileRow;
+    tiles->add(new StatTile(QStringLiteral("Requests"), QStringLiteral("1.2M"), QStringLiteral("+12.5%"), 21));
+    tiles->add(new StatTile(QStringLiteral("Bandwidth"), QStringLiteral("123,456,789,012"), std::nullopt, 21));
     screen->addContent(tiles);
+    auto* top = new TileRow(Qt::AlignTop);
+    top->add(new StatTile(QStringLiteral("Visitors"), QStringLiteral("48.1K"), std::nullopt, 17));
+    top->add(new StatTile(QStringLiteral("Errors"), QStringLiteral("0.4%"), QStringLiteral("-0.1 pts"), 17));
+    top->add(new StatTile(QStringLiteral("Cached"), QStringLiteral("9,876,543,210"), std::nullopt, 17));
+    screen->addContent(top);
     auto* usage = new Tile;
     usage->add(new Kit::TextLine(QStringLiteral("Storage 42% of free tier"), Kit::font(12), HL::muted));
-    usage->add(new Meter({{0.25, HL::ink}, {0.17, HL::faint}}));
-    usage->add(new Meter({{0.7, HL::emerald}, {0.6, HL::amber}}));
-    usage->add(new Meter({{1.5, HL::red}}));
+    usage->add(new Meter(QStringLiteral("Storage"), {{0.25, HL::ink}, {0.17, HL::faint}}));
+    usage->add(new Meter(QStringLiteral("Overfull"), {{0.7, HL::emerald}, {0.6, HL::amber}}));
+    usage->add(new Meter(QStringLiteral("Clamped"), {{1.5, HL::red}}));
     screen->addContent(usage);
     screen->addContent(new Note("info.circle", NoteStyle::plain, QStringLiteral("A plain note with four equal corners.")));
     screen->addContent(new Note("checkmark", NoteStyle::rule, QStringLiteral("Purged everything.")));
@@ -169,6 +173,74 @@ Screen* controlScreen() {
     return screen;
 }
 
+// Tells a widget it was reached with Tab, so that it shows its focus ring in the picture.
+void tabInto(QWidget* widget) {
+    QFocusEvent event(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// A screen of the pieces screens share: its own control in the tabs slot, menus, a chromeless
+// button, narrow children centred, the proxied glyph and a keyboard focus ring.
+Screen* sharedPiecesScreen() {
+    auto* screen = new Screen(new SubHeader(QStringLiteral("Purge "), QStringLiteral("cache"), std::nullopt, false, [] {}),
+                              Kit::tabsSlot(new Seg({QStringLiteral("Everything"), QStringLiteral("URLs"),
+                                                     QStringLiteral("Hostnames"), QStringLiteral("Tags")},
+                                                    1, false, [](int) {})));
+    auto* search = new QWidget;
+    auto* line = new QHBoxLayout(search);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(new SearchField(QStringLiteral("Search 42 records"), Kit::Binding<QString>::stored({})));
+    line->addWidget(new MenuButton(QStringLiteral("All types"), MenuButton::kFilterBox, QStringLiteral("Filter by record type")));
+    line->addWidget(new IconButton("plus", QStringLiteral("Add record"), false, [] {}));
+    screen->addContent(search);
+
+    auto* group = new HLGroup;
+    auto* record = new HLRow(44, [] {});
+    record->add(new Tag(QStringLiteral("A"), false, false, {}, 46));
+    record->add(new RowText(QStringLiteral("www"), QStringLiteral("192.0.2.10"), true, true), 1);
+    auto* cloud = new SymbolView("cloud.fill", 13, HL::proxied);
+    record->add(cloud);
+    group->add(record);
+    auto* ttl = new HLRow(44);
+    ttl->add(new RowText(QStringLiteral("TTL"), QStringLiteral("How long resolvers cache the answer")), 1);
+    ttl->add(new MenuButton(QStringLiteral("5 min"), MenuButton::kFieldBox, QStringLiteral("TTL")));
+    group->add(ttl);
+    auto* locked = new HLRow(44);
+    locked->add(new RowText(QStringLiteral("TTL"), QStringLiteral("Proxied records always use Auto")), 1);
+    auto* disabled = new MenuButton(QStringLiteral("Auto"), MenuButton::kFieldBox, QStringLiteral("TTL"));
+    disabled->setEnabled(false);
+    locked->add(disabled);
+    group->add(locked);
+    auto* token = new HLRow(40);
+    token->add(new SymbolView("checkmark.circle.fill", 12, HL::emerald, QFont::Normal, QSize(16, 0)));
+    token->add(new RowText(QStringLiteral("Acme Studio"), QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022a1b2"), true), 1);
+    token->add(new MenuButton("ellipsis", 12, HL::inkSoft, QSize(22, 22), QStringLiteral("Token options for Acme Studio")));
+    group->add(token);
+    auto* inserted = new HLRow(34, [] {});
+    inserted->add(new RowText(QStringLiteral("Inserted at position 1")));
+    group->insert(1, inserted);
+    screen->addContent(group);
+
+    auto* add = new QWidget;
+    auto* addLine = new QHBoxLayout(add);
+    addLine->setContentsMargins(2, 0, 2, 0);
+    addLine->addWidget(new TextButton("plus", QStringLiteral("Add another token"), [] {}));
+    addLine->addStretch(1);
+    addLine->addWidget(new DashboardLink(QStringLiteral("Create token"), QStringLiteral("profile/api-tokens"), true));
+    screen->addContent(add);
+
+    // Narrow children keep their width, centred.
+    screen->addContent(new Kit::TextLine(QStringLiteral("No matching records."), Kit::font(12), HL::muted));
+    screen->addContent(new Tag(QStringLiteral("Centred tag"), true));
+    screen->addContent(new HLButton(QStringLiteral("Purge everything"), {}, true));
+    auto* focused = new HLSwitch(Kit::Binding<bool>::stored(false), false, QStringLiteral("Keyboard"));
+    screen->addContent(focused);
+    tabInto(focused); // one ring at a time: the last control reached
+    screen->addFooter(new FooterNote(QStringLiteral("Section label face: ") + SectionLabel::textFont().family(), true));
+    return screen;
+}
+
 // Every screen of the sheet side by side, 20 points apart, on a stone ground.
 class Sheet : public QWidget {
 public:
@@ -179,6 +251,7 @@ public:
         box->addWidget(accountScreen(store));
         box->addWidget(zoneScreen(store));
         box->addWidget(controlScreen());
+        box->addWidget(sharedPiecesScreen());
     }
 
 protected:
@@ -219,7 +292,7 @@ void TestSheet::writesTheSheet() {
     stage(*fixture.store);
     Sheet sheet(fixture.store.get());
     const QImage image = kittest::layOutAndRender(&sheet);
-    QCOMPARE(image.size(), QSize((3 * 380 + 4 * 20) * 2, (604 + 40) * 2));
+    QCOMPARE(image.size(), QSize((4 * 380 + 5 * 20) * 2, (604 + 40) * 2));
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/kit-sheet.png");
     QVERIFY(image.save(path, "PNG"));
     QVERIFY(QImage(path).size() == image.size());

@@ -1,6 +1,8 @@
 #include "support/FakeServer.h"
 
+#include <QDateTime>
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -47,22 +49,48 @@ ScriptedReply ScriptedReply::stalled(int status, qint64 announced) {
     return reply;
 }
 
+namespace {
+
+// Connections a client may open at once before the server accepts them: a proxy in front opens
+// one per request of a fan-out, and a full queue would make it try again a second later.
+constexpr int backlog = 1024;
+
+} // namespace
+
 FakeServer::FakeServer(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this)) {
+    m_server->setListenBacklogSize(backlog);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("FakeServer: cannot listen on 127.0.0.1");
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-            socket->setParent(this);
-            m_buffers.insert(socket, {});
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_buffers.remove(socket);
-                socket->deleteLater();
-            });
-        }
-    });
+    connect(m_server, &QTcpServer::newConnection, this, &FakeServer::accept);
+}
+
+FakeServer::FakeServer(const QSslConfiguration& tls, QObject* parent)
+    : QObject(parent)
+    , m_tls(true) {
+    auto* server = new QSslServer(this);
+    server->setSslConfiguration(tls);
+    m_server = server;
+    m_server->setListenBacklogSize(backlog);
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        qFatal("FakeServer: cannot listen on 127.0.0.1");
+    // A TLS connection is handed over once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeServer::accept);
+}
+
+void FakeServer::accept() {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        m_buffers.insert(socket, Pending{++m_connections, {}, 0});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
 }
 
 FakeServer::~FakeServer() = default;
@@ -72,7 +100,9 @@ quint16 FakeServer::port() const {
 }
 
 QString FakeServer::origin() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_tls ? QLatin1String("https") : QLatin1String("http"))
+        .arg(port());
 }
 
 void FakeServer::on(const QByteArray& method, const QByteArray& path, const ScriptedReply& reply) {
@@ -95,19 +125,23 @@ int FakeServer::count(const QByteArray& method, const QByteArray& path) const {
 
 int FakeServer::release() {
     const auto held = std::exchange(m_held, {});
-    for (const auto& [socket, reply] : held)
-        if (socket)
-            answer(socket, reply);
+    for (const Held& h : held)
+        if (h.socket)
+            answer(h.socket, h.reply, h.serial);
     return held.size();
 }
 
 void FakeServer::onReadyRead(QTcpSocket* socket) {
-    QByteArray& buffer = m_buffers[socket];
+    Pending& pending = m_buffers[socket];
+    QByteArray& buffer = pending.bytes;
     buffer += socket->readAll();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (;;) {
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;
+        if (!pending.headersAt)
+            pending.headersAt = now;
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
         RecordedRequest request;
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
@@ -132,6 +166,9 @@ void FakeServer::onReadyRead(QTcpSocket* socket) {
         if (buffer.size() < total)
             return;
         request.body = buffer.mid(headerEnd + 4, length);
+        request.connection = pending.connection;
+        request.headersAt = std::exchange(pending.headersAt, 0);
+        request.receivedAt = now;
         buffer.remove(0, total);
         handle(socket, std::move(request));
     }
@@ -140,6 +177,7 @@ void FakeServer::onReadyRead(QTcpSocket* socket) {
 void FakeServer::handle(QTcpSocket* socket, RecordedRequest request) {
     const QPair<QByteArray, QByteArray> route{request.method, request.path};
     m_requests.append(std::move(request));
+    const qsizetype serial = m_cleared + m_requests.size() - 1;
 
     ScriptedReply reply;
     const auto it = m_routes.constFind(route);
@@ -156,19 +194,21 @@ void FakeServer::handle(QTcpSocket* socket, RecordedRequest request) {
     Q_EMIT requestReceived();
 
     if (reply.hold) {
-        m_held.append({QPointer<QTcpSocket>(socket), reply});
+        m_held.append({QPointer<QTcpSocket>(socket), reply, serial});
     } else if (reply.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(reply.delayMs, this, [guard, reply] {
+        QTimer::singleShot(reply.delayMs, this, [this, guard, reply, serial] {
             if (guard)
-                answer(guard, reply);
+                answer(guard, reply, serial);
         });
     } else {
-        answer(socket, reply);
+        answer(socket, reply, serial);
     }
 }
 
-void FakeServer::answer(QTcpSocket* socket, const ScriptedReply& reply) {
+void FakeServer::answer(QTcpSocket* socket, const ScriptedReply& reply, qsizetype serial) {
+    if (const qsizetype at = serial - m_cleared; at >= 0 && at < m_requests.size())
+        m_requests[at].answeredAt = QDateTime::currentMSecsSinceEpoch();
     if (reply.drop) {
         socket->abort();
         return;
@@ -178,9 +218,9 @@ void FakeServer::answer(QTcpSocket* socket, const ScriptedReply& reply) {
         out += name + ": " + value + "\r\n";
     const qint64 length = reply.announcedLength >= 0 ? reply.announcedLength : reply.body.size();
     out += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    out += m_keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
     out += reply.body;
     socket->write(out);
-    if (!reply.stall)
+    if (!reply.stall && !m_keepAlive)
         socket->disconnectFromHost();
 }

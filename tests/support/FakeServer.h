@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,10 @@ struct RecordedRequest {
     QByteArray query;                             // the target after "?", or empty
     QList<QPair<QByteArray, QByteArray>> headers; // names in lower case, in arrival order
     QByteArray body;
+    int connection = 0;    // the number of the connection it came on, from 1 in accepted order
+    qint64 headersAt = 0;  // when its header block was complete (ms since the epoch)
+    qint64 receivedAt = 0; // when its body was complete
+    qint64 answeredAt = 0; // when its reply was written; 0 while it has none
 
     // The value of the named header (lower-case name), or a null array when absent.
     QByteArray header(const QByteArray& name) const;
@@ -58,11 +63,17 @@ class FakeServer : public QObject {
     Q_OBJECT
 public:
     explicit FakeServer(QObject* parent = nullptr);
+    // Serves over TLS with the given server configuration (certificate and key).
+    explicit FakeServer(const QSslConfiguration& tls, QObject* parent = nullptr);
     ~FakeServer() override;
 
     quint16 port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>", or "https://…" over TLS
     QString origin() const;
+    // How many connections were accepted.
+    int connections() const { return m_connections; }
+    // Keeps connections open after a reply (by default each reply closes its connection).
+    void setKeepAlive(bool on) { m_keepAlive = on; }
 
     void on(const QByteArray& method, const QByteArray& path, const ScriptedReply& reply);
     void onJson(const QByteArray& method, const QByteArray& path, int status,
@@ -82,7 +93,10 @@ public:
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     int count(const QByteArray& method, const QByteArray& path) const;
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests() {
+        m_cleared += m_requests.size();
+        m_requests.clear();
+    }
 
     // Answers every held request; returns how many were released.
     int release();
@@ -92,15 +106,32 @@ Q_SIGNALS:
     void requestReceived();
 
 private:
+    void accept();
     void onReadyRead(QTcpSocket* socket);
     void handle(QTcpSocket* socket, RecordedRequest request);
-    static void answer(QTcpSocket* socket, const ScriptedReply& reply);
+    // Writes the reply to the request with the given serial number (its place counted over all
+    // requests, also those cleared since).
+    void answer(QTcpSocket* socket, const ScriptedReply& reply, qsizetype serial);
 
     QTcpServer* m_server;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
+    bool m_tls = false;
+    bool m_keepAlive = false;
+    int m_connections = 0;
+    struct Pending {
+        int connection = 0;
+        QByteArray bytes;
+        qint64 headersAt = 0; // when the header block of the request at the front was complete
+    };
+    QHash<QTcpSocket*, Pending> m_buffers;
     QMap<QPair<QByteArray, QByteArray>, QList<ScriptedReply>> m_routes;
     QHash<QPair<QByteArray, QByteArray>, int> m_served;
     QList<RecordedRequest> m_requests;
-    QList<QPair<QPointer<QTcpSocket>, ScriptedReply>> m_held;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        ScriptedReply reply;
+        qsizetype serial;
+    };
+    QList<Held> m_held;
+    qsizetype m_cleared = 0; // requests removed by clearRequests()
     Responder m_responder;
 };

@@ -1,0 +1,24 @@
+#include "screens/ZoneScreen.h"
+
+#include "kit/Headers.h"
+#include "kit/Tabs.h"
+
+ZoneScreen::ZoneScreen(ScreenContext context, Zone zone, QWidget* parent)
+    : ScreenView(std::move(context), parent)
+    , m_zone(std::move(zone)) {}
+
+void ZoneScreen::updateZone(Zone zone) {
+    m_zone = std::move(zone);
+}
+
+DomainHeader* ZoneScreen::makeDomainHeader() {
+    auto* header = new DomainHeader(&store(), m_zone);
+    followStore(header, [this, header] { header->setZone(m_zone); });
+    return header;
+}
+
+DomainTabs* ZoneScreen::makeDomainTabs(int current) {
+    auto* tabs = new DomainTabs(&store(), m_zone, current);
+    followStore(tabs, [this, tabs] { tabs->setZone(m_zone); });
+    return tabs;
+}
