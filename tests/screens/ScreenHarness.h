@@ -13,6 +13,7 @@
 //     h.savePng(QStringLiteral("traffic"));   // <build>/tests/screens/traffic.png
 
 #include "core/AppStore.h"
+#include "core/ExportSink.h"
 #include "core/Updater.h"
 #include "screens/RootView.h"
 #include "screens/Seams.h"
@@ -62,8 +63,9 @@ public:
     struct Options {
         RootView::Factory factory = RootView::makeScreen;
         std::optional<QString> restBase; // a fake server's API root; none: nothing listens
-        // A store that keeps its tokens in the secret store (the test's own keyring) and its
-        // preferences in the harness's folder; none: a store that keeps nothing.
+        std::shared_ptr<ExportSink> exportSink; // where zone files go; none: exports are not offered
+        // A store that persists (preferences in the harness's folder, tokens in the keyring), as
+        // tests need that apply a token with saveToken() to talk to `restBase`.
         bool persist = false;
     };
 
