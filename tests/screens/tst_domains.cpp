@@ -12,11 +12,13 @@
 #include "kit/Palette.h"
 #include "kit/Pills.h"
 #include "kit/Screen.h"
+#include "kit/Titles.h"
 #include "screens/zone/DomainRows.h"
 #include "screens/zone/DomainsView.h"
 #include "screens/zone/OverviewView.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void pendingNote();
     void pendingNameIsText();
     void footer();
+    void ageMovesOnWhileShown();
     void rowClickOpensTheZone();
     void picture();
 };
@@ -172,6 +175,8 @@ void TestDomains::rows() {
     QCOMPARE(trailingOf(look), trailing);
     if (look.state == DomainLook::State::sparkline)
         QCOMPARE(look.sparkline, (std::vector<double>{1, 4, 2}));
+    // Rows of equal values compare equal, so a refresh that changes nothing repaints nothing.
+    QVERIFY(Kit::ListRow(row) == row);
 }
 
 void TestDomains::regions_data() {
@@ -357,6 +362,21 @@ void TestDomains::footer() {
     d.h.settle();
     QCOMPARE(tag->text(), QStringLiteral("DNS edit enabled"));
     QCOMPARE(tag->size(), tag->sizeHint());
+}
+
+void TestDomains::ageMovesOnWhileShown() {
+    screentest::Harness h;
+    h.sampleAccount();
+    h.show();
+    auto* updated = h.screen<DomainsView>()->scaffold()->footer()->findChild<UpdatedText*>();
+    QVERIFY(updated);
+    QCOMPARE(updated->text(), QStringLiteral("Updated 12s ago"));
+    h.fake().clock = h.fake().clock.addSecs(60);
+    QTRY_COMPARE_WITH_TIMEOUT(updated->text(), QStringLiteral("Updated 1m ago"), 3000);
+    auto* timer = updated->findChild<QTimer*>();
+    QVERIFY(timer && timer->isActive());
+    h.root().hide(); // the popover closes: the age stops ticking
+    QVERIFY(!timer->isActive());
 }
 
 void TestDomains::rowClickOpensTheZone() {
