@@ -67,7 +67,7 @@ Harness::Harness() : Harness(Options{}) {}
 
 Harness::Harness(Options options) {
     StoreEnvironment env;
-    env.prefsPath = m_dir.filePath(QStringLiteral("prefs.json"));
+    env.prefsPath = prefsPath();
     env.autostartDir = m_dir.filePath(QStringLiteral("autostart"));
     env.restBase = options.restBase.value_or(QStringLiteral("http://127.0.0.1:9/client/v4"));
     env.exportSink = options.exportSink;

@@ -76,6 +76,8 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     AppStore& store() { return *m_store; }
+    // The preferences file of a persisting store.
+    QString prefsPath() const { return m_dir.filePath(QStringLiteral("prefs.json")); }
     FakeSeams& fake() { return m_fake; }
     InertUpdater& updater() { return m_updater; }
     RootView& root() { return *m_root; }
