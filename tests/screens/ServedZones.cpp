@@ -9,7 +9,7 @@ namespace {
 screentest::Harness::Options served(const FakeServer& server) {
     screentest::Harness::Options options;
     options.restBase = server.origin() + QString::fromLatin1(ServedZones::api);
-    options.persistPreferences = true; // a store that persists nothing keeps no token to apply
+    options.persist = true; // a store that persists nothing keeps no token to apply
     return options;
 }
 

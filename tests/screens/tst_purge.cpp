@@ -264,7 +264,7 @@ void TestPurge::riskTile() {
 
 void TestPurge::switchesWriteOnlyWhenFlipped() {
     screentest::Harness::Options options;
-    options.persistPreferences = true;
+    options.persist = true;
     screentest::Harness h(options);
     // A zone and a token, without writing any preference.
     h.store().setHasToken(true);
