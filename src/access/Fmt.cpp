@@ -15,19 +15,6 @@ namespace {
 // What a formatter shows for a value that is not a finite number.
 const QString kNotANumber = QStringLiteral("\u2014");
 
-// printf's "%.<digits>f" in the C locale: "." as the decimal point in every locale, and the
-// rounding of the exact binary value that printf uses (2.5 -> "2", 1.25 -> "1.2"). Qt's own
-// number formatting rounds halves away from zero and is therefore not used here. The buffer
-// holds the longest finite double written in full (309 digits) with its sign and fraction.
-QString fixed(double value, int digits) {
-    std::array<char, 400> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::fixed, digits);
-    if (error != std::errc{})
-        return kNotANumber;
-    return QString::fromLatin1(buffer.data(), end - buffer.data());
-}
-
 // A finite whole number written in decimal without grouping. The value stays a double: a
 // conversion to a 64-bit integer would be undefined beyond its range, while "%.0f" of a whole
 // double writes exactly its digits. Adding 0.0 turns -0.0 (from rounding -0.4, say) into 0.
@@ -97,6 +84,17 @@ bool caseIgnorable(char32_t c) {
 }
 
 } // namespace
+
+// Qt's own number formatting rounds halves away from zero and is therefore not used here. The
+// buffer holds the longest finite double written in full (309 digits) with its sign and fraction.
+QString fixed(double value, int digits) {
+    std::array<char, 400> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, digits);
+    if (error != std::errc{})
+        return kNotANumber;
+    return QString::fromLatin1(buffer.data(), end - buffer.data());
+}
 
 QString compact(double x) {
     if (!std::isfinite(x))

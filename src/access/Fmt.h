@@ -10,6 +10,11 @@
 
 namespace Fmt {
 
+// printf's "%.<digits>f" in the C locale: "." as the decimal point in every locale, and the
+// rounding of the exact binary value that printf uses (2.5 -> "2", 1.25 -> "1.2"); an em dash
+// for a value that is not a finite number.
+QString fixed(double value, int digits);
+
 // Counts with K, M and B suffixes: 1234 -> "1.2K".
 QString compact(double x);
 // Counts with the current locale's grouping separators and no fraction digits.

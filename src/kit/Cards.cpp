@@ -398,6 +398,18 @@ void SectionLabel::setTexts(const QString& left, std::optional<QString> right) {
     m_right->setVisible(right.has_value());
 }
 
+QWidget* Kit::captioned(SectionLabel* caption, const QList<QWidget*>& content) {
+    auto* block = new QWidget;
+    auto* stack = new QVBoxLayout(block);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(caption);
+    for (QWidget* part : content)
+        stack->addWidget(part);
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return block;
+}
+
 // ---- Symbols and dots -----------------------------------------------------------------------
 
 SymbolView::SymbolView(Kit::Symbol symbol, qreal points, const QColor& color, QFont::Weight weight,

@@ -181,6 +181,14 @@ private:
     Kit::TextLine* m_right;
 };
 
+namespace Kit {
+
+// A caption directly above what it names (a group, an editor, a note): stacked with no space
+// between, taking the width offered.
+QWidget* captioned(SectionLabel* caption, const QList<QWidget*>& content);
+
+} // namespace Kit
+
 // A symbol drawn at a text size, centred in a frame of its own size or of a given one.
 class SymbolView : public QWidget {
     Q_OBJECT

@@ -19,6 +19,8 @@ Meter::Meter(const QString& name, std::vector<Segment> segments, QWidget* parent
 }
 
 void Meter::setSegments(std::vector<Segment> segments) {
+    if (segments == m_segments)
+        return;
     m_segments = std::move(segments);
     update();
 }

@@ -19,10 +19,13 @@ public:
     struct Segment {
         double fraction;
         QColor color;
+
+        bool operator==(const Segment&) const = default;
     };
 
     explicit Meter(const QString& name, std::vector<Segment> segments = {}, QWidget* parent = nullptr);
 
+    // Repaints only when the segments differ from those shown.
     void setSegments(std::vector<Segment> segments);
     const std::vector<Segment>& segments() const { return m_segments; }
 

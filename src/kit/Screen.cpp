@@ -4,6 +4,7 @@
 #include "kit/Palette.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -35,7 +36,9 @@ private:
 
 } // namespace
 
-ScreenBody::ScreenBody(QWidget* parent) : QWidget(parent), m_stack(new QVBoxLayout(this)) {
+ScreenBody::ScreenBody(QWidget* parent)
+    : QWidget(parent), m_sheet(_flat ? new QWidget(this) : nullptr),
+      m_stack(new QVBoxLayout(m_sheet ? m_sheet : this)) {
     m_stack->setContentsMargins(14, 2, 14, 14);
     m_stack->setSpacing(12);
     m_stack->addStretch(1);
@@ -51,6 +54,26 @@ void ScreenBody::add(QWidget* child) {
 void ScreenBody::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintShadows(painter, this);
+}
+
+void ScreenBody::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSheet();
+}
+
+bool ScreenBody::event(QEvent* event) {
+    // The sheet's content changed its size (a child shown, hidden or grown).
+    if (event->type() == QEvent::LayoutRequest)
+        placeSheet();
+    return QWidget::event(event);
+}
+
+void ScreenBody::placeSheet() {
+    if (!m_sheet)
+        return;
+    const int natural = m_stack->hasHeightForWidth() ? m_stack->totalHeightForWidth(width())
+                                                     : m_stack->totalSizeHint().height();
+    m_sheet->setGeometry(0, 0, width(), std::max(height(), natural));
 }
 
 FooterBar::FooterBar(QWidget* parent) : QWidget(parent), m_row(new QHBoxLayout(this)) {

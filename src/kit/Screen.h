@@ -18,6 +18,9 @@ namespace Kit {
 // The inset stack of a screen's content: 12 points between children, 14 from the sides. A child
 // that grows sideways (a group, a tile, a note, a row of controls with a stretch in it) takes the
 // whole width; any other (a button, a tag, a short text) keeps its own width, centred.
+//
+// Built flat (`Kit::_flat`), the stack lies on a sheet as tall as its content needs, from the
+// top: a body taller than its room is cut off at the bottom, its children never squeezed.
 class ScreenBody : public QWidget, public ShadowHost {
     Q_OBJECT
 public:
@@ -26,8 +29,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void placeSheet();
+
+    QWidget* m_sheet = nullptr; // flat only
     QVBoxLayout* m_stack;
 };
 

@@ -69,6 +69,8 @@ int liveAsk(QWidget* over, const Alert& alert) {
     // The informative text may quote a record or a server: never read it as markup.
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
+    if (!alert.detailedText.isEmpty())
+        box->setDetailedText(alert.detailedText); // shown as plain text
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < alert.buttons.size(); ++i) {
         const QMessageBox::ButtonRole role = i == alert.destructiveButton ? QMessageBox::DestructiveRole

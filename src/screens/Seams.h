@@ -28,6 +28,7 @@ struct Alert {
     QStringList buttons;         // shown as written ("&" stays "&")
     int cancelButton = -1;       // what Escape and closing choose; -1: the last button
     int destructiveButton = -1;  // drawn as destructive; -1: none
+    QString detailedText = {};   // behind the box's details button (a long list); may be empty
 
     // The index `cancelButton` stands for.
     int cancelIndex() const { return cancelButton >= 0 ? cancelButton : int(buttons.size()) - 1; }

@@ -1,5 +1,6 @@
 #include "screens/ZoneScreen.h"
 
+#include "core/AppStore.h"
 #include "kit/Headers.h"
 #include "kit/Tabs.h"
 
@@ -21,4 +22,13 @@ DomainTabs* ZoneScreen::makeDomainTabs(int current) {
     auto* tabs = new DomainTabs(&store(), m_zone, current);
     followStore(tabs, [this, tabs] { tabs->setZone(m_zone); });
     return tabs;
+}
+
+QString ZoneScreen::dashboardPath() const {
+    QString account;
+    if (m_zone.account)
+        account = m_zone.account->id;
+    else if (const std::optional<Account> selected = store().account())
+        account = selected->id;
+    return account + QLatin1Char('/') + m_zone.name;
 }

@@ -22,6 +22,9 @@ public:
 protected:
     DomainHeader* makeDomainHeader();
     DomainTabs* makeDomainTabs(int current);
+    // The zone's page in the dashboard: its account id (the zone's own, else the store's
+    // account's, else empty), "/" and its name.
+    QString dashboardPath() const;
 
 private:
     Zone m_zone;

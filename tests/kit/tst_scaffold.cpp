@@ -47,6 +47,7 @@ private Q_SLOTS:
     void footerBarAndHairline();
     void tallBodyScrollsWithoutBars();
     void flatBodyStartsAtTheTop();
+    void tallFlatBodyIsCutNotSqueezed();
     void headerMinimumHeight();
     void titleStaysOnOneLine();
     void titleLineIsAsTallAsThePlainFace_data();
@@ -217,6 +218,34 @@ void TestScaffold::flatBodyStartsAtTheTop() {
     QCOMPARE(first->mapTo(&screen, QPoint(0, 0)), QPoint(14, 54));
     QCOMPARE(screen.body()->geometry().top(), 52);
     QCOMPARE(screen.body()->geometry().bottom() + 1, screen.footer()->geometry().top());
+}
+
+void TestScaffold::tallFlatBodyIsCutNotSqueezed() {
+    Kit::_flat = true;
+    Screen screen(strip(52), nullptr);
+    Kit::_flat = false;
+    QList<QWidget*> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.append(block(100));
+        screen.addContent(blocks.last());
+    }
+    kittest::layOut(&screen);
+    QVERIFY(!screen.scrollArea());
+    // Each child keeps its height, 12 points below the one before, from the top; what does not
+    // fit lies under the footer bar's top, cut off with the body.
+    for (int i = 0; i < blocks.size(); ++i) {
+        QCOMPARE(blocks[i]->height(), 100);
+        QCOMPARE(blocks[i]->mapTo(&screen, QPoint(0, 0)).y(), 54 + i * 112);
+    }
+    QCOMPARE(screen.body()->geometry().bottom() + 1, screen.footer()->geometry().top());
+
+    // A child shown later pushes the rest down.
+    auto* late = block(30);
+    late->hide();
+    screen.addContent(late);
+    late->show();
+    kittest::layOut(&screen);
+    QCOMPARE(late->mapTo(&screen, QPoint(0, 0)).y(), 54 + 8 * 112);
 }
 
 void TestScaffold::headerMinimumHeight() {

@@ -1,5 +1,8 @@
 #include "ScreenHarness.h"
 
+#include "kit/Palette.h"
+#include "kit/Screen.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -116,6 +119,21 @@ QString Harness::savePng(const QString& name) {
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     render().save(path, "PNG");
     return path;
+}
+
+bool saveFlatPng(const Route& route, const QString& name) {
+    Kit::_flat = true; // read when a scaffold is built
+    bool flat = false;
+    {
+        Harness h;
+        h.sampleAccount();
+        h.store().setRoute(route);
+        h.show();
+        flat = h.root().screen() && !h.root().screen()->scaffold()->scrollArea();
+        h.savePng(name);
+    }
+    Kit::_flat = false;
+    return flat;
 }
 
 // ---- Sample state ---------------------------------------------------------------------------

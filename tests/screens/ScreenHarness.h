@@ -106,6 +106,11 @@ private:
     std::unique_ptr<RootView> m_root;
 };
 
+// The sample account's screen for `route`, built and laid out as the screenshot mode does (the
+// kit flat: no scroll view, the body from the top), written as <name>.png. False when the screen
+// came out with a scroll view all the same.
+bool saveFlatPng(const Route& route, const QString& name);
+
 // Values for sample states.
 Zone sampleZone(const QString& id, const QString& name, const QString& plan, const QString& status,
                 bool paused);

@@ -65,7 +65,7 @@ void TestScaffolds::screens_data() {
     QTest::newRow("traffic") << true << Route(route::Traffic{z}) << "TrafficView" << "domain" << "acmestudio.dev" << "zone 2";
     QTest::newRow("r2") << true << Route(route::R2{}) << "R2View" << "top" << "R2 storage" << "account 1";
     QTest::newRow("workers") << true << Route(route::Workers{}) << "WorkersView" << "top" << "Workers and Pages" << "account 2";
-    QTest::newRow("purge") << true << Route(route::Purge{z}) << "PurgeView" << "sub" << "Purge cache" << "none";
+    QTest::newRow("purge") << true << Route(route::Purge{z}) << "PurgeView" << "sub" << "Purge cache" << "other";
     QTest::newRow("settings") << true << Route(route::Settings{}) << "SettingsView" << "sub" << "Connection settings" << "none";
     QTest::newRow("dns-edit") << true << Route(route::DNSRecord{z, QStringLiteral("2")}) << "DNSRecordView" << "sub" << "Edit record" << "other";
     QTest::newRow("dns-add") << true << Route(route::DNSRecord{z, std::nullopt}) << "DNSRecordView" << "sub" << "Add record" << "other";

@@ -1,18 +1,307 @@
 #include "screens/zone/PurgeView.h"
 
-#include "core/AppStore.h"
+#include "kit/Buttons.h"
+#include "kit/Cards.h"
+#include "kit/Fonts.h"
 #include "kit/Headers.h"
+#include "kit/Inputs.h"
+#include "kit/Palette.h"
+#include "kit/Pills.h"
 #include "kit/Screen.h"
+#include "kit/Titles.h"
+#include "screens/zone/Figures.h"
+#include "screens/zone/LinesField.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString kNoPurgeRight = QStringLiteral("Cache & Performance \u00b7 Cache Purge \u00b7 Purge");
+
+QFont monoText() {
+    return Kit::font(12, QFont::Normal, Kit::Design::mono);
+}
+
+// "Clears every cached file for <zone>. The next visitors …", the zone's name monospaced.
+QList<Kit::TextRun> everythingText(const QString& zoneName) {
+    return {Kit::TextRun{QStringLiteral("Clears every cached file for "), {}, {}},
+            Kit::TextRun{zoneName, monoText(), {}},
+            Kit::TextRun{QStringLiteral(". The next visitors hit your origin until the cache warms up again."), {}, {}}};
+}
+
+bool isLineBreak(char16_t c) {
+    switch (c) {
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case u'\u0085':
+    case u'\u2028':
+    case u'\u2029':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The blanks a line is trimmed of: the tab and the space separators.
+bool isBlank(QChar c) {
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanks(const QString& piece) {
+    qsizetype start = 0;
+    qsizetype end = piece.size();
+    while (start < end && isBlank(piece[start]))
+        ++start;
+    while (end > start && isBlank(piece[end - 1]))
+        --end;
+    return piece.mid(start, end - start);
+}
+
+HLRow* switchRow(const QString& title, const QString& subtitle, HLSwitch* toggle) {
+    auto* row = new HLRow(44);
+    row->add(new RowText(title, subtitle));
+    row->add(toggle);
+    return row;
+}
+
+// A switch bound to one of the purge preferences: it reads the store and writes only when the
+// user flips it.
+Kit::Binding<bool> prefBinding(const QPointer<AppStore>& store, bool Prefs::*field) {
+    return {[store, field] { return store ? store->prefs().*field : false; },
+            [store, field](bool on) {
+                if (store)
+                    store->updatePrefs([field, on](Prefs& p) { p.*field = on; });
+            }};
+}
+
+} // namespace
+
+const std::array<PurgeView::Mode, 4>& PurgeView::modes() {
+    using K = AppStore::PurgeKind;
+    static const std::array<Mode, 4> table{{
+        {QStringLiteral("Everything"), QStringLiteral("Purge everything"), QString(), QString(), QString(), K::everything},
+        {QStringLiteral("URLs"), QStringLiteral("Purge URLs"), QStringLiteral("URLs"),
+         QStringLiteral("https://example.com/css/site.css\nhttps://example.com/img/hero.jpg"),
+         QStringLiteral("Up to 30 URLs per request. Use full URLs including the scheme."), K::files},
+        {QStringLiteral("Hostnames"), QStringLiteral("Purge hostnames"), QStringLiteral("Hostnames"),
+         QStringLiteral("www.example.com\ncdn.example.com"),
+         QStringLiteral("Clears everything cached under those hostnames. Available on all plans."), K::hosts},
+        {QStringLiteral("Tags"), QStringLiteral("Purge tags"), QStringLiteral("Cache tags"),
+         QStringLiteral("blog\nproduct-1042"),
+         QStringLiteral("Matches the Cache-Tag response header. Enterprise plans only."), K::tags},
+    }};
+    return table;
+}
 
 PurgeView::PurgeView(ScreenContext context, Zone zone, QWidget* parent)
     : ZoneScreen(std::move(context), std::move(zone), parent) {
-    m_header = new SubHeader(QStringLiteral("Purge "), QStringLiteral("cache"), this->zone().name, true, [this] {
-        store().setRoute(route::Overview{this->zone().id});
-    });
-    Screen* frame = setScaffold(m_header, nullptr);
-    frame->addContent(notBuiltYet());
+    m_header = new SubHeader(QStringLiteral("Purge "), QStringLiteral("cache"), this->zone().name, true,
+                             [this] { leave(); });
+    QStringList titles;
+    for (const Mode& mode : modes())
+        titles.append(mode.title);
+    m_seg = new Seg(titles, m_mode, false, [this](int index) { select(index); });
+    Screen* frame = setScaffold(m_header, Kit::tabsSlot(m_seg));
+
+    // The mode block: the warning and the figures at risk, or the editor and its hint.
+    m_everything = new Note("exclamationmark.triangle", NoteStyle::warn, everythingText(this->zone().name));
+    frame->addContent(m_everything);
+    m_risk = new Tile;
+    m_risk->add(new Kit::TextLine(QStringLiteral("At risk right now"), Kit::font(12), HL::muted));
+    m_riskRate = new Kit::TextLine(QString(), Kit::font(21, QFont::Medium), HL::ink);
+    m_riskRate->setTabularDigits(true);
+    m_risk->add(m_riskRate);
+    m_riskCount = new Kit::TextLine(QString(), Kit::font(11.5, QFont::Medium, Kit::Design::mono), HL::muted);
+    m_risk->add(m_riskCount);
+    frame->addContent(m_risk);
+    m_editorBlock = makeEditor();
+    frame->addContent(m_editorBlock);
+    m_hint = new Note("info.circle", NoteStyle::plain, QString());
+    frame->addContent(m_hint);
+
+    frame->addContent(makeSwitches());
+    m_done = new Note("checkmark", NoteStyle::rule, QString());
+    m_done->hide();
+    frame->addContent(m_done);
+    m_failed = new ErrorNote(QString());
+    m_failed->hide();
+    frame->addContent(m_failed);
+    m_lock = new Note("lock", NoteStyle::rule,
+                      QList<Kit::TextRun>{{QStringLiteral("Purging needs a token with "), {}, {}},
+                                          {kNoPurgeRight, monoText(), {}},
+                                          {QStringLiteral("."), {}, {}}});
+    frame->addContent(m_lock);
+
+    frame->addFooterStretch();
+    m_cancel = new HLButton(QStringLiteral("Cancel"), {}, false, false, false, [this] { leave(); });
+    frame->addFooter(m_cancel);
+    m_purge = new HLButton(modes()[0].cta, {}, true, false, false, [this] { runPurge(); });
+    frame->addFooter(m_purge);
+
+    showMode();
+}
+
+QWidget* PurgeView::makeEditor() {
+    m_fieldLabel = new SectionLabel(QString(), QStringLiteral("one per line"));
+    m_field = new LinesField;
+    connect(m_field, &LinesField::textChanged, this, &PurgeView::syncButton);
+    return Kit::captioned(m_fieldLabel, {m_field});
+}
+
+QWidget* PurgeView::makeSwitches() {
+    auto* group = new HLGroup;
+    m_confirm = new HLSwitch(prefBinding(storePointer(), &Prefs::purgeConfirm), false,
+                             QStringLiteral("Confirm before purging"));
+    group->add(switchRow(QStringLiteral("Confirm before purging"), QStringLiteral("Ask once more with the exact scope"),
+                         m_confirm));
+    m_notify = new HLSwitch(prefBinding(storePointer(), &Prefs::purgeNotify), false,
+                            QStringLiteral("Notify when finished"));
+    group->add(switchRow(QStringLiteral("Notify me when finished"),
+                         QStringLiteral("Purges can take a few seconds to spread"), m_notify));
+    return group;
+}
+
+// ---- Behaviour ------------------------------------------------------------------------------
+
+void PurgeView::select(int index) {
+    if (index < 0 || index >= int(modes().size()))
+        return;
+    m_mode = index;
+    m_seg->setSelected(index);
+    showMode();
+    clearFinished();
+    sync();
+}
+
+void PurgeView::showMode() {
+    const Mode& mode = modes()[std::size_t(m_mode)];
+    const bool lists = m_mode != 0;
+    m_everything->setVisible(!lists);
+    m_editorBlock->setVisible(lists);
+    m_hint->setVisible(lists);
+    if (lists) {
+        m_fieldLabel->setTexts(mode.label, QStringLiteral("one per line"));
+        m_field->setPlaceholder(mode.placeholder);
+        m_hint->text()->setPlainText(mode.hint);
+    }
+}
+
+void PurgeView::appeared() {
+    clearFinished();
+}
+
+void PurgeView::clearFinished() {
+    // A running purge keeps its state: its outcome is still to come, and the button stays
+    // disabled until it does.
+    if (store().purgeState().kind != AppStore::PurgeState::Kind::running)
+        store().setPurgeState(AppStore::PurgeState::idle());
+}
+
+void PurgeView::leave() {
+    store().setRoute(route::Overview{zone().id});
+}
+
+void PurgeView::runPurge() {
+    // What the purge acts on, taken once, at the press.
+    const int mode = m_mode;
+    const AppStore::PurgeKind kind = modes()[std::size_t(mode)].kind;
+    const QStringList lines = items(m_field->text());
+    if (!canRun(store().purgeState(), store().canPurge(), mode, lines))
+        return;
+    if (kind == AppStore::PurgeKind::files && lines.size() > kMaxUrls) {
+        store().setPurgeState(AppStore::PurgeState::failed(
+            QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered %1.").arg(lines.size())));
+        return;
+    }
+    const Zone target = zone();
+    if (store().prefs().purgeConfirm) {
+        const QPointer<PurgeView> self(this);
+        const int answer = ask(confirmation(mode, target.name, lines));
+        // Replaced while the alert was open (the zone gone, another route): nothing to do here.
+        if (answer != 0 || !self || self->isHidden() || !self->storePointer() || !store().zone(target.id))
+            return;
+    }
+    run(store().purge(target, kind, lines), QStringLiteral("Purging the cache"));
 }
 
 void PurgeView::sync() {
     m_header->setTrailing(zone().name);
+    const QList<Kit::TextRun> runs = everythingText(zone().name);
+    if (m_everything->text()->runs().at(1).text != runs.at(1).text)
+        m_everything->text()->setRuns(runs);
+
+    const auto entry = store().stats().constFind(AppStore::statsKey(zone().id, StatRange::h24));
+    const bool figures = entry != store().stats().constEnd() && entry->value;
+    if (figures) {
+        const Totals& now = entry->value->current;
+        m_riskRate->setText(Figures::percent(Figures::cacheRate(now)) + QStringLiteral(" cache hit rate"));
+        m_riskCount->setText(QStringLiteral("About ") + Fmt::compact(now.cached) + QStringLiteral(" cached requests a day"));
+    }
+    m_risk->setVisible(m_mode == 0 && figures);
+
+    m_confirm->sync();
+    m_notify->sync();
+
+    const AppStore::PurgeState& state = store().purgeState();
+    const bool done = state.kind == AppStore::PurgeState::Kind::done;
+    const bool failed = state.kind == AppStore::PurgeState::Kind::failed;
+    if (done && m_done->text()->text() != state.message)
+        m_done->text()->setPlainText(state.message);
+    if (failed && m_failed->message() != state.message)
+        m_failed->setMessage(state.message);
+    m_done->setVisible(done);
+    m_failed->setVisible(failed);
+
+    syncButton();
+}
+
+void PurgeView::syncButton() {
+    const bool running = store().purgeState().kind == AppStore::PurgeState::Kind::running;
+    m_purge->setTitle(running ? QStringLiteral("Purging\u2026") : modes()[std::size_t(m_mode)].cta);
+    const bool enabled = canRun(store().purgeState(), store().canPurge(), m_mode, items(m_field->text()));
+    if (m_purge->isEnabled() != enabled)
+        m_purge->setEnabled(enabled);
+}
+
+// ---- Derived values -------------------------------------------------------------------------
+
+QStringList PurgeView::items(const QString& input) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= input.size(); ++i) {
+        if (i < input.size() && !isLineBreak(input[i].unicode()))
+            continue;
+        const QString line = trimBlanks(input.mid(start, i - start));
+        if (!line.isEmpty())
+            lines.append(line);
+        start = i + 1;
+    }
+    return lines;
+}
+
+bool PurgeView::canRun(const AppStore::PurgeState& state, bool canPurge, int mode, const QStringList& items) {
+    if (state.kind == AppStore::PurgeState::Kind::running || !canPurge)
+        return false;
+    return mode == 0 || !items.isEmpty();
+}
+
+Alert PurgeView::confirmation(int mode, const QString& zoneName, const QStringList& lines) {
+    Alert alert;
+    alert.message = modes()[std::size_t(mode)].cta + QStringLiteral(" for ") + zoneName + QLatin1Char('?');
+    if (mode == 0) {
+        alert.details = QStringLiteral("Every cached file will be removed.");
+    } else if (lines.size() <= kListedItems) {
+        alert.details = lines.join(QLatin1Char('\n'));
+    } else {
+        // A long list would push the buttons off the screen: the first lines, and all of them
+        // behind the details button.
+        alert.details = lines.mid(0, kListedItems).join(QLatin1Char('\n')) +
+                        QStringLiteral("\n\u2026 and %1 more").arg(lines.size() - kListedItems);
+        alert.detailedText = lines.join(QLatin1Char('\n'));
+    }
+    alert.buttons = {QStringLiteral("Purge"), QStringLiteral("Cancel")};
+    alert.cancelButton = 1;
+    return alert;
 }
