@@ -15,19 +15,6 @@ namespace {
 // What a formatter shows for a value that is not a finite number.
 const QString kNotANumber = QStringLiteral("\u2014");
 
-// printf's "%.<digits>f" in the C locale: "." as the decimal point in every locale, and the
-// rounding of the exact binary value that printf uses (2.5 -> "2", 1.25 -> "1.2"). Qt's own
-// number formatting rounds halves away from zero and is therefore not used here. The buffer
-// holds the longest finite double written in full (309 digits) with its sign and fraction.
-QString fixed(double value, int digits) {
-    std::array<char, 400> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::fixed, digits);
-    if (error != std::errc{})
-        return kNotANumber;
-    return QString::fromLatin1(buffer.data(), end - buffer.data());
-}
-
 // A finite whole number written in decimal without grouping. The value stays a double: a
 // conversion to a 64-bit integer would be undefined beyond its range, while "%.0f" of a whole
 // double writes exactly its digits. Adding 0.0 turns -0.0 (from rounding -0.4, say) into 0.
@@ -97,6 +84,19 @@ bool caseIgnorable(char32_t c) {
 }
 
 } // namespace
+
+// The C locale's "%.<digits>f": "." as the decimal point in every locale, and the rounding of
+// the exact binary value that printf uses (2.5 -> "2", 1.25 -> "1.2"). Qt's own number
+// formatting rounds halves away from zero and is therefore not used here. The buffer holds the
+// longest finite double written in full (309 digits) with its sign and fraction.
+QString fixed(double value, int digits) {
+    std::array<char, 400> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, digits);
+    if (error != std::errc{})
+        return kNotANumber;
+    return QString::fromLatin1(buffer.data(), end - buffer.data());
+}
 
 QString compact(double x) {
     if (!std::isfinite(x))
@@ -191,22 +191,25 @@ QString sslLabel(const QString& ssl) {
         return QStringLiteral("Off");
     if (ssl.isEmpty())
         return QStringLiteral("SSL");
+    // Any other mode is shown capitalised.
+    return capitalized(ssl);
+}
 
-    // Any other mode is shown capitalised: the first letter of each word upper case, the other
-    // letters lower case. A word ends at every character that is neither a letter nor
-    // case-ignorable, so "origin_pull" gives "Origin_Pull" and "3rd" gives "3Rd", while an
-    // apostrophe or a combining mark stays inside its word. Whole code points are cased (a
-    // surrogate pair stays together), and a letter whose upper case is longer, such as "ß",
-    // expands.
+QString capitalized(const QString& text) {
+    // A word ends at every character that is neither a letter nor case-ignorable, so
+    // "origin_pull" gives "Origin_Pull" and "3rd" gives "3Rd", while an apostrophe or a
+    // combining mark stays inside its word. Whole code points are cased (a surrogate pair stays
+    // together), and a letter whose upper case is longer, such as "ß", expands.
     QString label;
-    label.reserve(ssl.size());
+    label.reserve(text.size());
     bool inWord = false;
     qsizetype i = 0;
-    while (i < ssl.size()) {
+    while (i < text.size()) {
         const qsizetype length =
-            ssl.at(i).isHighSurrogate() && i + 1 < ssl.size() && ssl.at(i + 1).isLowSurrogate() ? 2
-                                                                                                : 1;
-        const QString codePoint = ssl.mid(i, length);
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        const QString codePoint = text.mid(i, length);
         label += inWord ? codePoint.toLower() : codePoint.toUpper();
         const char32_t c = codePoint.toUcs4().value(0);
         if (QChar::isLetter(c))

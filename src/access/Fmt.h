@@ -24,5 +24,11 @@ QString ago(const std::optional<QDateTime>& date,
 QString ttlLabel(qint64 ttl);
 // A zone's SSL mode as the overview names it: "Full (strict)", "Flexible", ...
 QString sslLabel(const QString& ssl);
+// printf's "%.<digits>f": "." in every locale and printf's rounding (2.5 -> "2", 9.96 -> "10.0"
+// with one digit); "—" for a value that is not finite.
+QString fixed(double value, int digits);
+// The first letter of each word upper case, the other letters lower case: "healthy" ->
+// "Healthy", "origin_pull" -> "Origin_Pull".
+QString capitalized(const QString& text);
 
 } // namespace Fmt
