@@ -62,6 +62,10 @@ public:
     struct Options {
         RootView::Factory factory = RootView::makeScreen;
         std::optional<QString> restBase; // a fake server's API root; none: nothing listens
+        std::optional<QString> r2Endpoint; // a fake R2 endpoint; none: the account's own
+        // A store that saves its preferences (in the harness's folder) and its tokens (in the
+        // secret store): what a saved token needs to be applied.
+        bool persist = false;
     };
 
     Harness();
