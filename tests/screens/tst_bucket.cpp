@@ -3,7 +3,7 @@
 // overrides, going into a folder and up, the dashboard link, "Load more" against the fake R2
 // endpoint (one page at a time, the button disabled while it loads), and a picture.
 
-#include "LiveAccount.h"
+#include "AccountScreens.h"
 
 #include "kit/Buttons.h"
 #include "kit/Headers.h"
@@ -186,15 +186,11 @@ void TestBucket::bodyStates() {
     screentest::Harness h;
     h.sampleAccount();
     h.store().setBrowse(browse);
-    h.store().setRoute(route::Bucket{bucket});
-    h.show();
-    auto* view = h.screen<BucketView>();
+    auto* view = screentest::showOn<BucketView>(h, route::Bucket{bucket});
     QVERIFY(view);
 
     QCOMPARE(view->header()->trailing()->text(), "/" + browse.prefix);
-    QCOMPARE(view->errorNote()->isHidden(), error.isEmpty());
-    if (!error.isEmpty())
-        QCOMPARE(view->errorNote()->message(), error);
+    QCOMPARE(screentest::noteText(view->errorNote()), error);
     QCOMPARE(rowTitles(view->list()), rows);
     QCOMPARE(view->list()->isHidden(), rows.isEmpty());
     QCOMPARE(view->moreButton()->isHidden(), more.isEmpty());
@@ -204,7 +200,7 @@ void TestBucket::bodyStates() {
     }
     QCOMPARE(view->bodyText()->text().value_or(QString()), body);
     QCOMPARE(view->footerNote()->text(), footer);
-    h.savePng(QStringLiteral("bucket-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')));
+    h.savePng(screentest::pictureName(QStringLiteral("bucket")));
 }
 
 void TestBucket::untrustedKeysDrawOnOneLine() {
@@ -217,9 +213,7 @@ void TestBucket::untrustedKeysDrawOnOneLine() {
     screentest::Harness h;
     h.sampleAccount();
     h.store().setBrowse(browse);
-    h.store().setRoute(route::Bucket{bucket});
-    h.show();
-    auto* view = h.screen<BucketView>();
+    auto* view = screentest::showOn<BucketView>(h, route::Bucket{bucket});
     QCOMPARE(view->header()->trailing()->text(), QStringLiteral("/in\ufffdbox/"));
     QCOMPARE(view->list()->row(0).title, QStringLiteral("\ufffdgnp.exe/"));
     QCOMPARE(view->list()->row(1).title, QStringLiteral("invoice\ufffdfdp.exe"));
@@ -241,9 +235,7 @@ void TestBucket::intoAFolderAndUp() {
     screentest::Harness h;
     h.sampleAccount();
     h.store().setBrowse(browse);
-    h.store().setRoute(route::Bucket{bucket});
-    h.show();
-    auto* view = h.screen<BucketView>();
+    auto* view = screentest::showOn<BucketView>(h, route::Bucket{bucket});
 
     // A file opens nothing.
     QTest::mouseClick(view->list(), Qt::LeftButton, {}, view->list()->rowRect(1).center());
@@ -270,9 +262,7 @@ void TestBucket::dashboardPath() {
     screentest::Harness h;
     h.sampleAccount();
     h.store().setBrowse(BrowseState(bucket));
-    h.store().setRoute(route::Bucket{bucket});
-    h.show();
-    auto* view = h.screen<BucketView>();
+    auto* view = screentest::showOn<BucketView>(h, route::Bucket{bucket});
     QCOMPARE(view->dashboardLink()->path(), QStringLiteral("a/r2/default/buckets/media"));
     h.store().setAccounts({});
     h.settle();
@@ -288,9 +278,7 @@ void TestBucket::aThousandObjects() {
     screentest::Harness h;
     h.sampleAccount();
     h.store().setBrowse(browse);
-    h.store().setRoute(route::Bucket{bucket});
-    h.show();
-    auto* view = h.screen<BucketView>();
+    auto* view = screentest::showOn<BucketView>(h, route::Bucket{bucket});
     Kit::PaintedList* list = view->list();
     QCOMPARE(list->rowCount(), 1001);
     QCOMPARE(list->row(1000).title, QStringLiteral("file-0999.bin"));

@@ -3,7 +3,7 @@
 // bucket rows, the dashboard link, and a click on a bucket that opens the browser and lists the
 // bucket's root through the fake R2 endpoint with one signed request.
 
-#include "LiveAccount.h"
+#include "AccountScreens.h"
 
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
@@ -139,17 +139,11 @@ void TestR2::states() {
 
     screentest::Harness h;
     h.sampleAccount();
-    if (!account)
-        h.store().setAccounts({});
     h.store().setR2(r2);
-    h.store().setRoute(route::R2{});
-    h.show();
-    auto* view = h.screen<R2View>();
+    auto* view = screentest::showOn<R2View>(h, route::R2{}, account);
     QVERIFY(view);
 
-    QCOMPARE(view->errorNote()->isHidden(), error.isEmpty());
-    if (!error.isEmpty())
-        QCOMPARE(view->errorNote()->message(), error);
+    QCOMPARE(screentest::noteText(view->errorNote()), error);
     QCOMPARE(view->amountLine()->text(), amount);
     QCOMPARE(view->shareLine()->text(), share);
     QCOMPARE(view->costLine()->text(), cost);
@@ -218,9 +212,7 @@ void TestR2::bucketRows() {
 void TestR2::dashboardPath() {
     screentest::Harness h;
     h.sampleAccount();
-    h.store().setRoute(route::R2{});
-    h.show();
-    auto* view = h.screen<R2View>();
+    auto* view = screentest::showOn<R2View>(h, route::R2{});
     QCOMPARE(view->dashboardLink()->path(), QStringLiteral("a/r2/overview"));
     h.store().setAccounts({});
     h.settle();

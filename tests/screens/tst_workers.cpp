@@ -3,7 +3,7 @@
 // states (loading, no account, errors, analytics failure, empty sections), the dashboard link,
 // and the amber ring of a flagged tag as drawn.
 
-#include "ScreenHarness.h"
+#include "AccountScreens.h"
 
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
@@ -201,20 +201,12 @@ void TestWorkers::bodyStates() {
 
     screentest::Harness h;
     h.sampleAccount();
-    if (!account)
-        h.store().setAccounts({});
     h.store().setWorkers(workers);
-    h.store().setRoute(route::Workers{});
-    h.show();
-    auto* view = h.screen<WorkersView>();
+    auto* view = screentest::showOn<WorkersView>(h, route::Workers{}, account);
     QVERIFY(view);
 
-    QCOMPARE(view->errorNote()->isHidden(), error.isEmpty());
-    if (!error.isEmpty())
-        QCOMPARE(view->errorNote()->message(), error);
-    QCOMPARE(view->analyticsNote()->isHidden(), analytics.isEmpty());
-    if (!analytics.isEmpty())
-        QCOMPARE(view->analyticsNote()->message(), analytics);
+    QCOMPARE(screentest::noteText(view->errorNote()), error);
+    QCOMPARE(screentest::noteText(view->analyticsNote()), analytics);
     QCOMPARE(view->bodyText()->text().value_or(QString()), body);
     const QStringList titles{QStringLiteral("WORKERS \u00b7 24H"), QStringLiteral("PAGES"), QStringLiteral("TUNNELS")};
     for (int i = 0; i < 3; ++i) {
@@ -229,15 +221,13 @@ void TestWorkers::bodyStates() {
         QCOMPARE(view->sectionList(i)->rowCount(), counts[i].toInt());
         QVERIFY(!view->sectionList(i)->clickable());
     }
-    h.savePng(QStringLiteral("workers-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(':')));
+    h.savePng(screentest::pictureName(QStringLiteral("workers")));
 }
 
 void TestWorkers::dashboardPath() {
     screentest::Harness h;
     h.sampleAccount();
-    h.store().setRoute(route::Workers{});
-    h.show();
-    auto* view = h.screen<WorkersView>();
+    auto* view = screentest::showOn<WorkersView>(h, route::Workers{});
     QCOMPARE(view->dashboardLink()->path(), QStringLiteral("a/workers-and-pages"));
     h.store().setAccounts({});
     h.settle();

@@ -110,8 +110,7 @@ BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
     m_header = new SubHeader(Kit::oneLine(m_name), QString(), QStringLiteral("/"), true, [this] { store().browseUp(); });
     Screen* frame = setScaffold(m_header, nullptr);
 
-    m_error = new ErrorNote(QString());
-    m_error->hide();
+    m_error = hiddenErrorNote();
     frame->addContent(m_error);
 
     m_list = new Kit::PaintedList;

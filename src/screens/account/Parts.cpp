@@ -1,8 +1,10 @@
 #include "screens/account/Parts.h"
 
+#include "kit/Cards.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/Pills.h"
+#include "kit/RowDecor.h"
 
 #include <QBoxLayout>
 
@@ -37,6 +39,31 @@ void BodyText::setText(const std::optional<QString>& text) {
 
 std::optional<QString> BodyText::text() const {
     return isHidden() ? std::nullopt : std::optional<QString>(m_line->text());
+}
+
+Section section(const QString& title) {
+    Section part;
+    part.box = new QWidget;
+    auto* stack = new QVBoxLayout(part.box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    part.label = new SectionLabel(title, QStringLiteral("0"));
+    part.list = new Kit::PaintedList;
+    part.list->setMono(false, true);
+    part.list->setPainter(std::make_shared<Kit::DecorPainter>());
+    part.list->hide();
+    part.text = new BodyText;
+    stack->addWidget(part.label);
+    stack->addWidget(part.list);
+    stack->addWidget(part.text);
+    part.box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return part;
+}
+
+ErrorNote* hiddenErrorNote() {
+    auto* note = new ErrorNote(QString());
+    note->hide();
+    return note;
 }
 
 void showError(ErrorNote* note, const std::optional<QString>& message) {

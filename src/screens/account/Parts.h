@@ -5,6 +5,7 @@
 // has something to say, an inset box, and setters that compare before they write.
 
 #include "kit/Meters.h"
+#include "kit/PaintedList.h"
 #include "kit/Text.h"
 
 #include <QMargins>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class ErrorNote;
+class SectionLabel;
 
 namespace AccountParts {
 
@@ -34,6 +36,18 @@ private:
     Kit::TextLine* m_line;
 };
 
+// A list section: the caption over a painted list of decorated rows (`Kit::RowDecor`, subtitles
+// monospaced), or over a text in its place; the list starts hidden.
+struct Section {
+    QWidget* box = nullptr;
+    SectionLabel* label = nullptr;
+    Kit::PaintedList* list = nullptr;
+    BodyText* text = nullptr;
+};
+Section section(const QString& title);
+
+// An error note, hidden until `showError` gives it a message.
+ErrorNote* hiddenErrorNote();
 // Shows the note with the message, or hides it.
 void showError(ErrorNote* note, const std::optional<QString>& message);
 // Shows or hides a widget, touching it only when that changes.

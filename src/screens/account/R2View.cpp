@@ -115,8 +115,7 @@ R2View::Look R2View::look(const Loadable<R2Data>& r2, bool hasAccount) {
 R2View::R2View(ScreenContext context, QWidget* parent) : ScreenView(std::move(context), parent) {
     Screen* frame = setScaffold(makeTopHeader(QStringLiteral("R2 "), QStringLiteral("storage")), makeAccountTabs(1));
 
-    m_error = new ErrorNote(QString());
-    m_error->hide();
+    m_error = hiddenErrorNote();
     frame->addContent(m_error);
     frame->addContent(storageTile());
 
@@ -125,22 +124,12 @@ R2View::R2View(ScreenContext context, QWidget* parent) : ScreenView(std::move(co
     tiles->add(opsTile(QStringLiteral("Class B ops"), QStringLiteral("10M"), m_countB, m_meterB));
     frame->addContent(tiles);
 
-    auto* section = new QWidget;
-    auto* stack = new QVBoxLayout(section);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    m_label = new SectionLabel(QStringLiteral("Buckets"), QStringLiteral("0"));
-    m_buckets = new Kit::PaintedList;
-    m_buckets->setMono(false, true);
-    m_buckets->setPainter(std::make_shared<Kit::DecorPainter>());
+    const Section buckets = section(QStringLiteral("Buckets"));
+    m_label = buckets.label;
+    m_buckets = buckets.list;
     m_buckets->setOnActivate([this](const QString& name) { store().openBucket(name); });
-    m_buckets->hide();
-    m_listText = new BodyText;
-    stack->addWidget(m_label);
-    stack->addWidget(m_buckets);
-    stack->addWidget(m_listText);
-    section->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    frame->addContent(section);
+    m_listText = buckets.text;
+    frame->addContent(buckets.box);
 
     frame->addFooter(new FooterNote(QStringLiteral("Egress is free on R2"), false), 1);
     m_link = makeDashboardLink(QStringLiteral("Open R2"), QStringLiteral("/r2/overview"), true);

@@ -24,8 +24,8 @@ const QString kDot = QStringLiteral(" \u00b7 ");
 const std::array<QString, 3> kTitles{QStringLiteral("Workers \u00b7 24h"), QStringLiteral("Pages"),
                                      QStringLiteral("Tunnels")};
 
-template <class T, class F> WorkersView::Section sectionOf(const std::vector<T>& items, F row) {
-    WorkersView::Section section{QString::number(items.size()), {}};
+template <class T, class F> WorkersView::Rows sectionOf(const std::vector<T>& items, F row) {
+    WorkersView::Rows section{QString::number(items.size()), {}};
     section.rows.reserve(items.size());
     for (const T& item : items)
         section.rows.push_back(row(item));
@@ -86,7 +86,7 @@ WorkersView::Look WorkersView::look(const Loadable<WorkersData>& workers, bool h
     if (const std::optional<WorkersData>& value = workers.value) {
         if (value->analyticsError)
             look.analyticsError = QStringLiteral("Worker analytics unavailable: ") + *value->analyticsError;
-        look.sections = std::array<Section, 3>{
+        look.sections = std::array<Rows, 3>{
             sectionOf(value->workers, &WorkersView::workerRow),
             sectionOf(value->pages, [&now](const PageRow& p) { return pageRow(p, now); }),
             sectionOf(value->tunnels, &WorkersView::tunnelRow),
@@ -101,14 +101,13 @@ WorkersView::Look WorkersView::look(const Loadable<WorkersData>& workers, bool h
 WorkersView::WorkersView(ScreenContext context, QWidget* parent) : ScreenView(std::move(context), parent) {
     Screen* frame = setScaffold(makeTopHeader(QStringLiteral("Workers "), QStringLiteral("and Pages")), makeAccountTabs(2));
 
-    m_error = new ErrorNote(QString());
-    m_error->hide();
+    m_error = hiddenErrorNote();
     frame->addContent(m_error);
-    m_analytics = new ErrorNote(QString());
-    m_analytics->hide();
+    m_analytics = hiddenErrorNote();
     frame->addContent(m_analytics);
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
         m_parts[i] = section(kTitles[i]);
+        m_parts[i].box->hide();
         frame->addContent(m_parts[i].box);
     }
     m_bodyText = new BodyText(20);
@@ -119,24 +118,16 @@ WorkersView::WorkersView(ScreenContext context, QWidget* parent) : ScreenView(st
     frame->addFooter(m_link);
 }
 
-WorkersView::Part WorkersView::section(const QString& title) {
-    Part part;
-    part.box = new QWidget;
-    auto* stack = new QVBoxLayout(part.box);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    part.label = new SectionLabel(title, QStringLiteral("0"));
-    part.list = new Kit::PaintedList;
-    part.list->setMono(false, true);
-    part.list->setPainter(std::make_shared<Kit::DecorPainter>());
-    part.list->hide();
-    part.none = new BodyText;
-    stack->addWidget(part.label);
-    stack->addWidget(part.list);
-    stack->addWidget(part.none);
-    part.box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    part.box->hide();
-    return part;
+SectionLabel* WorkersView::sectionLabel(int i) const {
+    return m_parts[std::size_t(i)].label;
+}
+
+Kit::PaintedList* WorkersView::sectionList(int i) const {
+    return m_parts[std::size_t(i)].list;
+}
+
+BodyText* WorkersView::noneText(int i) const {
+    return m_parts[std::size_t(i)].text;
 }
 
 void WorkersView::appeared() {
@@ -154,15 +145,15 @@ void WorkersView::sync() {
     showError(m_error, look.error);
     showError(m_analytics, look.analyticsError);
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
-        Part& part = m_parts[i];
+        Section& part = m_parts[i];
         setShown(part.box, look.sections.has_value());
         if (!look.sections)
             continue;
-        Section& section = (*look.sections)[i];
-        part.label->setTexts(kTitles[i], section.count);
-        part.none->setText(section.rows.empty() ? std::optional<QString>(QStringLiteral("None")) : std::nullopt);
-        setShown(part.list, !section.rows.empty());
-        part.list->setRows(std::move(section.rows));
+        Rows& shown = (*look.sections)[i];
+        part.label->setTexts(kTitles[i], shown.count);
+        part.text->setText(shown.rows.empty() ? std::optional<QString>(QStringLiteral("None")) : std::nullopt);
+        setShown(part.list, !shown.rows.empty());
+        part.list->setRows(std::move(shown.rows));
     }
     m_bodyText->setText(look.bodyText);
     m_link->setPath((account ? account->id : QString()) + QStringLiteral("/workers-and-pages"));

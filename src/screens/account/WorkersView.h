@@ -8,6 +8,7 @@
 #include "access/Values.h"
 #include "kit/PaintedList.h"
 #include "screens/ScreenView.h"
+#include "screens/account/Parts.h"
 
 #include <QDateTime>
 
@@ -17,10 +18,6 @@
 
 class DashboardLink;
 class ErrorNote;
-class SectionLabel;
-namespace AccountParts {
-class BodyText;
-}
 
 class WorkersView : public ScreenView {
     Q_OBJECT
@@ -28,7 +25,7 @@ public:
     explicit WorkersView(ScreenContext context, QWidget* parent = nullptr);
 
     // One section as drawn: its count, and its rows or "None".
-    struct Section {
+    struct Rows {
         QString count;
         std::vector<Kit::ListRow> rows;
     };
@@ -36,7 +33,7 @@ public:
     struct Look {
         std::optional<QString> error;
         std::optional<QString> analyticsError; // the whole note's text
-        std::optional<std::array<Section, 3>> sections; // Workers, Pages, Tunnels
+        std::optional<std::array<Rows, 3>> sections; // Workers, Pages, Tunnels
         std::optional<QString> bodyText; // while nothing is held
     };
     static Look look(const Loadable<WorkersData>& workers, bool hasAccount, const QDateTime& now);
@@ -51,9 +48,9 @@ public:
     // ---- For tests ----
     ErrorNote* errorNote() const { return m_error; }
     ErrorNote* analyticsNote() const { return m_analytics; }
-    SectionLabel* sectionLabel(int i) const { return m_parts[std::size_t(i)].label; }
-    Kit::PaintedList* sectionList(int i) const { return m_parts[std::size_t(i)].list; }
-    AccountParts::BodyText* noneText(int i) const { return m_parts[std::size_t(i)].none; }
+    SectionLabel* sectionLabel(int i) const;
+    Kit::PaintedList* sectionList(int i) const;
+    AccountParts::BodyText* noneText(int i) const;
     AccountParts::BodyText* bodyText() const { return m_bodyText; }
     DashboardLink* dashboardLink() const { return m_link; }
 
@@ -62,18 +59,11 @@ protected:
     void appeared() override;
 
 private:
-    struct Part {
-        QWidget* box = nullptr;
-        SectionLabel* label = nullptr;
-        Kit::PaintedList* list = nullptr;
-        AccountParts::BodyText* none = nullptr;
-    };
     static QCoro::Task<> load(TaskGuard<WorkersView> self);
-    Part section(const QString& title);
 
     ErrorNote* m_error;
     ErrorNote* m_analytics;
-    std::array<Part, 3> m_parts;
+    std::array<AccountParts::Section, 3> m_parts;
     AccountParts::BodyText* m_bodyText;
     DashboardLink* m_link;
 };

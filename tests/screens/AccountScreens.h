@@ -1,18 +1,45 @@
 #pragma once
 
-// A screens harness whose store talks to the fake Cloudflare API and a fake R2 endpoint that
-// checks every request's signature: a token for the account "acc-1" is saved (in the test's own
-// keyring, emptied of Orvex's items before and after) and the refresh that follows has run to
-// its end.
+// What the account screens' tests share: showing a route on the sample account, reading an
+// error note, and a harness signed in against the fake servers.
 
 #include "ScreenHarness.h"
 
 #include "core/AccountFixture.h"
+#include "kit/Pills.h"
+
+#include <QRegularExpression>
 
 #include <memory>
 
 namespace screentest {
 
+// Shows the route on the sample account (with its account list emptied when `account` is false)
+// and hands back the screen, null when another one is shown.
+template <class S> S* showOn(Harness& h, const Route& route, bool account = true) {
+    if (!account)
+        h.store().setAccounts({});
+    h.store().setRoute(route);
+    h.show();
+    return h.screen<S>();
+}
+
+// A picture's name for the current data row: "bucket-listed-a-further-page".
+inline QString pictureName(const QString& screen) {
+    QString tag = QString::fromLatin1(QTest::currentDataTag()).toLower();
+    tag.replace(QRegularExpression(QStringLiteral("[^a-z0-9.]+")), QStringLiteral("-"));
+    return screen + QLatin1Char('-') + tag;
+}
+
+// The message of a note shown; empty while it is hidden.
+inline QString noteText(const ErrorNote* note) {
+    return note->isHidden() ? QString() : note->message();
+}
+
+// A screens harness whose store talks to the fake Cloudflare API and a fake R2 endpoint that
+// checks every request's signature: a token for the account "acc-1" is saved (in the test's own
+// keyring, emptied of Orvex's items before and after) and the refresh that follows has run to
+// its end.
 struct LiveAccount {
     LiveAccount() { fixture::clearKeychain(); }
     ~LiveAccount() {
