@@ -24,6 +24,15 @@ template <class S> S* showOn(Harness& h, const Route& route, bool account = true
     return h.screen<S>();
 }
 
+// Grouped counts as the United States write them ("18,204") while it lives.
+struct UsLocale {
+    QLocale saved;
+    UsLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~UsLocale() { QLocale::setDefault(saved); }
+    UsLocale(const UsLocale&) = delete;
+    UsLocale& operator=(const UsLocale&) = delete;
+};
+
 // A picture's name for the current data row: "bucket-listed-a-further-page".
 inline QString pictureName(const QString& screen) {
     QString tag = QString::fromLatin1(QTest::currentDataTag()).toLower();

@@ -39,8 +39,6 @@ QStringList rowTitles(const Kit::PaintedList* list) {
 class TestBucket : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
     void titles_data();
     void titles();
     void sizeText_data();
@@ -56,17 +54,8 @@ private Q_SLOTS:
     void loadMoreListsOnePageAtATime();
 
 private:
-    QLocale m_locale;
+    screentest::UsLocale m_locale;
 };
-
-void TestBucket::initTestCase() {
-    m_locale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-}
-
-void TestBucket::cleanupTestCase() {
-    QLocale::setDefault(m_locale);
-}
 
 void TestBucket::titles_data() {
     QTest::addColumn<QString>("prefix");

@@ -44,8 +44,6 @@ double drawn(const Meter* meter) {
 class TestR2 : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
     void states_data();
     void states();
     void bucketRows_data();
@@ -55,17 +53,8 @@ private Q_SLOTS:
     void clickOpensTheBucket();
 
 private:
-    QLocale m_locale;
+    screentest::UsLocale m_locale;
 };
-
-void TestR2::initTestCase() {
-    m_locale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // grouped counts: 18,204
-}
-
-void TestR2::cleanupTestCase() {
-    QLocale::setDefault(m_locale);
-}
 
 void TestR2::states_data() {
     QTest::addColumn<Loadable<R2Data>>("r2");
