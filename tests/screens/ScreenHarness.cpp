@@ -67,10 +67,11 @@ Harness::Harness() : Harness(Options{}) {}
 
 Harness::Harness(Options options) {
     StoreEnvironment env;
-    env.prefsPath = m_dir.filePath(QStringLiteral("prefs.json"));
+    env.prefsPath = prefsPath();
     env.autostartDir = m_dir.filePath(QStringLiteral("autostart"));
     env.restBase = options.restBase.value_or(QStringLiteral("http://127.0.0.1:9/client/v4"));
     env.r2Endpoint = options.r2Endpoint;
+    env.exportSink = options.exportSink;
     FakeSeams* fake = &m_fake;
     env.now = [fake] { return fake->clock; };
     m_store = std::make_unique<AppStore>(options.persist, env);

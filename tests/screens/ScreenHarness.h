@@ -13,6 +13,7 @@
 //     h.savePng(QStringLiteral("traffic"));   // <build>/tests/screens/traffic.png
 
 #include "core/AppStore.h"
+#include "core/ExportSink.h"
 #include "core/Updater.h"
 #include "screens/RootView.h"
 #include "screens/Seams.h"
@@ -63,8 +64,9 @@ public:
         RootView::Factory factory = RootView::makeScreen;
         std::optional<QString> restBase; // a fake server's API root; none: nothing listens
         std::optional<QString> r2Endpoint; // a fake R2 endpoint; none: the account's own
-        // A store that saves its preferences (in the harness's folder) and its tokens (in the
-        // secret store): what a saved token needs to be applied.
+        std::shared_ptr<ExportSink> exportSink; // where zone files go; none: exports are not offered
+        // A store that persists (preferences in the harness's folder, tokens in the keyring), as
+        // tests need that apply a token with saveToken() to talk to `restBase`.
         bool persist = false;
     };
 
@@ -75,6 +77,8 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     AppStore& store() { return *m_store; }
+    // The preferences file of a persisting store.
+    QString prefsPath() const { return m_dir.filePath(QStringLiteral("prefs.json")); }
     FakeSeams& fake() { return m_fake; }
     InertUpdater& updater() { return m_updater; }
     RootView& root() { return *m_root; }
