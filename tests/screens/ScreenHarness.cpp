@@ -73,6 +73,7 @@ Harness::Harness(Options options) {
     env.prefsPath = prefsPath();
     env.autostartDir = m_dir.filePath(QStringLiteral("autostart"));
     env.restBase = options.restBase.value_or(QStringLiteral("http://127.0.0.1:9/client/v4"));
+    env.r2Endpoint = options.r2Endpoint;
     env.exportSink = options.exportSink;
     FakeSeams* fake = &m_fake;
     env.now = [fake] { return fake->clock; };
