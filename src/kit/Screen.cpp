@@ -4,6 +4,7 @@
 #include "kit/Palette.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -74,6 +75,40 @@ void FooterBar::paintEvent(QPaintEvent*) {
     paintShadows(painter, this);
 }
 
+namespace {
+
+// The flat body's place between the tabs and the footer bar: the body keeps its natural height
+// from the top, at least the place's height; what does not fit is cut off at the bottom, where a
+// layout would squeeze every row instead.
+class FlatPlace : public QWidget {
+public:
+    explicit FlatPlace(QWidget* body) : m_body(body) {
+        body->setParent(this);
+        body->installEventFilter(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_body && event->type() == QEvent::LayoutRequest)
+            place();
+        return false;
+    }
+
+private:
+    void place() {
+        const QLayout* layout = m_body->layout();
+        const int natural = layout && layout->hasHeightForWidth()
+                                ? layout->totalHeightForWidth(width())
+                                : m_body->sizeHint().height();
+        m_body->setGeometry(0, 0, width(), std::max(height(), natural));
+    }
+
+    QWidget* m_body;
+};
+
+} // namespace
+
 QWidget* tabsSlot(Seg* seg) {
     auto* slot = new QWidget;
     auto* box = new QVBoxLayout(slot);
@@ -105,7 +140,7 @@ Screen::Screen(QWidget* header, QWidget* tabs, QWidget* parent)
     if (m_tabs)
         stack->addWidget(m_tabs);
     if (Kit::_flat) {
-        stack->addWidget(m_body, 1);
+        stack->addWidget(new Kit::FlatPlace(m_body), 1);
     } else {
         m_scroll = new QScrollArea;
         m_scroll->setFrameShape(QFrame::NoFrame);

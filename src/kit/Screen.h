@@ -2,7 +2,8 @@
 
 // The scaffold of every screen of the popover: header, tabs, body and footer bar inside the
 // fixed 380 × 604 frame on white. The body scrolls (without visible scroll bars) unless the
-// kit is flat (`Kit::_flat`, the screenshot mode), in which case it is laid out from the top.
+// kit is flat (`Kit::_flat`, the screenshot mode), in which case it is laid out from the top at
+// its natural height and a body taller than the frame is cut off at the footer bar.
 
 #include "kit/Shapes.h"
 

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void footerBarAndHairline();
     void tallBodyScrollsWithoutBars();
     void flatBodyStartsAtTheTop();
+    void tallFlatBodyIsCutOff();
     void headerMinimumHeight();
     void titleStaysOnOneLine();
     void titleLineIsAsTallAsThePlainFace_data();
@@ -215,8 +216,31 @@ void TestScaffold::flatBodyStartsAtTheTop() {
     kittest::layOut(&screen);
     QVERIFY(!screen.scrollArea());
     QCOMPARE(first->mapTo(&screen, QPoint(0, 0)), QPoint(14, 54));
-    QCOMPARE(screen.body()->geometry().top(), 52);
-    QCOMPARE(screen.body()->geometry().bottom() + 1, screen.footer()->geometry().top());
+    const QRect body(screen.body()->mapTo(&screen, QPoint(0, 0)), screen.body()->size());
+    QCOMPARE(body.top(), 52);
+    QCOMPARE(body.bottom() + 1, screen.footer()->geometry().top());
+}
+
+// A flat body taller than the frame keeps every child at its height, 12 apart, from the top;
+// what lies below the footer bar is cut off, nothing is squeezed.
+void TestScaffold::tallFlatBodyIsCutOff() {
+    Kit::_flat = true;
+    Screen screen(strip(52), nullptr);
+    Kit::_flat = false;
+    std::vector<QWidget*> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.push_back(block(100));
+        screen.addContent(blocks.back());
+    }
+    kittest::layOut(&screen);
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(blocks[std::size_t(i)]->height(), 100);
+        QCOMPARE(blocks[std::size_t(i)]->mapTo(&screen, QPoint(0, 0)), QPoint(14, 54 + 112 * i));
+    }
+    const QWidget* place = screen.body()->parentWidget();
+    QCOMPARE(place->geometry().top(), 52);
+    QCOMPARE(place->geometry().bottom() + 1, screen.footer()->geometry().top());
+    QVERIFY(screen.body()->height() > place->height());
 }
 
 void TestScaffold::headerMinimumHeight() {

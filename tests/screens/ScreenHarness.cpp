@@ -67,13 +67,14 @@ Harness::Harness() : Harness(Options{}) {}
 
 Harness::Harness(Options options) {
     StoreEnvironment env;
-    env.prefsPath = m_dir.filePath(QStringLiteral("prefs.json"));
+    env.prefsPath = prefsPath();
     env.autostartDir = m_dir.filePath(QStringLiteral("autostart"));
     env.restBase = options.restBase.value_or(QStringLiteral("http://127.0.0.1:9/client/v4"));
     FakeSeams* fake = &m_fake;
     env.now = [fake] { return fake->clock; };
-    m_store = std::make_unique<AppStore>(false, env);
-    m_root = std::make_unique<RootView>(*m_store, m_updater, m_fake.seams(), nullptr, std::move(options.factory));
+    m_store = std::make_unique<AppStore>(options.persist, env);
+    Updater& updater = options.updater ? *options.updater : m_updater;
+    m_root = std::make_unique<RootView>(*m_store, updater, m_fake.seams(), nullptr, std::move(options.factory));
 }
 
 Harness::~Harness() {

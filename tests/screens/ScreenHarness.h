@@ -62,6 +62,10 @@ public:
     struct Options {
         RootView::Factory factory = RootView::makeScreen;
         std::optional<QString> restBase; // a fake server's API root; none: nothing listens
+        // A store that saves its preferences (to the harness's own file) and its tokens (to the
+        // test run's keyring), as the program's does.
+        bool persist = false;
+        Updater* updater = nullptr; // none: an inert updater (updates off)
     };
 
     Harness();
@@ -73,6 +77,8 @@ public:
     AppStore& store() { return *m_store; }
     FakeSeams& fake() { return m_fake; }
     InertUpdater& updater() { return m_updater; }
+    // The preferences file of a persisting store.
+    QString prefsPath() const { return m_dir.filePath(QStringLiteral("prefs.json")); }
     RootView& root() { return *m_root; }
     template <class S> S* screen() const { return qobject_cast<S*>(m_root->screen()); }
 
