@@ -59,7 +59,7 @@ QByteArray CFClient::bodyBytes(const QJsonObject& body) {
 }
 
 QCoro::Task<http::Reply> CFClient::send(CFClient client, QString method, QString path, Query query,
-                                        std::optional<QByteArray> body) {
+                                        std::optional<QByteArray> body, bool readOnly) {
     http::Request request;
     request.method = method.toLatin1();
     request.url = requestUrl(client.m_base, path, query);
@@ -72,6 +72,7 @@ QCoro::Task<http::Reply> CFClient::send(CFClient client, QString method, QString
             {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     request.body = std::move(body);
     request.timeout = client.m_timeout;
+    request.readOnly = readOnly;
     request.caCertificates = client.m_caCertificates;
     co_return co_await http::fetch(std::move(request));
 }
@@ -81,7 +82,17 @@ QCoro::Task<QString> CFClient::textOf(CFClient client, QString path) {
         co_await send(std::move(client), QStringLiteral("GET"), std::move(path), {}, std::nullopt);
     if (reply.status >= 400)
         throw CFAPIError(reply.status, std::nullopt, httpStatusMessage(reply.status));
+    throwIfRefusal(reply);
     co_return decodeUtf8Lossy(reply.body);
+}
+
+void CFClient::throwIfRefusal(const http::Reply& reply) {
+    const std::optional<QJsonObject> object = json::parseObject(reply.body);
+    if (!object || object->value(QLatin1String("success")) != QJsonValue(false))
+        return;
+    throwEnvelopeError(reply);
+    throw CFAPIError(reply.status, std::nullopt,
+                     QStringLiteral("Cloudflare refused the request without saying why."));
 }
 
 void CFClient::throwRefused(int status, const std::optional<std::vector<CFError>>& errors) {
@@ -115,6 +126,11 @@ void CFClient::throwGraphQLError(const QString& message) {
 
 void CFClient::throwAnalyticsFallback(const http::Reply& reply) {
     throwEnvelopeError(reply);
+    // A refusal with nothing to read: the status itself says what happened.
+    if ((reply.status == 401 || reply.status == 403) && reply.body.trimmed().isEmpty())
+        throw CFAPIError(
+            reply.status, std::nullopt,
+            QStringLiteral("This token can't read these analytics (HTTP %1).").arg(reply.status));
     throw CFAPIError(reply.status, std::nullopt, QStringLiteral("Unexpected analytics response"));
 }
 

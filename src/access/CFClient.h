@@ -57,7 +57,8 @@ public:
     const std::optional<QList<QSslCertificate>>& caCertificates() const { return m_caCertificates; }
 
     // GET of the path; the body as text (invalid UTF-8 replaced by U+FFFD). A status of 400 or
-    // above fails with "HTTP <status>" without looking at the body.
+    // above fails with "HTTP <status>" without looking at the body; a body below 400 that is a
+    // refusal in the envelope form ("success": false) fails with its first error entry.
     QCoro::Task<QString> text(QString path) const { return textOf(*this, std::move(path)); }
 
     // One REST request; the whole envelope when it decoded, says success and the status is below
@@ -100,9 +101,10 @@ public:
 
 private:
     // Sends one request: base + path, the query pairs sorted by key and percent-encoded, the
-    // bearer token, and the body (with its content type) when there is one.
+    // bearer token, and the body (with its content type) when there is one. A read-only request
+    // is handled as a GET whatever its method.
     static QCoro::Task<http::Reply> send(CFClient client, QString method, QString path, Query query,
-                                         std::optional<QByteArray> body);
+                                         std::optional<QByteArray> body, bool readOnly = false);
     // The JSON bytes of a body; RequestError when it holds a number JSON cannot carry.
     static QByteArray bodyBytes(const QJsonObject& body);
 
@@ -159,8 +161,9 @@ private:
         const QJsonObject body{{QStringLiteral("query"), query},
                                {QStringLiteral("variables"), variables}};
         const QByteArray bytes = bodyBytes(body);
+        // A query only reads.
         const http::Reply reply = co_await send(std::move(client), QStringLiteral("POST"),
-                                                QStringLiteral("/graphql"), {}, bytes);
+                                                QStringLiteral("/graphql"), {}, bytes, true);
         std::optional<Resp<T>> resp = json::decodeBytes<Resp<T>>(reply.body);
         const bool hasErrors = resp && resp->errors && !resp->errors->empty();
         if (resp && resp->data && !hasErrors)
@@ -197,8 +200,12 @@ private:
     // A GraphQL error: status 403 when the message names a missing authorisation, else 200.
     [[noreturn]] static void throwGraphQLError(const QString& message);
     // An analytics reply that is no GraphQL reply: the REST envelope's first error entry with the
-    // real status, else "Unexpected analytics response".
+    // real status; for a 401 or 403 without a body, that the token can't read the analytics;
+    // else "Unexpected analytics response".
     [[noreturn]] static void throwAnalyticsFallback(const http::Reply& reply);
+    // A text reply whose body is a REST envelope with "success" false: its first error entry,
+    // else a message of its own. Returns for any other body.
+    static void throwIfRefusal(const http::Reply& reply);
     // True when the body's top level is an object with a boolean "success" member.
     static bool isRestEnvelope(const QByteArray& body);
 

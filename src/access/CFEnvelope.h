@@ -32,16 +32,18 @@ struct CFError {
     }
 };
 
-// The paging block "result_info" of a REST list reply.
+// The paging block "result_info" of a REST list reply: page numbers for most lists, a cursor
+// to the next page for those that page by cursor (the R2 bucket list).
 struct ResultInfo {
     std::optional<qint64> page;
     std::optional<qint64> per_page;
     std::optional<qint64> total_count;
     std::optional<qint64> total_pages;
+    std::optional<QString> cursor;
 
     static ResultInfo decode(const json::Object& o) {
         return {o.opt<qint64>("page"), o.opt<qint64>("per_page"), o.opt<qint64>("total_count"),
-                o.opt<qint64>("total_pages")};
+                o.opt<qint64>("total_pages"), o.opt<QString>("cursor")};
     }
 };
 

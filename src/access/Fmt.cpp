@@ -191,22 +191,24 @@ QString sslLabel(const QString& ssl) {
         return QStringLiteral("Off");
     if (ssl.isEmpty())
         return QStringLiteral("SSL");
+    return capitalized(ssl);
+}
 
-    // Any other mode is shown capitalised: the first letter of each word upper case, the other
-    // letters lower case. A word ends at every character that is neither a letter nor
-    // case-ignorable, so "origin_pull" gives "Origin_Pull" and "3rd" gives "3Rd", while an
-    // apostrophe or a combining mark stays inside its word. Whole code points are cased (a
-    // surrogate pair stays together), and a letter whose upper case is longer, such as "ß",
-    // expands.
+QString capitalized(const QString& text) {
+    // The first letter of each word upper case, the other letters lower case. A word ends at
+    // every character that is neither a letter nor case-ignorable, so "origin_pull" gives
+    // "Origin_Pull" and "3rd" gives "3Rd", while an apostrophe or a combining mark stays inside
+    // its word. Whole code points are cased (a surrogate pair stays together), and a letter
+    // whose upper case is longer, such as "ß", expands.
     QString label;
-    label.reserve(ssl.size());
+    label.reserve(text.size());
     bool inWord = false;
     qsizetype i = 0;
-    while (i < ssl.size()) {
+    while (i < text.size()) {
         const qsizetype length =
-            ssl.at(i).isHighSurrogate() && i + 1 < ssl.size() && ssl.at(i + 1).isLowSurrogate() ? 2
-                                                                                                : 1;
-        const QString codePoint = ssl.mid(i, length);
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2
+                                                                                                  : 1;
+        const QString codePoint = text.mid(i, length);
         label += inWord ? codePoint.toLower() : codePoint.toUpper();
         const char32_t c = codePoint.toUcs4().value(0);
         if (QChar::isLetter(c))

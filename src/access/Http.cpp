@@ -58,11 +58,11 @@ private:
     qint64 m_position = 0;
 };
 
-// Hands the request to Qt. GET keeps Qt's own handling (it may go out again when a kept-alive
-// connection turns out closed); every other method goes out at most once, a write without a
-// body with an empty one-shot body.
+// Hands the request to Qt. GET and other reads keep Qt's own handling (they may go out again
+// when a kept-alive connection turns out closed); every other method goes out at most once, a
+// write without a body with an empty one-shot body.
 QNetworkReply* send(QNetworkRequest request, const Request& what) {
-    if (what.method == "GET")
+    if (what.method == "GET" || what.readOnly)
         return what.body ? network().sendCustomRequest(request, what.method, *what.body)
                          : network().sendCustomRequest(request, what.method);
     const QByteArray bytes = what.body.value_or(QByteArray());

@@ -26,6 +26,9 @@ struct Request {
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;
     std::chrono::milliseconds timeout = 30s;
+    // The request only reads, whatever its method (a GraphQL query is a POST): it is handled as
+    // a GET, so Qt may send it once more when its connection closes before any reply byte.
+    bool readOnly = false;
     // The authorities a TLS server's certificate must chain to, in place of the system's (tests
     // pass the authority of their local server); absent: the system's.
     std::optional<QList<QSslCertificate>> caCertificates;
@@ -43,7 +46,7 @@ struct Reply {
 // A header value with a control character, or an invalid address, throws RequestError and
 // nothing is sent. Redirects are followed only within the same origin.
 //
-// A write (any method but GET) goes out at most once: when its connection closes before a
+// A write (any method but GET, unless the request says it only reads) goes out at most once: when its connection closes before a
 // reply, the call fails with TransportError rather than sending it again. Replies are asked
 // for uncompressed, so that a body shorter than its announced length is always noticed.
 QCoro::Task<Reply> fetch(Request request);

@@ -71,6 +71,15 @@ QString failureMessage(int status, const std::optional<QString>& serverMessage) 
     return message;
 }
 
+// A reply below 400 that is no listing: the message of an S3 error document when it has one,
+// else a plain account of what came.
+QString notAListing(int status, const std::optional<QString>& serverMessage) {
+    if (serverMessage && !serverMessage->trimmed().isEmpty())
+        return *serverMessage;
+    return QStringLiteral("R2 answered with something that is not a bucket listing (HTTP %1).")
+        .arg(status);
+}
+
 // Runs on its own copy of the client, so the caller's value may go away while the request is
 // on the wire.
 QCoro::Task<S3Page> listObjects(S3Client client, QString bucket, QString prefix,
@@ -83,9 +92,13 @@ QCoro::Task<S3Page> listObjects(S3Client client, QString bucket, QString prefix,
 
     S3XML reader;
     reader.parse(reply.body);
-    if (reply.status < 400)
-        co_return reader.page();
-    throw S3Error(failureMessage(reply.status, reader.errorMessage()), reply.status);
+    if (reply.status >= 400)
+        throw S3Error(failureMessage(reply.status, reader.errorMessage()), reply.status);
+    // Anything but a whole listing (a proxy's HTML page, a body cut short, an error document)
+    // would otherwise read as an empty or partial folder.
+    if (!reader.isListing())
+        throw S3Error(notAListing(reply.status, reader.errorMessage()), reply.status);
+    co_return reader.page();
 }
 
 } // namespace

@@ -55,9 +55,12 @@ void S3XML::parse(const QByteArray& body) {
         }
     }
     // reader.hasError(): the parse stopped at a fault; what was collected stands.
+    m_wellFormed = !reader.hasError();
 }
 
 void S3XML::startElement(const QString& name) {
+    if (m_stack.isEmpty() && m_root.isEmpty())
+        m_root = name;
     m_stack.append(name);
     m_text.clear();
     if (name == u"Contents") {

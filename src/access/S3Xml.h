@@ -45,6 +45,9 @@ public:
 
     const S3Page& page() const { return m_page; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    // True when the body was a whole, well-formed ListObjectsV2 result: a document read to its
+    // end without a fault whose root element is "ListBucketResult".
+    bool isListing() const { return m_wellFormed && m_root == u"ListBucketResult"; }
 
     // An internet date-time with fractional seconds required and "Z" or a numeric offset
     // ("2024-05-06T07:08:09.123Z"), as a UTC instant; anything else is absent.
@@ -55,6 +58,8 @@ public:
 private:
     S3Page m_page;
     std::optional<QString> m_errorMessage;
+    QString m_root;            // the name of the document's root element
+    bool m_wellFormed = false; // parse() read the document to its end without a fault
     QStringList m_stack;
     QString m_text;
     QString m_key;

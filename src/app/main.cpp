@@ -1,6 +1,9 @@
 // Orvex's entry: the screenshot mode when asked for, else the tray application. Start-up runs in
-// this order: the screenshot check, the update front end, the store (preferences saved on change)
-// and its bootstrap, the popover, and the tray icon last.
+// this order: the screenshot check, the update front end, the store (preferences saved on change),
+// the popover and the tray icon, and, once the event loop runs, the store's bootstrap. The
+// bootstrap reads the keyring on a worker thread, which loads the secret store's library and
+// opens a bus connection of its own: that waits until the window (or the tray icon) is up, so
+// the first frame does not share the processor with it.
 
 #include "app/AppDelegate.h"
 #include "app/FileExportSink.h"
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     // Before anything else: the screenshot mode neither reads the preferences nor touches the
@@ -38,12 +42,13 @@ int main(int argc, char* argv[]) {
         StoreEnvironment environment;
         environment.exportSink = std::make_shared<FileExportSink>();
         AppStore store(true, environment);
-        detach(store.bootstrap(), QStringLiteral("Start-up"));
 
         AppDelegate shell(store, updates);
         QObject::connect(&shell, &AppDelegate::quitRequested, &app, &QApplication::quit,
                          Qt::QueuedConnection);
         shell.launch(QSystemTrayIcon::isSystemTrayAvailable());
+        QTimer::singleShot(0, &store,
+                           [&store] { detach(store.bootstrap(), QStringLiteral("Start-up")); });
 
         status = QApplication::exec();
     }

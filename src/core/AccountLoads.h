@@ -1,7 +1,7 @@
 #pragma once
 
 // What the account-product loaders (R2 usage, Workers) share: the path segment of an id, the
-// load-state steps of a Loadable, a request whose failure only means "missing", and the scope a
+// load-state steps of a Loadable, requests whose failure only means "missing", and the scope a
 // load starts in, against which its result is checked before it is stored.
 
 #include "access/CFClient.h"
@@ -48,6 +48,20 @@ template <class T> QCoro::Task<std::optional<T>> attempt(CFClient client, QStrin
                                                          CFClient::Query query = {}) {
     try {
         co_return co_await client.get<T>(std::move(path), std::move(query));
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+// A paged list read page by page (see CFClient::getAll) whose failure of any kind yields nothing.
+template <class T>
+QCoro::Task<std::optional<std::vector<T>>> attemptAll(CFClient client, QString path,
+                                                      CFClient::Query query, qint64 perPage,
+                                                      qint64 maxPages) {
+    try {
+        PagedList<T> list =
+            co_await client.getAll<T>(std::move(path), std::move(query), perPage, maxPages);
+        co_return std::move(list.items);
     } catch (...) {
     }
     co_return std::nullopt;

@@ -94,7 +94,9 @@ void AppStore::alertOnce(const QString& key, const QString& title, const QString
     const QString today = dayFmt(now());
     if (days.value(key).toString() == today)
         return;
-    // Without a notification service the day stays open, so the alert comes once one is there.
+    // Without a notification service (or while the notifier has yet to hear whether there is
+    // one) the day stays open, so the alert comes at a later refresh once one is there. The
+    // question never waits on the bus.
     if (!notifier().available())
         return;
     days.insert(key, today);

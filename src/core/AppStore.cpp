@@ -200,4 +200,7 @@ QString AppStore::fqdn(const QString& name, const QString& zoneName) {
 
 void AppStore::requestNotificationAuth() {
     // The desktop's notification service asks for no permission: there is nothing to request.
+    // The notifier is made here, so it follows the service from now on and knows whether one is
+    // there by the time the first alert is due.
+    notifier();
 }

@@ -105,6 +105,32 @@ Usage usageOf(const GQLR2& reply) {
     return usage;
 }
 
+// The account's whole bucket list. It comes in pages of at most 1,000 with a cursor to the next
+// page while more follow; a page without one is the last. A cursor that comes round again would
+// go on for ever: it fails the list.
+QCoro::Task<R2BucketList> bucketList(CFClient client, QString path) {
+    R2BucketList all;
+    CFClient::Query query{{QStringLiteral("per_page"), QStringLiteral("1000")}};
+    QSet<QString> cursors;
+    for (;;) {
+        CFEnvelope<R2BucketList> page =
+            co_await client.envelope<R2BucketList>(QStringLiteral("GET"), path, query, std::nullopt);
+        if (!page.result)
+            throw CFAPIError(200, std::nullopt, QStringLiteral("Empty response"));
+        std::move(page.result->buckets.begin(), page.result->buckets.end(),
+                  std::back_inserter(all.buckets));
+        const std::optional<QString> cursor =
+            page.result_info ? page.result_info->cursor : std::nullopt;
+        if (!cursor || cursor->isEmpty())
+            co_return all;
+        if (cursors.contains(*cursor))
+            throw CFAPIError(200, std::nullopt,
+                             QStringLiteral("Cloudflare sent a page of the bucket list twice."));
+        cursors.insert(*cursor);
+        query.insert(QStringLiteral("cursor"), *cursor);
+    }
+}
+
 QString usageMessage(const std::exception_ptr& failure) {
     if (lacksPermission(failure))
         return QStringLiteral(
@@ -142,7 +168,7 @@ QCoro::Task<> AppStore::loadR2(bool force) {
     std::optional<R2BucketList> list;
     std::exception_ptr listFailure;
     try {
-        list = co_await client.get<R2BucketList>(base + QStringLiteral("/r2/buckets"));
+        list = co_await bucketList(client, base + QStringLiteral("/r2/buckets"));
     } catch (...) {
         listFailure = std::current_exception();
     }

@@ -23,6 +23,13 @@ const QString workersQuery = QStringLiteral(
 
 const QString productsRow = QStringLiteral("R2, Workers, Pages, Tunnels");
 
+// Both lists come in pages. The Pages projects list hands out 10 at a time; the tunnels are
+// asked for 50 at a time. An account's lists end long before the page limits.
+constexpr qint64 projectsPerPage = 10;
+constexpr qint64 projectPages = 100;
+constexpr qint64 tunnelsPerPage = 50;
+constexpr qint64 tunnelPages = 20;
+
 // Script rows by name, in the order the names were first seen.
 class ScriptRows {
 public:
@@ -117,11 +124,12 @@ QCoro::Task<> AppStore::loadWorkers(bool force) {
     // The three lists and the analytics, all in flight together.
     QCoro::Task<std::optional<std::vector<WorkerScript>>> scriptsTask =
         attempt<std::vector<WorkerScript>>(client, base + QStringLiteral("/workers/scripts"));
-    QCoro::Task<std::optional<std::vector<PagesProject>>> projectsTask =
-        attempt<std::vector<PagesProject>>(client, base + QStringLiteral("/pages/projects"));
-    QCoro::Task<std::optional<std::vector<Tunnel>>> tunnelsTask = attempt<std::vector<Tunnel>>(
+    QCoro::Task<std::optional<std::vector<PagesProject>>> projectsTask = attemptAll<PagesProject>(
+        client, base + QStringLiteral("/pages/projects"), {}, projectsPerPage, projectPages);
+    QCoro::Task<std::optional<std::vector<Tunnel>>> tunnelsTask = attemptAll<Tunnel>(
         client, base + QStringLiteral("/cfd_tunnel"),
-        CFClient::Query{{QStringLiteral("is_deleted"), QStringLiteral("false")}});
+        CFClient::Query{{QStringLiteral("is_deleted"), QStringLiteral("false")}}, tunnelsPerPage,
+        tunnelPages);
 
     const QDateTime until = now();
     const QJsonObject variables{{QStringLiteral("acct"), scope->accountID},

@@ -223,6 +223,8 @@ public:
     void setColor(const QColor& color);
     QColor color() const { return m_color; }
 
+    QSize sizeHint() const override { return QSize(7, 7); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

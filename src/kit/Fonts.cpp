@@ -107,11 +107,11 @@ qreal textWidth(const QFont& f, const QString& text) {
     return QFontMetricsF(s.font).horizontalAdvance(text) / s.factor;
 }
 
-QString elide(const QFont& f, const QString& text, qreal width) {
+QString elide(const QFont& f, const QString& text, qreal width, Qt::TextElideMode mode) {
     if (textWidth(f, text) <= width + 0.01)
         return text;
     const ScaledFont s = scaled(f);
-    return QFontMetricsF(s.font).elidedText(text, Qt::ElideRight, width * s.factor);
+    return QFontMetricsF(s.font).elidedText(text, mode, width * s.factor);
 }
 
 void drawText(QPainter& painter, QPointF baseline, const QFont& f, const QString& text) {

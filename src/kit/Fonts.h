@@ -41,8 +41,9 @@ struct LineMetrics {
 LineMetrics lineMetrics(const QFont& font);
 
 qreal textWidth(const QFont& font, const QString& text);
-// The text cut at its end with "…" to fit `width`; the whole text when it fits.
-QString elide(const QFont& font, const QString& text, qreal width);
+// The text cut with "…" to fit `width` (at its end, or where `mode` says); the whole text when
+// it fits.
+QString elide(const QFont& font, const QString& text, qreal width, Qt::TextElideMode mode = Qt::ElideRight);
 // Draws one line with its baseline starting at `baseline`, in the painter's pen.
 void drawText(QPainter& painter, QPointF baseline, const QFont& font, const QString& text);
 

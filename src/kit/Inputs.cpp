@@ -216,6 +216,15 @@ void Seg::paintEvent(QPaintEvent*) {
 
 // ---- SearchField ----------------------------------------------------------------------------
 
+void Kit::makePlain(QLineEdit* edit) {
+    edit->setFrame(false);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, HL::ink);
+    p.setColor(QPalette::PlaceholderText, HL::faint);
+    edit->setPalette(p);
+}
+
 SearchField::SearchField(const QString& placeholder, Kit::Binding<QString> text, QWidget* parent)
     : QWidget(parent), m_binding(std::move(text)), m_edit(new QLineEdit) {
     auto* row = new QHBoxLayout(this);
@@ -226,14 +235,9 @@ SearchField::SearchField(const QString& placeholder, Kit::Binding<QString> text,
     setFixedHeight(30);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    m_edit->setFrame(false);
     m_edit->setFont(Kit::font(13));
+    Kit::makePlain(m_edit);
     setPlaceholder(placeholder);
-    QPalette p = m_edit->palette();
-    p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Text, HL::ink);
-    p.setColor(QPalette::PlaceholderText, HL::faint);
-    m_edit->setPalette(p);
     m_edit->setText(m_binding.get());
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& typed) { m_binding.set(typed); });
     Kit::trackFocusRing(m_edit, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; }, false, this);

@@ -15,6 +15,14 @@
 class QLineEdit;
 class QVariantAnimation;
 
+namespace Kit {
+
+// A line edit without chrome, for a field that draws its own: no frame, a clear background,
+// ink text and a faint placeholder.
+void makePlain(QLineEdit* edit);
+
+} // namespace Kit
+
 // A 36 × 20 switch: a click writes the opposite of the bound value; the knob slides and the
 // track changes colour over 0.2 seconds. Disabled it is drawn at 0.4 and ignores clicks. Its
 // accessible value is "On" or "Off".

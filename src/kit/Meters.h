@@ -51,6 +51,8 @@ public:
     // The line's points in a chart of `size`.
     static QList<QPointF> points(const std::vector<double>& values, QSizeF size = QSizeF(56, 20));
 
+    QSize sizeHint() const override { return QSize(56, 20); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

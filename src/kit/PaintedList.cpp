@@ -23,11 +23,6 @@ namespace Kit {
 
 namespace {
 
-// The insets and gaps of an `HLRow`.
-constexpr int kInsetX = 12;
-constexpr int kInsetY = 6;
-constexpr int kGap = 10;
-
 QFont titleFont(bool mono) {
     return font(13, QFont::Medium, mono ? Design::mono : Design::standard);
 }

@@ -61,6 +61,12 @@ public:
     explicit PaintedList(QWidget* parent = nullptr);
     ~PaintedList() override;
 
+    // A row's insets and the gap between its parts, as in an `HLRow`: a painter finds the boxes
+    // it painted in a row's rect with them (its tooltips).
+    static constexpr int kInsetX = 12;
+    static constexpr int kInsetY = 6;
+    static constexpr int kGap = 10;
+
     // The look of every row: its height (an `HLRow`'s minimum height) and monospaced texts.
     void setRowHeight(int height);
     void setMono(bool title, bool subtitle);

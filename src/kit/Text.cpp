@@ -57,6 +57,13 @@ void TextLine::setTabularDigits(bool tabular) {
     update();
 }
 
+void TextLine::setElideMode(Qt::TextElideMode mode) {
+    if (mode == m_elide)
+        return;
+    m_elide = mode;
+    update();
+}
+
 qreal TextLine::naturalWidth(const QFont& f, const QString& text) const {
     if (!m_tabular)
         return textWidth(f, text);
@@ -90,6 +97,10 @@ TextLine::Fit TextLine::fit(qreal width) const {
                 break;
             scale = std::max(m_minimumScale, scale - kShrinkStep);
         }
+    }
+    if (m_elide != Qt::ElideRight && !m_tabular) {
+        result.text = elide(result.font, result.text, width, m_elide);
+        return result;
     }
     // Cut whole characters (never half a surrogate pair) until the rest and "…" fit.
     QString cut = result.text;

@@ -29,6 +29,8 @@ public:
     void setMinimumScale(qreal scale);
     // Draws every digit in a cell as wide as the widest digit.
     void setTabularDigits(bool tabular);
+    // Where a text too long for the line is cut: at its end (the default) or in its middle.
+    void setElideMode(Qt::TextElideMode mode);
 
     // The text as drawn in a width: shrunk font and cut text.
     struct Fit {
@@ -52,6 +54,7 @@ private:
     QColor m_color;
     qreal m_minimumScale = 1;
     bool m_tabular = false;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
 };
 
 // One piece of a wrapping text, in its own face or colour when given.

@@ -1,4 +1,6 @@
 // libsecret pulls in GLib, whose headers use names that Qt's keywords would shadow: it comes first.
+// Only its declarations are used here: the library itself is loaded when the secret store is
+// first needed (see Secret below).
 #include <libsecret/secret.h>
 
 #include "platform/Keychain.h"
@@ -6,10 +8,80 @@
 #include <QByteArray>
 #include <QStringDecoder>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace {
+
+constexpr char libraryName[] = "libsecret-1.so.0";
+
+// The library's functions, looked up in the library when the secret store is first used rather
+// than bound when the program starts: the library brings GIO, GObject and several more with it,
+// and the first window need not wait for them. The GLib and GObject functions come through the
+// library's own dependencies.
+struct Secret {
+    decltype(&::secret_password_search_sync) passwordSearch = nullptr;
+    decltype(&::secret_retrievable_get_attributes) retrievableAttributes = nullptr;
+    decltype(&::secret_password_lookup_binary_sync) passwordLookup = nullptr;
+    decltype(&::secret_password_store_binary_sync) passwordStore = nullptr;
+    decltype(&::secret_password_clear_sync) passwordClear = nullptr;
+    decltype(&::secret_attributes_build) attributesBuild = nullptr;
+    decltype(&::secret_service_search_sync) serviceSearch = nullptr;
+    decltype(&::secret_item_set_secret_sync) itemSetSecret = nullptr;
+    decltype(&::secret_value_new) valueNew = nullptr;
+    decltype(&::secret_value_get) valueGet = nullptr;
+    decltype(&::secret_value_unref) valueUnref = nullptr;
+    decltype(&::g_error_free) errorFree = nullptr;
+    decltype(&::g_list_free_full) listFreeFull = nullptr;
+    decltype(&::g_object_unref) objectUnref = nullptr;
+    decltype(&::g_hash_table_lookup) hashTableLookup = nullptr;
+    decltype(&::g_hash_table_unref) hashTableUnref = nullptr;
+};
+
+// Loads the library once, for the rest of the run (it is never unloaded); nothing when it, or
+// one of its functions, is not there. Safe to call from any thread.
+const Secret* secret() {
+    static const std::optional<Secret> loaded = []() -> std::optional<Secret> {
+        void* handle = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return std::nullopt;
+        Secret s;
+        bool complete = true;
+        const auto bind = [handle, &complete](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                dlsym(handle, name));
+            complete = complete && function != nullptr;
+        };
+        bind(s.passwordSearch, "secret_password_search_sync");
+        bind(s.retrievableAttributes, "secret_retrievable_get_attributes");
+        bind(s.passwordLookup, "secret_password_lookup_binary_sync");
+        bind(s.passwordStore, "secret_password_store_binary_sync");
+        bind(s.passwordClear, "secret_password_clear_sync");
+        bind(s.attributesBuild, "secret_attributes_build");
+        bind(s.serviceSearch, "secret_service_search_sync");
+        bind(s.itemSetSecret, "secret_item_set_secret_sync");
+        bind(s.valueNew, "secret_value_new");
+        bind(s.valueGet, "secret_value_get");
+        bind(s.valueUnref, "secret_value_unref");
+        bind(s.errorFree, "g_error_free");
+        bind(s.listFreeFull, "g_list_free_full");
+        bind(s.objectUnref, "g_object_unref");
+        bind(s.hashTableLookup, "g_hash_table_lookup");
+        bind(s.hashTableUnref, "g_hash_table_unref");
+        if (!complete)
+            return std::nullopt;
+        return s;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+KeychainError unavailable() {
+    return KeychainError(0, QStringLiteral("The secret store library (%1) could not be loaded.")
+                                .arg(QLatin1String(libraryName)));
+}
 
 constexpr char itemLabel[] = "Orvex API token";
 
@@ -30,22 +102,22 @@ const SecretSchema* schema() {
 }
 
 struct ErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
+    void operator()(GError* e) const { secret()->errorFree(e); }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 struct ValueUnref {
-    void operator()(SecretValue* v) const { secret_value_unref(v); }
+    void operator()(SecretValue* v) const { secret()->valueUnref(v); }
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 
 struct ItemsFree {
-    void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
+    void operator()(GList* l) const { secret()->listFreeFull(l, secret()->objectUnref); }
 };
 using ItemsPtr = std::unique_ptr<GList, ItemsFree>;
 
 struct TableUnref {
-    void operator()(GHashTable* t) const { g_hash_table_unref(t); }
+    void operator()(GHashTable* t) const { secret()->hashTableUnref(t); }
 };
 using TablePtr = std::unique_ptr<GHashTable, TableUnref>;
 
@@ -78,9 +150,12 @@ KeychainError::KeychainError(int status, const QString& systemMessage)
 namespace Keychain {
 
 std::optional<QStringList> storedAccounts() {
+    const Secret* lib = secret();
+    if (!lib)
+        return std::nullopt;
     GError* rawError = nullptr;
-    ItemsPtr items(secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &rawError,
-                                               "service", service, nullptr));
+    ItemsPtr items(lib->passwordSearch(schema(), SECRET_SEARCH_ALL, nullptr, &rawError, "service",
+                                       service, nullptr));
     ErrorPtr error(rawError);
     if (error)
         return std::nullopt;
@@ -90,11 +165,11 @@ std::optional<QStringList> storedAccounts() {
         auto* item = static_cast<SecretRetrievable*>(node->data);
         if (item == nullptr)
             continue;
-        TablePtr attributes(secret_retrievable_get_attributes(item));
+        TablePtr attributes(lib->retrievableAttributes(item));
         if (!attributes)
             continue;
         const auto* account =
-            static_cast<const char*>(g_hash_table_lookup(attributes.get(), "account"));
+            static_cast<const char*>(lib->hashTableLookup(attributes.get(), "account"));
         if (account != nullptr)
             accounts.append(QString::fromUtf8(account));
     }
@@ -113,58 +188,68 @@ QStringList tokenAccounts() {
 }
 
 std::optional<QString> load(const QString& account) {
+    const Secret* lib = secret();
+    if (!lib)
+        return std::nullopt;
     const QByteArray accountBytes = account.toUtf8();
     GError* rawError = nullptr;
     // A locked collection answers like a missing item: no value and no error.
-    ValuePtr value(secret_password_lookup_binary_sync(schema(), nullptr, &rawError, "service",
-                                                      service, "account", accountBytes.constData(),
-                                                      nullptr));
+    ValuePtr value(lib->passwordLookup(schema(), nullptr, &rawError, "service", service, "account",
+                                       accountBytes.constData(), nullptr));
     ErrorPtr error(rawError);
     if (error || !value)
         return std::nullopt;
     gsize length = 0;
-    const gchar* data = secret_value_get(value.get(), &length);
+    const gchar* data = lib->valueGet(value.get(), &length);
     if (data == nullptr)
         return std::nullopt;
     return strictUtf8(QByteArray(data, qsizetype(length)));
 }
 
 void save(const QString& token, const QString& account) {
+    const Secret* lib = secret();
+    if (!lib)
+        throw unavailable();
     const QByteArray accountBytes = account.toUtf8();
     const QByteArray data = token.toUtf8();
     // The exact bytes with their length, so nothing is cut at a NUL character.
-    ValuePtr value(secret_value_new(data.constData(), data.size(), "text/plain"));
+    ValuePtr value(lib->valueNew(data.constData(), data.size(), "text/plain"));
 
     // Every item already under the account takes the new data, whoever made it. Storing alone
     // would replace only an item made with this schema and leave any other one in place, and a
     // later load could read that one: the old token, after a save that reported success.
-    TablePtr attributes(secret_attributes_build(schema(), "service", service, "account",
-                                                accountBytes.constData(), nullptr));
+    TablePtr attributes(lib->attributesBuild(schema(), "service", service, "account",
+                                             accountBytes.constData(), nullptr));
     GError* rawError = nullptr;
-    ItemsPtr items(secret_service_search_sync(nullptr, schema(), attributes.get(),
-                                              SECRET_SEARCH_ALL, nullptr, &rawError));
+    ItemsPtr items(lib->serviceSearch(nullptr, schema(), attributes.get(), SECRET_SEARCH_ALL,
+                                      nullptr, &rawError));
     throwIfFailed(rawError);
     if (items) {
         for (GList* node = items.get(); node != nullptr; node = node->next) {
-            secret_item_set_secret_sync(SECRET_ITEM(node->data), value.get(), nullptr, &rawError);
+            lib->itemSetSecret(static_cast<SecretItem*>(node->data), value.get(), nullptr,
+                               &rawError);
             throwIfFailed(rawError);
         }
         return;
     }
 
-    const gboolean stored = secret_password_store_binary_sync(
-        schema(), SECRET_COLLECTION_DEFAULT, itemLabel, value.get(), nullptr, &rawError, "service",
-        service, "account", accountBytes.constData(), nullptr);
+    const gboolean stored =
+        lib->passwordStore(schema(), SECRET_COLLECTION_DEFAULT, itemLabel, value.get(), nullptr,
+                           &rawError, "service", service, "account", accountBytes.constData(),
+                           nullptr);
     throwIfFailed(rawError);
     if (!stored)
         throw KeychainError(0, QString());
 }
 
 void remove(const QString& account) {
+    const Secret* lib = secret();
+    if (!lib)
+        return;
     const QByteArray accountBytes = account.toUtf8();
     GError* rawError = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &rawError, "service", service, "account",
-                               accountBytes.constData(), nullptr);
+    lib->passwordClear(schema(), nullptr, &rawError, "service", service, "account",
+                       accountBytes.constData(), nullptr);
     ErrorPtr error(rawError);
 }
 

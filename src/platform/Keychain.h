@@ -21,8 +21,9 @@ private:
 
 // The API tokens, one item each in the desktop's secret store (the Secret Service, through
 // libsecret), with the attributes service = "com.orvex.app" and account = the name below. The
-// calls are synchronous, hold no state and cache nothing. A token is never written anywhere else
-// and never logged.
+// calls are synchronous, hold no state and cache nothing; the library is loaded by the first of
+// them, and when it cannot be loaded the calls behave as with no secret service. A token is
+// never written anywhere else and never logged.
 //
 // Account names: "cloudflare-api-token." followed by a token profile's id; one item of the
 // earlier single-token layout has the account "cloudflare-api-token".

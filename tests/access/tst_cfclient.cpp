@@ -49,8 +49,8 @@ private Q_SLOTS:
     void emptyAcceptsAnyPresentValue_data();
     void emptyAcceptsAnyPresentValue();
 
-    void textFailsOnErrorStatus_data();
-    void textFailsOnErrorStatus();
+    void textFailures_data();
+    void textFailures();
     void textReplacesInvalidUtf8_data();
     void textReplacesInvalidUtf8();
 
@@ -322,26 +322,47 @@ void TestCFClient::emptyAcceptsAnyPresentValue() {
     QCOMPARE(empty, Empty{});
 }
 
-void TestCFClient::textFailsOnErrorStatus_data() {
+// A status of 400 or above fails without a look at the body; below it, a body that is a refusal
+// in the envelope form is no text of the resource and fails with its first error entry.
+void TestCFClient::textFailures_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QVariant>("code");
+    QTest::addColumn<QString>("message");
 
+    const QString unexplained = QStringLiteral("Cloudflare refused the request without saying why.");
     QTest::newRow("404 with a Cloudflare envelope")
-        << 404 << QByteArray(R"({"success":false,"errors":[{"code":1001,"message":"no zone"}]})");
-    QTest::newRow("400 with a plain body") << 400 << QByteArray("bad");
-    QTest::newRow("503 without body") << 503 << QByteArray();
+        << 404 << QByteArray(R"({"success":false,"errors":[{"code":1001,"message":"no zone"}]})")
+        << QVariant() << QStringLiteral("HTTP 404");
+    QTest::newRow("400 with a plain body")
+        << 400 << QByteArray("bad") << QVariant() << QStringLiteral("HTTP 400");
+    QTest::newRow("503 without body")
+        << 503 << QByteArray() << QVariant() << QStringLiteral("HTTP 503");
+    QTest::newRow("200 refusal with an error entry")
+        << 200
+        << QByteArray(R"({"success":false,"errors":[{"code":1001,"message":"Zone not found"},)"
+                      R"({"code":2,"message":"second"}],"result":null})")
+        << QVariant(1001) << QStringLiteral("Zone not found");
+    QTest::newRow("200 refusal, errors empty")
+        << 200 << QByteArray(R"({"success":false,"errors":[]})") << QVariant() << unexplained;
+    QTest::newRow("202 refusal, errors missing")
+        << 202 << QByteArray(R"({"success":false})") << QVariant() << unexplained;
+    QTest::newRow("200 refusal, an error entry without a message")
+        << 200 << QByteArray(R"({"success":false,"errors":[{"code":7}]})") << QVariant()
+        << unexplained;
 }
 
-void TestCFClient::textFailsOnErrorStatus() {
+void TestCFClient::textFailures() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
+    QFETCH(QVariant, code);
+    QFETCH(QString, message);
 
     m_server->onJson("GET", kZones + "/z/dns_records/export", status, body);
     const auto error =
         awaitError<CFAPIError>(client().text(QStringLiteral("/zones/z/dns_records/export")));
     QVERIFY2(error, "no CFAPIError");
-    QCOMPARE(describeError(*error),
-             describeError(status, {}, QStringLiteral("HTTP %1").arg(status)));
+    QCOMPARE(describeError(*error), describeError(status, code, message));
     const RecordedRequest& request = m_server->requests().first();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-123"));
@@ -388,6 +409,10 @@ void TestCFClient::textReplacesInvalidUtf8_data() {
                                           << QStringLiteral("\uFEFFa");
     QTest::newRow("empty body") << 200 << QByteArray() << QString();
     QTest::newRow("399 is not an error") << 399 << QByteArray("odd") << QStringLiteral("odd");
+    QTest::newRow("an envelope that says success")
+        << 200 << QByteArray(R"({"success":true})") << QStringLiteral(R"({"success":true})");
+    QTest::newRow("\"success\" false as text")
+        << 200 << QByteArray(R"({"success":"false"})") << QStringLiteral(R"({"success":"false"})");
 }
 
 void TestCFClient::textReplacesInvalidUtf8() {

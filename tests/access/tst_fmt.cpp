@@ -48,6 +48,8 @@ private Q_SLOTS:
     void ttlLabel();
     void sslLabel_data();
     void sslLabel();
+    void capitalized_data();
+    void capitalized();
 
 private:
     QLocale savedLocale;
@@ -348,6 +350,25 @@ void TestFmt::sslLabel() {
     QFETCH(QString, ssl);
     QFETCH(QString, expected);
     QCOMPARE(Fmt::sslLabel(ssl), expected);
+}
+
+// The words sslLabel() names itself are capitalised like any other here (the rules of words
+// are sslLabel's rows above).
+void TestFmt::capitalized_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty stays empty") << "" << "";
+    QTest::newRow("a word sslLabel names") << "strict" << "Strict";
+    QTest::newRow("off") << "off" << "Off";
+    QTest::newRow("a zone status") << "initializing" << "Initializing";
+    QTest::newRow("upper case") << "PENDING" << "Pending";
+    QTest::newRow("two words") << "read only" << "Read Only";
+}
+
+void TestFmt::capitalized() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(Fmt::capitalized(text), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFmt)

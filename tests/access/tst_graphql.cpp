@@ -33,6 +33,8 @@ private Q_SLOTS:
     void fails_data();
     void fails();
     void nonFiniteVariablesSendNothing();
+    void droppedQuery_data();
+    void droppedQuery();
 
 private:
     CFClient client() const {
@@ -138,6 +140,13 @@ void TestGraphQL::fails_data() {
     QTest::newRow("HTTP 502, HTML")
         << 502 << QByteArray("<html>Bad gateway</html>") << 502 << none << unexpected;
     QTest::newRow("HTTP 200, empty body") << 200 << QByteArray() << 200 << none << unexpected;
+    // A refusal with nothing to read says what the status says.
+    QTest::newRow("HTTP 403, empty body")
+        << 403 << QByteArray() << 403 << none
+        << QStringLiteral("This token can't read these analytics (HTTP 403).");
+    QTest::newRow("HTTP 401, blank body")
+        << 401 << QByteArray(" \r\n") << 401 << none
+        << QStringLiteral("This token can't read these analytics (HTTP 401).");
     QTest::newRow("data of another shape")
         << 200 << QByteArray(R"({"data":{"count":"many"}})") << 200 << none << unexpected;
     QTest::newRow("error object without a message")
@@ -189,6 +198,32 @@ void TestGraphQL::nonFiniteVariablesSendNothing() {
     QVERIFY2(error, "no RequestError");
     QVERIFY(!error->message().isEmpty());
     QVERIFY(m_server->requests().isEmpty());
+}
+
+// A query reads and changes nothing: a connection that closes before any reply byte is handled
+// as for a GET (sent once more), and nothing says it may have been carried out.
+void TestGraphQL::droppedQuery_data() {
+    QTest::addColumn<bool>("dropEveryTime");
+    QTest::newRow("dropped once") << false;
+    QTest::newRow("dropped every time") << true;
+}
+
+void TestGraphQL::droppedQuery() {
+    QFETCH(bool, dropEveryTime);
+
+    ScriptedReply drop;
+    drop.drop = true;
+    m_server->on("POST", kGraphQL, drop);
+    if (!dropEveryTime) {
+        m_server->onJson("POST", kGraphQL, 200, R"({"data":{"count":3}})");
+        QCOMPARE(await(client().graphql<Viewer>(kQuery, {})).count, qint64(3));
+        QCOMPARE(m_server->count("POST", kGraphQL), 2);
+        QCOMPARE(m_server->requests().last().body, m_server->requests().first().body);
+        return;
+    }
+    const auto error = awaitError<TransportError>(client().graphql<Viewer>(kQuery, {}));
+    QVERIFY2(error, "no TransportError");
+    QCOMPARE(error->message(), QStringLiteral("The connection closed before the server replied."));
 }
 
 QTEST_GUILESS_MAIN(TestGraphQL)

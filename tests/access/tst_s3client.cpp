@@ -77,8 +77,9 @@ private Q_SLOTS:
     void signsTheRequestItSends_data();
     void signsTheRequestItSends();
     void readsThePage();
-    void successStatusesGiveWhatWasRead_data();
-    void successStatusesGiveWhatWasRead();
+    void replyThatIsNotAListing_data();
+    void replyThatIsNotAListing();
+    void emptyListing();
     void failureStatuses_data();
     void failureStatuses();
     void unformableAddressSendsNothing_data();
@@ -208,33 +209,55 @@ void TestS3Client::readsThePage() {
     QCOMPARE(page.next, QString("next/page="));
 }
 
-void TestS3Client::successStatusesGiveWhatWasRead_data() {
+// A reply below 400 that is not a whole listing would read as an empty or partial folder: it is
+// a failure.
+void TestS3Client::replyThatIsNotAListing_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("error document with 200") << 200 << accessDeniedBody << QStringList{};
-    QTest::newRow("empty body") << 200 << QByteArray() << QStringList{};
-    QTest::newRow("not XML") << 200 << QByteArray("<html>oops") << QStringList{};
+    const QString notAListing =
+        QStringLiteral("R2 answered with something that is not a bucket listing (HTTP %1).");
+    QTest::newRow("error document with 200") << 200 << accessDeniedBody << "Access Denied";
+    QTest::newRow("empty body") << 200 << QByteArray() << notAListing.arg(200);
+    QTest::newRow("HTML page")
+        << 200 << QByteArray("<!DOCTYPE html><html><body>Sign in</body></html>")
+        << notAListing.arg(200);
+    QTest::newRow("not XML") << 200 << QByteArray("<html>oops") << notAListing.arg(200);
     QTest::newRow("cut short")
         << 200 << QByteArray("<ListBucketResult><Contents><Key>a</Key></Contents><Contents><Key>b")
-        << QStringList{"a"};
-    QTest::newRow("304") << 304 << QByteArray() << QStringList{};
+        << notAListing.arg(200);
+    QTest::newRow("another root element")
+        << 200
+        << QByteArray("<ListAllMyBucketsResult><Buckets><Bucket><Name>a</Name></Bucket>"
+                      "</Buckets></ListAllMyBucketsResult>")
+        << notAListing.arg(200);
+    QTest::newRow("a listing inside another element")
+        << 200 << QByteArray("<Wrapper><ListBucketResult></ListBucketResult></Wrapper>")
+        << notAListing.arg(200);
+    QTest::newRow("304 without a body") << 304 << QByteArray() << notAListing.arg(304);
 }
 
-void TestS3Client::successStatusesGiveWhatWasRead() {
+void TestS3Client::replyThatIsNotAListing() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    QFETCH(QStringList, keys);
+    QFETCH(QString, message);
 
     server->on("GET", "/my-bucket", xml(status, body));
+    const std::optional<S3Error> error = awaitError<S3Error>(client().list("my-bucket", ""));
+    QVERIFY(error);
+    QCOMPARE(error->message(), message);
+    QCOMPARE(error->status(), status);
+}
+
+void TestS3Client::emptyListing() {
+    server->on("GET", "/my-bucket",
+               xml(200, R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                        R"(<ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)"
+                        "<Name>my-bucket</Name><KeyCount>0</KeyCount>"
+                        "<IsTruncated>false</IsTruncated></ListBucketResult>"));
     const S3Page page = await(client().list("my-bucket", ""));
-    QStringList got;
-    for (const S3Object& o : page.objects)
-        got << o.key;
-    QCOMPARE(got, keys);
-    QVERIFY(page.prefixes.isEmpty());
-    QVERIFY(!page.truncated);
+    QCOMPARE(page, S3Page{});
 }
 
 void TestS3Client::failureStatuses_data() {

@@ -62,10 +62,16 @@ private Q_SLOTS:
     void unreadableMemory();
     void noServiceLeavesTheDayOpen();
     void desktopService();
+    void firstAlertAfterSignIn();
 
 private:
     // Every notification the store's connection sent before this call has reached the fake.
     static bool delivered();
+    // Everything the bus sent the session connection before this call has been handled.
+    static bool busAnswered();
+    // A fake service registered under the notification service's name on that connection;
+    // nothing when the name could not be taken.
+    static FakeNotifications* registerFake(QDBusConnection& bus);
 };
 
 void TestAlerts::certificateRule_data() {
@@ -268,6 +274,30 @@ bool TestAlerts::delivered() {
     return QTest::qWaitFor([&call] { return call.isFinished(); }) && !call.isError();
 }
 
+bool TestAlerts::busAnswered() {
+    const QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    // The bus answers one connection's calls in order and sends its signals in between as they
+    // happen: when this answer is back, the notifier has heard everything the bus said before.
+    const QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(ask, 5000);
+    if (!QTest::qWaitFor([&call] { return call.isFinished(); }) || call.isError())
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
+FakeNotifications* TestAlerts::registerFake(QDBusConnection& bus) {
+    auto* fake = new FakeNotifications;
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), fake,
+                            QDBusConnection::ExportAllSlots) ||
+        !bus.registerService(notifications)) {
+        delete fake;
+        return nullptr;
+    }
+    return fake;
+}
+
 void TestAlerts::desktopService() {
     Fixture f;
     f.realNotifier = true;
@@ -277,19 +307,19 @@ void TestAlerts::desktopService() {
     store.setCerts({{"z1", CertInfo{false, f.clock.addDays(3)}}});
     store.setSpark({{"z1", {100, 100, 100, 100, 400, 0}}});
 
-    DBusNotifier direct;
-    QVERIFY(!direct.available());
-    // No service on the bus: nothing is posted and the day stays open.
+    // No service on the bus: nothing is posted and the day stays open, before the bus has
+    // answered and after.
+    store.runAlerts();
+    QVERIFY(busAnswered());
     store.runAlerts();
     QVERIFY(!alerted(f.prefsPath()).isValid());
 
+    // A service comes up: the notifier sees it through its watch on the name.
     QDBusConnection bus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake"));
-    FakeNotifications fake;
-    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fake,
-                               QDBusConnection::ExportAllSlots));
-    QVERIFY(bus.registerService(notifications));
-    QVERIFY(direct.available());
+    const std::unique_ptr<FakeNotifications> fake(registerFake(bus));
+    QVERIFY(fake);
+    QVERIFY(busAnswered());
 
     store.runAlerts();
     store.runAlerts(); // the same day: nothing more
@@ -297,14 +327,14 @@ void TestAlerts::desktopService() {
     store.updatePrefs([](Prefs& p) { p.sslAlerts = false; });
     QVERIFY(delivered());
 
-    QCOMPARE(fake.calls.size(), 2);
-    QCOMPARE(fake.calls.at(0).summary, QStringLiteral("Certificate expiring"));
-    QCOMPARE(fake.calls.at(0).body,
+    QCOMPARE(fake->calls.size(), 2);
+    QCOMPARE(fake->calls.at(0).summary, QStringLiteral("Certificate expiring"));
+    QCOMPARE(fake->calls.at(0).body,
              QStringLiteral("a&amp;b&lt;c&gt;.example certificate expires in 3 days."));
-    QCOMPARE(fake.calls.at(1).summary, QStringLiteral("Traffic spike"));
-    QCOMPARE(fake.calls.at(1).body,
+    QCOMPARE(fake->calls.at(1).summary, QStringLiteral("Traffic spike"));
+    QCOMPARE(fake->calls.at(1).body,
              QStringLiteral("a&amp;b&lt;c&gt;.example is seeing 4.0x its usual hourly requests."));
-    for (const FakeNotifications::Call& call : fake.calls) {
+    for (const FakeNotifications::Call& call : fake->calls) {
         QCOMPARE(call.app, QStringLiteral("Orvex"));
         QCOMPARE(call.replaces, 0u);
         QVERIFY(call.icon.isEmpty());
@@ -312,6 +342,36 @@ void TestAlerts::desktopService() {
         QVERIFY(call.hints.isEmpty());
         QCOMPARE(call.timeout, -1);
     }
+
+    // The service goes away: the next day's alert waits for it, its day unrecorded.
+    QVERIFY(bus.unregisterService(notifications));
+    QVERIFY(busAnswered());
+    f.clock = f.clock.addDays(1);
+    store.runAlerts();
+    QCOMPARE(alerted(f.prefsPath()).toMap(),
+             (QVariantMap{{"ssl|z1", "2025-03-01"}, {"spike|z1", "2025-03-01"}}));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
+    QCOMPARE(fake->calls.size(), 2);
+}
+
+// Signing in starts following the service, so the first refresh's alerts find it known.
+void TestAlerts::firstAlertAfterSignIn() {
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake"));
+    const std::unique_ptr<FakeNotifications> fake(registerFake(bus));
+    QVERIFY(fake);
+
+    Fixture f;
+    f.realNotifier = true;
+    const std::unique_ptr<AppStore> store = f.signedIn();
+    QVERIFY(store);
+    QVERIFY(busAnswered());
+    store->setZones({zone("z1", "shop.example")});
+    store->setCerts({{"z1", CertInfo{false, f.clock.addDays(3)}}});
+    store->runAlerts();
+    QVERIFY(delivered());
+    QCOMPARE(fake->calls.size(), 1);
+    QCOMPARE(alerted(f.prefsPath()).toMap(), (QVariantMap{{"ssl|z1", "2025-03-01"}}));
 
     bus.unregisterService(notifications);
     QDBusConnection::disconnectFromBus(QStringLiteral("fake"));

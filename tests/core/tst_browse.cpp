@@ -49,6 +49,8 @@ private Q_SLOTS:
     void loadMoreAppendsAndMeasuresOnlyNewFolders();
     void loadMoreTwiceOrWithoutTokenListsNothingTwice();
     void errorAfterAFirstPageKeepsWhatWasListed();
+    void replyThatIsNotAListing_data();
+    void replyThatIsNotAListing();
     void folderChangeDropsTheEarlierListing_data();
     void folderChangeDropsTheEarlierListing();
     void folderChangeStopsMeasurements();
@@ -285,6 +287,52 @@ void TestBrowse::errorAfterAFirstPageKeepsWhatWasListed() {
     QCOMPARE(state().error, std::nullopt);
     QCOMPARE(state().folders, (QStringList{"a/", "g/"}));
     QCOMPARE(state().files.size(), size_t(1000));
+}
+
+// A 200 reply that is no listing (a proxy's sign-in page) fails the page, "Load more" or the
+// measurement it answers: nothing reads as an empty folder or a size of nothing.
+void TestBrowse::replyThatIsNotAListing_data() {
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("a folder's first page") << "first page";
+    QTest::newRow("Load more") << "load more";
+    QTest::newRow("a folder measurement") << "measurement";
+}
+
+void TestBrowse::replyThatIsNotAListing() {
+    QFETCH(QString, stage);
+
+    fillTwoPages();
+    const ScriptedReply html = ScriptedReply::text(
+        200, "<!DOCTYPE html><html><body>Sign in to continue</body></html>", "text/html");
+    const QString message =
+        QStringLiteral("R2 answered with something that is not a bucket listing (HTTP 200).");
+    if (stage == "first page") {
+        f->s3.answerWith(html);
+        f->store->openBucket(bucket);
+        QVERIFY(settled());
+        QCOMPARE(state().error, message);
+        QVERIFY(state().folders.isEmpty());
+        QVERIFY(state().files.empty());
+    } else if (stage == "load more") {
+        f->store->openBucket(bucket);
+        QVERIFY(settled());
+        const std::optional<QString> token = state().more;
+        QVERIFY(token);
+        f->s3.answerWith(html);
+        await(f->store->loadBrowse(true));
+        QVERIFY(!state().loading);
+        QCOMPARE(state().error, message);
+        QCOMPARE(state().files.size(), size_t(999));
+        QCOMPARE(state().more, token); // "Load more" stays to be tried again
+    } else {
+        f->s3.answerWith(html, [](const S3Listing& l) { return !l.delimiter; });
+        f->store->openBucket(bucket);
+        QVERIFY(settled());
+        QCOMPARE(state().error, std::nullopt);
+        QCOMPARE(state().folders, QStringList{"a/"});
+        QCOMPARE(f->s3.countListings([](const S3Listing& l) { return l.prefix == "a/"; }), 1);
+        QVERIFY(!state().sizes.contains("a/")); // not known, rather than 0 objects
+    }
 }
 
 // Opening another folder while a listing runs: the earlier listing's page or error is dropped.

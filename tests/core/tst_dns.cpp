@@ -554,6 +554,13 @@ void TestDns::exportZoneFile_data() {
     QTest::newRow("the download fails")
         << "shop.example" << 403 << QByteArray(R"({"success":false})") << ""
         << "" << QStringList{"HTTP 403"};
+    QTest::newRow("a refusal with a success status")
+        << "shop.example" << 200
+        << QByteArray(R"({"success":false,"errors":[{"code":1001,"message":"Zone not found"}]})")
+        << "" << "" << QStringList{"Zone not found"};
+    QTest::newRow("a refusal without a reason")
+        << "shop.example" << 200 << QByteArray(R"({"success":false,"errors":[]})") << ""
+        << "" << QStringList{"Cloudflare refused the request without saying why."};
     QTest::newRow("the write fails") << "shop.example" << 200 << file << "Permission denied"
                                      << "shop.example.txt" << QStringList{"Permission denied"};
     QTest::newRow("a name that would lead into another folder") << "../x/y" << 200 << file << ""

@@ -22,6 +22,17 @@ QByteArray bucketList(const QList<QByteArray>& names) {
     return ok(R"({"buckets":)" + list(items) + "}");
 }
 
+// One page of the bucket list; a cursor (empty: an empty one) when more pages follow.
+ScriptedReply bucketPage(const QList<QByteArray>& names,
+                         const std::optional<QByteArray>& cursor = std::nullopt) {
+    QList<QByteArray> items;
+    for (const QByteArray& n : names)
+        items << R"({"name":")" + n + R"("})";
+    const QByteArray info = cursor ? R"({"cursor":")" + *cursor + R"(","per_page":1000})"
+                                   : QByteArray(R"({"per_page":1000})");
+    return ScriptedReply::json(200, ok(R"({"buckets":)" + list(items) + "}", info));
+}
+
 QByteArray number(double v) {
     return QByteArray::number(v, 'g', 15);
 }
@@ -83,6 +94,8 @@ private Q_SLOTS:
     void publicAccess();
     void bucketListFailure_data();
     void bucketListFailure();
+    void bucketListPages_data();
+    void bucketListPages();
     void requestsWithEncodedIds();
     void unforcedKeepsAValueForcedReloads();
     void tokenSwitchWhileLoading_data();
@@ -280,7 +293,65 @@ void TestR2Usage::bucketListFailure() {
     QVERIFY(!r2.loading);
     QCOMPARE(r2.error, message);
     QCOMPARE(rendered(r2.value->buckets), QStringList{"old 0 0 ?"});
-    QCOMPARE(f->sent(), QStringList{"GET /accounts/acc-1/r2/buckets"});
+    QCOMPARE(f->sent(), QStringList{"GET /accounts/acc-1/r2/buckets?per_page=1000"});
+}
+
+// The bucket list comes a page at a time with a cursor to the next page: every page is read,
+// 1,000 buckets at a time, and a list of one page costs one request.
+void TestR2Usage::bucketListPages_data() {
+    QTest::addColumn<QList<ScriptedReply>>("pages");
+    QTest::addColumn<QStringList>("rows"); // empty: the load failed with `error`
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("queries");
+
+    const QString first = "per_page=1000";
+    QTest::newRow("one page") << QList<ScriptedReply>{bucketPage({"a", "b"})}
+                              << QStringList{"a 0 0 ?", "b 5 1 ?"} << "" << QStringList{first};
+    QTest::newRow("three pages")
+        << QList<ScriptedReply>{bucketPage({"a"}, "c/1="), bucketPage({"b"}, "c2"),
+                                bucketPage({"c"})}
+        << QStringList{"a 0 0 ?", "b 5 1 ?", "c 0 0 ?"} << ""
+        << QStringList{first, "cursor=c%2F1%3D&per_page=1000", "cursor=c2&per_page=1000"};
+    QTest::newRow("an empty cursor ends the list")
+        << QList<ScriptedReply>{bucketPage({"a"}, "")} << QStringList{"a 0 0 ?"} << ""
+        << QStringList{first};
+    QTest::newRow("a cursor that comes round again")
+        << QList<ScriptedReply>{bucketPage({"a"}, "x"), bucketPage({"b"}, "x")} << QStringList{}
+        << "Cloudflare sent a page of the bucket list twice."
+        << QStringList{first, "cursor=x&per_page=1000"};
+    QTest::newRow("a later page refused")
+        << QList<ScriptedReply>{bucketPage({"a"}, "x"),
+                                ScriptedReply::json(403, refused(10000, "Authentication error"))}
+        << QStringList{} << "Authentication error" << QStringList{first, "cursor=x&per_page=1000"};
+    QTest::newRow("a later page without a result")
+        << QList<ScriptedReply>{bucketPage({"a"}, "x"), ScriptedReply::json(200, ok("null"))}
+        << QStringList{} << "Empty response" << QStringList{first, "cursor=x&per_page=1000"};
+}
+
+void TestR2Usage::bucketListPages() {
+    QFETCH(QList<ScriptedReply>, pages);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, error);
+    QFETCH(QStringList, queries);
+
+    f->server.script("GET", api + base, pages);
+    f->onGraphql(200, usage({stored("b", 5, 0, 1)}, {}));
+    await(f->store->loadR2(true));
+
+    const Loadable<R2Data>& r2 = f->store->r2();
+    if (rows.isEmpty()) {
+        QCOMPARE(r2.error, error);
+        QVERIFY(!r2.value);
+    } else {
+        QCOMPARE(r2.error, std::nullopt);
+        QVERIFY(r2.value);
+        QCOMPARE(rendered(r2.value->buckets), rows);
+    }
+    QStringList sent;
+    for (const RecordedRequest& r : f->server.requests())
+        if (r.path == api + base)
+            sent << QString::fromUtf8(r.query);
+    QCOMPARE(sent, queries);
 }
 
 void TestR2Usage::requestsWithEncodedIds() {
@@ -294,11 +365,11 @@ void TestR2Usage::requestsWithEncodedIds() {
 
     QStringList sent = f->sent();
     sent.sort();
-    QCOMPARE(sent, (QStringList{"GET /accounts/acc%2F1%20x/r2/buckets",
-                                "GET /accounts/acc%2F1%20x/r2/buckets/a%2Fb/domains/custom",
+    QCOMPARE(sent, (QStringList{"GET /accounts/acc%2F1%20x/r2/buckets/a%2Fb/domains/custom",
                                 "GET /accounts/acc%2F1%20x/r2/buckets/a%2Fb/domains/managed",
                                 "GET /accounts/acc%2F1%20x/r2/buckets/my%20bucket/domains/custom",
                                 "GET /accounts/acc%2F1%20x/r2/buckets/my%20bucket/domains/managed",
+                                "GET /accounts/acc%2F1%20x/r2/buckets?per_page=1000",
                                 "POST /graphql"}));
     const QJsonObject body = QJsonDocument::fromJson(f->graphqlBody()).object();
     QCOMPARE(body.value("query").toString(),

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void pages();
     void tunnels_data();
     void tunnels();
+    void pagedLists_data();
+    void pagedLists();
     void requestsWithEncodedAccount();
     void unforcedKeepsAValueForcedReloads();
     void tokenSwitchWhileLoading_data();
@@ -309,6 +311,84 @@ void TestWorkers::tunnels() {
              row);
 }
 
+// The project and tunnel lists are read page by page to their end; a list whose first page is
+// the whole list costs one request.
+void TestWorkers::pagedLists_data() {
+    QTest::addColumn<QList<QByteArray>>("projectPages");
+    QTest::addColumn<QList<QByteArray>>("tunnelPages");
+    QTest::addColumn<QStringList>("projects");
+    QTest::addColumn<QStringList>("tunnels");
+    QTest::addColumn<QStringList>("sent");
+
+    auto projects = [](const QList<QByteArray>& names, int page, int pages) {
+        QList<QByteArray> items;
+        for (const QByteArray& n : names)
+            items << R"({"name":")" + n + R"("})";
+        return ok(list(items), R"({"page":)" + QByteArray::number(page) +
+                                   R"(,"per_page":10,"total_pages":)" + QByteArray::number(pages) +
+                                   "}");
+    };
+    auto tunnels = [](const QList<QByteArray>& ids, int page, int pages) {
+        QList<QByteArray> items;
+        for (const QByteArray& id : ids)
+            items << R"({"id":")" + id + R"(","name":")" + id + R"("})";
+        return ok(list(items), R"({"page":)" + QByteArray::number(page) +
+                                   R"(,"per_page":50,"total_pages":)" + QByteArray::number(pages) +
+                                   "}");
+    };
+    const QString projectsPage = "GET /accounts/acc-1/pages/projects?page=%1&per_page=10";
+    const QString tunnelsPage = "GET /accounts/acc-1/cfd_tunnel?is_deleted=false&page=%1&per_page=50";
+
+    QTest::newRow("one page each") << QList<QByteArray>{projects({"p1", "p2"}, 1, 1)}
+                                   << QList<QByteArray>{tunnels({"t1"}, 1, 1)}
+                                   << QStringList{"p1", "p2"} << QStringList{"t1"}
+                                   << QStringList{projectsPage.arg(1), tunnelsPage.arg(1)};
+    QTest::newRow("no paging block") << QList<QByteArray>{ok(R"([{"name":"p1"}])")}
+                                     << QList<QByteArray>{ok("[]")} << QStringList{"p1"}
+                                     << QStringList{}
+                                     << QStringList{projectsPage.arg(1), tunnelsPage.arg(1)};
+    QTest::newRow("projects in three pages, tunnels in two")
+        << QList<QByteArray>{projects({"p1"}, 1, 3), projects({"p2"}, 2, 3),
+                             projects({"p3"}, 3, 3)}
+        << QList<QByteArray>{tunnels({"t1"}, 1, 2), tunnels({"t2"}, 2, 2)}
+        << QStringList{"p1", "p2", "p3"} << QStringList{"t1", "t2"}
+        << QStringList{projectsPage.arg(1), projectsPage.arg(2), projectsPage.arg(3),
+                       tunnelsPage.arg(1), tunnelsPage.arg(2)};
+}
+
+void TestWorkers::pagedLists() {
+    QFETCH(QList<QByteArray>, projectPages);
+    QFETCH(QList<QByteArray>, tunnelPages);
+    QFETCH(QStringList, projects);
+    QFETCH(QStringList, tunnels);
+    QFETCH(QStringList, sent);
+
+    auto replies = [](const QList<QByteArray>& bodies) {
+        QList<ScriptedReply> out;
+        for (const QByteArray& body : bodies)
+            out << ScriptedReply::json(200, body);
+        return out;
+    };
+    f->onGet(base + "/workers/scripts", 200, scripts({}));
+    f->server.script("GET", api + base + "/pages/projects", replies(projectPages));
+    f->server.script("GET", api + base + "/cfd_tunnel", replies(tunnelPages));
+    f->onGraphql(200, invocations({}));
+    const WorkersData data = loaded();
+
+    QStringList names;
+    for (const PageRow& p : data.pages)
+        names << p.name;
+    QCOMPARE(names, projects);
+    names.clear();
+    for (const TunnelRow& t : data.tunnels)
+        names << t.id;
+    QCOMPARE(names, tunnels);
+    QStringList lists = f->sent().filter(QRegularExpression("projects|cfd_tunnel"));
+    lists.sort();
+    sent.sort();
+    QCOMPARE(lists, sent);
+}
+
 void TestWorkers::requestsWithEncodedAccount() {
     f = std::make_unique<Fixture>();
     QVERIFY(f->signIn({account("acc/1 x", "Odd")}));
@@ -321,8 +401,9 @@ void TestWorkers::requestsWithEncodedAccount() {
 
     QStringList sent = f->sent();
     sent.sort();
-    QCOMPARE(sent, (QStringList{"GET /accounts/acc%2F1%20x/cfd_tunnel?is_deleted=false",
-                                "GET /accounts/acc%2F1%20x/pages/projects",
+    QCOMPARE(sent, (QStringList{"GET /accounts/acc%2F1%20x/cfd_tunnel?is_deleted=false&page=1&"
+                                "per_page=50",
+                                "GET /accounts/acc%2F1%20x/pages/projects?page=1&per_page=10",
                                 "GET /accounts/acc%2F1%20x/workers/scripts", "POST /graphql"}));
     const QJsonObject body = QJsonDocument::fromJson(f->graphqlBody()).object();
     QCOMPARE(body.value("query").toString(),

@@ -70,6 +70,7 @@ Harness::Harness(Options options) {
     env.prefsPath = prefsPath();
     env.autostartDir = m_dir.filePath(QStringLiteral("autostart"));
     env.restBase = options.restBase.value_or(QStringLiteral("http://127.0.0.1:9/client/v4"));
+    env.exportSink = options.exportSink;
     FakeSeams* fake = &m_fake;
     env.now = [fake] { return fake->clock; };
     m_store = std::make_unique<AppStore>(options.persist, env);

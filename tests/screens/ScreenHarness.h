@@ -13,6 +13,7 @@
 //     h.savePng(QStringLiteral("traffic"));   // <build>/tests/screens/traffic.png
 
 #include "core/AppStore.h"
+#include "core/ExportSink.h"
 #include "core/Updater.h"
 #include "screens/RootView.h"
 #include "screens/Seams.h"
@@ -62,8 +63,9 @@ public:
     struct Options {
         RootView::Factory factory = RootView::makeScreen;
         std::optional<QString> restBase; // a fake server's API root; none: nothing listens
-        // A store that saves its preferences (to the harness's own file) and its tokens (to the
-        // test run's keyring), as the program's does.
+        std::shared_ptr<ExportSink> exportSink; // where zone files go; none: exports are not offered
+        // A store that persists (preferences in the harness's folder, tokens in the keyring), as
+        // tests need that apply a token with saveToken() to talk to `restBase`.
         bool persist = false;
         Updater* updater = nullptr; // none: an inert updater (updates off)
     };
@@ -75,10 +77,10 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     AppStore& store() { return *m_store; }
-    FakeSeams& fake() { return m_fake; }
-    InertUpdater& updater() { return m_updater; }
     // The preferences file of a persisting store.
     QString prefsPath() const { return m_dir.filePath(QStringLiteral("prefs.json")); }
+    FakeSeams& fake() { return m_fake; }
+    InertUpdater& updater() { return m_updater; }
     RootView& root() { return *m_root; }
     template <class S> S* screen() const { return qobject_cast<S*>(m_root->screen()); }
 

@@ -7,7 +7,7 @@
 
 #include "core/StoreFixture.h"
 #include "kit/Buttons.h"
-#include "screens/TokenField.h"
+#include "kit/Fields.h"
 #include "screens/account/SettingsView.h"
 
 #include <QLineEdit>

@@ -67,8 +67,8 @@ void TestScaffolds::screens_data() {
     QTest::newRow("workers") << true << Route(route::Workers{}) << "WorkersView" << "top" << "Workers and Pages" << "account 2";
     QTest::newRow("purge") << true << Route(route::Purge{z}) << "PurgeView" << "sub" << "Purge cache" << "none";
     QTest::newRow("settings") << true << Route(route::Settings{}) << "SettingsView" << "sub" << "Connection settings" << "none";
-    QTest::newRow("dns-edit") << true << Route(route::DNSRecord{z, QStringLiteral("2")}) << "DNSRecordView" << "sub" << "Edit record" << "none";
-    QTest::newRow("dns-add") << true << Route(route::DNSRecord{z, std::nullopt}) << "DNSRecordView" << "sub" << "Add record" << "none";
+    QTest::newRow("dns-edit") << true << Route(route::DNSRecord{z, QStringLiteral("2")}) << "DNSRecordView" << "sub" << "Edit record" << "other";
+    QTest::newRow("dns-add") << true << Route(route::DNSRecord{z, std::nullopt}) << "DNSRecordView" << "sub" << "Add record" << "other";
     QTest::newRow("bucket") << true << Route(route::Bucket{QStringLiteral("media-assets")}) << "BucketView" << "sub" << "media-assets" << "none";
     QTest::newRow("onboarding") << false << Route(route::Settings{}) << "OnboardingView" << "own" << "Connect Cloudflare" << "none";
 }

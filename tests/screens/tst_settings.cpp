@@ -7,6 +7,7 @@
 #include "core/Updater.h"
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
+#include "kit/Fields.h"
 #include "kit/Headers.h"
 #include "kit/Inputs.h"
 #include "kit/Menus.h"
@@ -17,7 +18,6 @@
 #include "kit/Text.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
-#include "screens/TokenField.h"
 #include "screens/account/OnboardingView.h"
 #include "screens/account/SettingsView.h"
 #include "support/Await.h"
@@ -300,6 +300,9 @@ void TestSettings::formTransitions() {
     QVERIFY(form && form->nameEdit() && form->tokenEdit() && form->link());
     QCOMPARE(form->nameEdit()->placeholderText(), QStringLiteral("Name (optional, e.g. Client X)"));
     QCOMPARE(form->tokenEdit()->placeholderText(), QStringLiteral("Paste token"));
+    // The kit's secret field: masked, nothing copied out (its own tests show how).
+    QVERIFY(qobject_cast<Kit::SecretEdit*>(form->tokenEdit()));
+    QCOMPARE(form->tokenEdit()->echoMode(), QLineEdit::Password);
     QCOMPARE(h.store().tokenError(), std::nullopt);
     QVERIFY(!visibleIn(settings->addLine(), settings));
     QVERIFY(form->nameEdit()->hasFocus());
@@ -549,6 +552,17 @@ void TestSettings::removeProfile() {
     QVERIFY(!settings->removalNote()->isVisibleTo(settings));
     QCOMPARE(Keychain::tokenAccounts().size(), qsizetype(1));
     QCOMPARE(settings->tokenCaption()->caption()->text(), QStringLiteral("API TOKEN"));
+
+    // The last one: no token is applied any more and onboarding takes the screen's place.
+    const QPointer<SettingsView> shown = settings;
+    choose(*f.h, settings->profileRows().front(), QStringLiteral("Remove"));
+    QVERIFY(QTest::qWaitFor([&] { return !f.store().hasToken(); }, 5000));
+    f.h->settle();
+    QVERIFY(f.store().prefs().profiles.empty());
+    QVERIFY(f.h->screen<OnboardingView>());
+    QVERIFY(QTest::qWaitFor([&] { return shown.isNull(); }, 5000));
+    QVERIFY(Keychain::tokenAccounts().isEmpty());
+    QVERIFY(f.settle());
 }
 
 void TestSettings::permissions_data() {

@@ -78,7 +78,12 @@ void FakeS3::putMany(const QString& bucket, const QString& keyPrefix, int count,
 }
 
 void FakeS3::fail(int status, const QByteArray& code, const QByteArray& message) {
-    m_failure = Refusal{status, code, message};
+    answerWith(s3Error(status, code, message));
+}
+
+void FakeS3::answerWith(ScriptedReply reply, std::function<bool(const S3Listing&)> when) {
+    m_override = std::move(reply);
+    m_overrideWhen = std::move(when);
 }
 
 int FakeS3::countListings(const std::function<bool(const S3Listing&)>& match) const {
@@ -163,9 +168,9 @@ std::optional<ScriptedReply> FakeS3::answer(const RecordedRequest& r) {
         std::clamp(item(items, QStringLiteral("max-keys")).value_or(QStringLiteral("1000")).toInt(),
                    1, 1000);
 
-    ScriptedReply reply = m_failure ? s3Error(m_failure->status, m_failure->code,
-                                              m_failure->message)
-                                    : xml(200, this->listing(bucket->second, listing, maxKeys));
+    const bool overridden = m_override && (!m_overrideWhen || m_overrideWhen(listing));
+    ScriptedReply reply =
+        overridden ? *m_override : xml(200, this->listing(bucket->second, listing, maxKeys));
     reply.hold = holdIf && holdIf(listing);
     return reply;
 }

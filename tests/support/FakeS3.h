@@ -46,7 +46,13 @@ public:
 
     // Every later well-signed listing is answered with this S3 error, until cleared.
     void fail(int status, const QByteArray& code, const QByteArray& message);
-    void clearFailure() { m_failure.reset(); }
+    // Every later well-signed listing for which `when` says true (every one without it) is
+    // answered with this reply as it stands, until cleared.
+    void answerWith(ScriptedReply reply, std::function<bool(const S3Listing&)> when = {});
+    void clearFailure() {
+        m_override.reset();
+        m_overrideWhen = {};
+    }
 
     // Listings for which this says true are answered only when release() is called.
     std::function<bool(const S3Listing&)> holdIf;
@@ -61,11 +67,6 @@ public:
     static QByteArray lastModified() { return "2024-05-06T07:08:09.123Z"; }
 
 private:
-    struct Refusal {
-        int status;
-        QByteArray code;
-        QByteArray message;
-    };
     using Bucket = std::map<QByteArray, double>; // UTF-8 key to size, in S3's key order
 
     std::optional<ScriptedReply> answer(const RecordedRequest& request);
@@ -78,7 +79,8 @@ private:
     QString m_accessKey;
     QString m_secret;
     std::map<QString, Bucket> m_buckets;
-    std::optional<Refusal> m_failure;
+    std::optional<ScriptedReply> m_override;
+    std::function<bool(const S3Listing&)> m_overrideWhen;
     QList<S3Listing> m_listings;
     int m_refused = 0;
 };

@@ -1,12 +1,53 @@
 #pragma once
 
-// The screen shown while no API token is applied: it takes the first token and hands it to the
-// store. Not built yet: the scaffold with its header.
+// The screen shown while no API token is applied: it asks for one token, says where it is kept
+// and what it should be allowed, links to the dashboard page that makes tokens, and hands the
+// pasted token to the store. When the store has saved and applied it, the root replaces this
+// screen by the one of the route; the screen itself never sets a route.
 
+#include "screens/SaveGate.h"
 #include "screens/ScreenView.h"
+
+#include <utility>
+#include <vector>
+
+class HLButton;
+class TokenField;
+
+namespace Kit {
+class TextFlow;
+}
 
 class OnboardingView : public ScreenView {
     Q_OBJECT
 public:
     explicit OnboardingView(ScreenContext context, QWidget* parent = nullptr);
+
+    // "Your token is saved in the system keyring and only sent to " and the API's host, ".".
+    static QString keyringText();
+    // The suggested permissions: the permission's wording and its tag ("Read", "Optional").
+    static const std::vector<std::pair<QString, QString>>& permissions();
+
+    TokenField* tokenField() const { return m_field; }
+    HLButton* saveButton() const { return m_save; }
+    // The store's message under the field; hidden while there is none.
+    Kit::TextFlow* errorText() const { return m_error; }
+    const SaveGate* gate() const { return m_gate; }
+
+protected:
+    void sync() override;
+    void appeared() override;
+
+private:
+    QWidget* makeTokenSection();
+    QWidget* makePermissions();
+    // Starts a save unless one runs (the Save button and Return in the field).
+    void save();
+    static QCoro::Task<> saveTask(TaskGuard<OnboardingView> self, QString token, SaveGate::Hold hold);
+    void syncSave();
+
+    TokenField* m_field = nullptr;
+    Kit::TextFlow* m_error = nullptr;
+    HLButton* m_save = nullptr;
+    SaveGate* m_gate = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "screens/account/SettingsParts.h"
 
 #include "kit/Buttons.h"
+#include "kit/Fields.h"
 #include "kit/Focus.h"
 #include "kit/Fonts.h"
 #include "kit/Headers.h"
@@ -8,7 +9,6 @@
 #include "kit/Palette.h"
 #include "kit/PlainText.h"
 #include "kit/Text.h"
-#include "screens/TokenField.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -152,18 +152,19 @@ TokenForm::TokenForm(const Fields& fields, DashboardLink* link, std::function<vo
         if (m_edited)
             m_edited();
     };
+    const auto addField = [&](InputField* field) {
+        connect(field, &InputField::edited, this, edited);
+        connect(field, &InputField::submitted, this, save);
+        stack->addWidget(field);
+    };
     if (fields.namePlaceholder) {
-        m_name = FieldFrame::plainInput(*fields.namePlaceholder, false);
-        m_name->setText(fields.name);
-        connect(m_name, &QLineEdit::textEdited, this, edited);
-        connect(m_name, &QLineEdit::returnPressed, this, save);
-        stack->addWidget(new FieldFrame("tag", m_name));
+        m_name = new InputField("tag", *fields.namePlaceholder);
+        m_name->edit()->setText(fields.name);
+        addField(m_name);
     }
     if (fields.tokenPlaceholder) {
         m_token = new TokenField(*fields.tokenPlaceholder);
-        connect(m_token, &QLineEdit::textEdited, this, edited);
-        connect(m_token, &QLineEdit::returnPressed, this, save);
-        stack->addWidget(new FieldFrame("lock", m_token));
+        addField(m_token);
     }
 
     m_errorBox = new QWidget;
@@ -194,6 +195,14 @@ TokenForm::TokenForm(const Fields& fields, DashboardLink* link, std::function<vo
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+QLineEdit* TokenForm::nameEdit() const {
+    return m_name ? m_name->edit() : nullptr;
+}
+
+QLineEdit* TokenForm::tokenEdit() const {
+    return m_token ? m_token->edit() : nullptr;
+}
+
 QString TokenForm::nameDraft() const {
     return m_name ? m_name->text() : QString();
 }
@@ -217,9 +226,9 @@ void TokenForm::setSaveState(bool saving, bool enabled) {
 
 void TokenForm::focusFirst() {
     if (m_name)
-        m_name->setFocus(Qt::OtherFocusReason);
+        m_name->edit()->setFocus(Qt::OtherFocusReason);
     else if (m_token)
-        m_token->setFocus(Qt::OtherFocusReason);
+        m_token->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- PermissionRow --------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 class DashboardLink;
 class HLButton;
+class InputField;
 class MenuButton;
 class QLineEdit;
 class TokenField;
@@ -109,15 +110,18 @@ public:
     // Puts the cursor in the first field.
     void focusFirst();
 
-    QLineEdit* nameEdit() const { return m_name; }
-    TokenField* tokenEdit() const { return m_token; }
+    InputField* nameField() const { return m_name; }
+    TokenField* tokenField() const { return m_token; }
+    // The line edits of the two fields; null for a field the form does not have.
+    QLineEdit* nameEdit() const;
+    QLineEdit* tokenEdit() const;
     Kit::TextFlow* errorText() const { return m_error; }
     HLButton* saveButton() const { return m_save; }
     HLButton* cancelButton() const { return m_cancel; }
     DashboardLink* link() const { return m_link; }
 
 private:
-    QLineEdit* m_name = nullptr;
+    InputField* m_name = nullptr;
     TokenField* m_token = nullptr;
     Kit::TextFlow* m_error;
     QWidget* m_errorBox;

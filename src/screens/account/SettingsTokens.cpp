@@ -5,12 +5,12 @@
 
 #include "core/AppStore.h"
 #include "kit/Buttons.h"
+#include "kit/Fields.h"
 #include "kit/Fonts.h"
 #include "kit/Headers.h"
 #include "kit/Menus.h"
 #include "kit/Palette.h"
 #include "kit/Text.h"
-#include "screens/TokenField.h"
 
 #include <QBoxLayout>
 #include <QMenu>
@@ -254,10 +254,6 @@ void SettingsView::cancel() {
     store().setTokenError(std::nullopt);
 }
 
-bool SettingsView::saving() const {
-    return m_saving || store().savingToken();
-}
-
 bool SettingsView::canSave() const {
     if (!m_editing || !m_form)
         return false;
@@ -271,16 +267,17 @@ void SettingsView::syncForm() {
     if (!m_form || !m_editing)
         return;
     m_form->setError(store().tokenError());
-    m_form->setSaveState(saving(), canSave() && !saving());
-    if (m_editing->kind == Editing::Kind::replace && m_form->tokenEdit())
+    const bool busy = m_gate->busy();
+    m_form->setSaveState(busy, canSave() && !busy);
+    if (m_editing->kind == Editing::Kind::replace && m_form->tokenField())
         if (const std::optional<TokenProfile> profile = profileWithID(store(), m_editing->id))
-            m_form->tokenEdit()->setPlaceholder(replacePlaceholder(*profile));
+            m_form->tokenField()->setPlaceholder(replacePlaceholder(*profile));
 }
 
 // The button and Return share one guard: nothing while a token is being saved, by this form or
 // anyone else, so one token is never checked and stored twice.
 void SettingsView::save() {
-    if (!m_editing || !canSave() || saving())
+    if (!m_editing || !canSave() || m_gate->busy())
         return;
     const Editing editing = *m_editing;
     if (editing.kind == Editing::Kind::rename) {
@@ -291,20 +288,22 @@ void SettingsView::save() {
     const QString name = editing.kind == Editing::Kind::add ? m_form->nameDraft() : QString();
     const std::optional<QString> replacing =
         editing.kind == Editing::Kind::replace ? std::optional<QString>(editing.id) : std::nullopt;
-    m_saving = true;
-    syncForm();
-    run(saveTask(guard(this), m_form->draft(), name, replacing, m_formSerial),
+    std::optional<SaveGate::Hold> hold = m_gate->begin();
+    if (!hold)
+        return;
+    run(saveTask(guard(this), m_form->draft(), name, replacing, m_formSerial, std::move(*hold)),
         QStringLiteral("Saving a token"));
 }
 
 QCoro::Task<> SettingsView::saveTask(TaskGuard<SettingsView> self, QString token, QString name,
-                                     std::optional<QString> replacing, int formSerial) {
+                                     std::optional<QString> replacing, int formSerial,
+                                     SaveGate::Hold hold) {
     const QPointer<AppStore> store = self.store;
     const bool saved = co_await store->saveToken(std::move(token), std::move(name), replacing);
     // The screen may be gone: a sign-out or the last profile's removal shows onboarding.
     if (!self)
         co_return;
-    self->m_saving = false;
+    { const SaveGate::Hold ended = std::move(hold); } // this form's save has ended
     // Only the form that started the save closes: another may have been opened meanwhile.
     if (saved && self->m_formSerial == formSerial)
         self->cancel();

@@ -11,7 +11,9 @@
 #include <QTimer>
 
 SettingsView::SettingsView(ScreenContext context, QWidget* parent)
-    : ScreenView(std::move(context), parent) {
+    : ScreenView(std::move(context), parent)
+    , m_gate(new SaveGate(&store(), this)) {
+    connect(m_gate, &SaveGate::changed, this, [this] { syncForm(); });
     auto* header = new SubHeader(QStringLiteral("Connection "), QStringLiteral("settings"),
                                  std::nullopt, false, [this] { goBack(); });
     Screen* frame = setScaffold(header, nullptr);

@@ -11,6 +11,7 @@
 // (SettingsView.cpp), the token section with its rows and forms (SettingsTokens.cpp), and the
 // permissions, refresh, updates and general sections (SettingsSections.cpp).
 
+#include "screens/SaveGate.h"
 #include "screens/ScreenView.h"
 #include "screens/account/SettingsParts.h"
 
@@ -105,10 +106,10 @@ private:
     void openRowMenu(const QString& id, QWidget* from);
     // Closes the open form without touching the store.
     void closeForm();
-    bool saving() const;
     void showRemovalFailed(bool failed);
     static QCoro::Task<> saveTask(TaskGuard<SettingsView> self, QString token, QString name,
-                                  std::optional<QString> replacing, int formSerial);
+                                  std::optional<QString> replacing, int formSerial,
+                                  SaveGate::Hold hold);
     static QCoro::Task<> removeTask(TaskGuard<SettingsView> self, QString id);
 
     // Other sections.
@@ -137,7 +138,7 @@ private:
     QPointer<TokenForm> m_form;
     QPointer<QWidget> m_formHost;
     int m_formSerial = 0;
-    bool m_saving = false;   // a save this screen started is running
+    SaveGate* m_gate; // one token save at a time: this screen's or anyone's
     bool m_removing = false; // a removal this screen started is running
     bool m_addQueued = false;
 

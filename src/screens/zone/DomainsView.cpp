@@ -1,10 +1,119 @@
 #include "screens/zone/DomainsView.h"
 
+#include "access/Fmt.h"
+#include "core/AppStore.h"
+#include "kit/Buttons.h"
+#include "kit/Cards.h"
+#include "kit/Fonts.h"
 #include "kit/Headers.h"
+#include "kit/Inputs.h"
+#include "kit/PaintedList.h"
+#include "kit/Palette.h"
+#include "kit/Pills.h"
 #include "kit/Screen.h"
 #include "kit/Tabs.h"
+#include "kit/Text.h"
+#include "kit/Titles.h"
+#include "screens/zone/DomainRows.h"
 
-DomainsView::DomainsView(ScreenContext context, QWidget* parent) : ScreenView(std::move(context), parent) {
+#include <QBoxLayout>
+
+namespace {
+
+StatTile* counter(const QString& label) {
+    return new StatTile(label, QStringLiteral("0"), std::nullopt, 21);
+}
+
+// A body child with an empty margin above it.
+QWidget* below(int margin, QWidget* child) {
+    auto* box = new QWidget;
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, margin, 0, 0);
+    stack->addWidget(child);
+    return box;
+}
+
+} // namespace
+
+DomainsView::DomainsView(ScreenContext context, QWidget* parent)
+    : ScreenView(std::move(context), parent), m_domains(counter(QStringLiteral("Domains"))),
+      m_active(counter(QStringLiteral("Active"))), m_requests(counter(QStringLiteral("Requests 24h"))),
+      m_search(new SearchField(QStringLiteral("Search domains"),
+                               Kit::Binding<QString>{[this] { return m_query; },
+                                                     [this](QString typed) {
+                                                         m_query = std::move(typed);
+                                                         syncList();
+                                                     }})),
+      m_error(new ErrorNote(QString())), m_empty(new Kit::TextLine(QString(), Kit::font(12), HL::muted)),
+      m_list(new Kit::PaintedList),
+      m_pending(new Note("exclamationmark.triangle", NoteStyle::warn, QList<Kit::TextRun>{})),
+      m_token(new Tag(QString(), true, false, "lock")), m_dashboard(nullptr) {
     Screen* frame = setScaffold(makeTopHeader(QStringLiteral("Your "), QStringLiteral("domains")), makeAccountTabs(0));
-    frame->addContent(notBuiltYet());
+
+    auto* counters = new TileRow;
+    counters->add(m_domains);
+    counters->add(m_active);
+    counters->add(m_requests);
+    frame->addContent(counters);
+    frame->addContent(m_search);
+    frame->addContent(m_error);
+    frame->addContent(below(20, m_empty));
+    m_list->setRowHeight(44);
+    m_list->setPainter(std::make_shared<DomainRows::Painter>());
+    // A route set here replaces this screen a turn later, once the click has returned.
+    m_list->setOnActivate([store = storePointer()](const QString& id) {
+        if (store)
+            store->setRoute(route::Overview{id});
+    });
+    frame->addContent(m_list);
+    frame->addContent(m_pending);
+
+    m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), QString(), true);
+    frame->addFooter(makeUpdatedText(), 1);
+    frame->addFooter(m_token);
+    frame->addFooter(m_dashboard);
+}
+
+QString DomainsView::pendingText() {
+    return QStringLiteral(" has a certificate waiting for validation. Check the DNS validation record.");
+}
+
+void DomainsView::sync() {
+    const AppStore& s = store();
+    m_domains->setValue(QString::number(s.zones().size()));
+    m_active->setValue(QString::number(s.activeCount()));
+    m_requests->setValue(Fmt::compact(s.totalRequests24()));
+
+    // A failed refresh shows only while there is no list to show; an older list stays instead.
+    const bool none = s.zones().empty();
+    const bool failed = none && s.error().has_value();
+    if (failed && m_error->message() != *s.error())
+        m_error->setMessage(*s.error());
+    m_error->setVisible(failed);
+    m_empty->setText(s.loading() ? QStringLiteral("Loading domains\u2026") : QStringLiteral("No domains in this account."));
+    m_empty->parentWidget()->setVisible(none && !failed);
+
+    syncList();
+    syncPending();
+
+    m_token->setText(s.tokenLabel());
+    const std::optional<Account> account = s.account();
+    m_dashboard->setPath(account ? account->id : QString());
+}
+
+void DomainsView::syncList() {
+    std::vector<Kit::ListRow> rows = DomainRows::rows(store(), m_query);
+    // No zones, or none that matches: no group, and no text saying so.
+    m_list->setVisible(!rows.empty());
+    m_list->setRows(std::move(rows));
+}
+
+void DomainsView::syncPending() {
+    const Zone* first = DomainRows::firstPending(store().zones(), store().certs());
+    m_pending->setVisible(first != nullptr);
+    if (!first || first->name == m_pendingName)
+        return;
+    m_pendingName = first->name;
+    m_pending->text()->setRuns({Kit::TextRun{*m_pendingName, Kit::font(12, QFont::Medium), HL::ink},
+                                Kit::TextRun{pendingText(), std::nullopt, std::nullopt}});
 }
