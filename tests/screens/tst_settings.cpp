@@ -544,9 +544,16 @@ void TestSettings::removeProfile() {
     QVERIFY(f.settle());
     ProfileRow* first = settings->profileRows().front();
     const QString firstID = first->id();
-    choose(*f.h, first, QStringLiteral("Remove"));
+    const QString secondID = settings->profileRows().back()->id();
+    f.h->fake().menuChoices.push_back(QStringLiteral("Remove"));
+    first->menuButton()->click();
+    // While that removal runs, neither another removal nor a sign-out starts.
+    settings->removeProfile(secondID);
+    settings->signOutButton()->click();
+    QVERIFY(f.h->fake().alerts.empty());
     QVERIFY(QTest::qWaitFor([&] { return f.store().prefs().profiles.size() == 1; }, 5000));
     f.h->settle();
+    QCOMPARE(f.store().prefs().profiles.front().id, secondID);
     QVERIFY(!settings->profileRow(firstID));
     QCOMPARE(int(settings->profileRows().size()), 1);
     QVERIFY(!settings->removalNote()->isVisibleTo(settings));
