@@ -68,6 +68,7 @@ public:
         // A store that persists (preferences in the harness's folder, tokens in the keyring), as
         // tests need that apply a token with saveToken() to talk to `restBase`.
         bool persist = false;
+        Updater* updater = nullptr; // none: an inert updater (updates off)
     };
 
     Harness();
