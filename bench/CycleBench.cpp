@@ -159,7 +159,7 @@ std::optional<Run> CycleBench::run(int zones) {
     run.zones = store.zones().size();
     run.sparklines = store.spark().size();
     run.certificates = store.certs().size();
-    store.signOut(); // takes the token out of the secret store again
+    await(store.signOut()); // takes the token out of the secret store again
     return run;
 }
 

@@ -88,6 +88,8 @@ bool caseIgnorable(char32_t c) {
 // Qt's own number formatting rounds halves away from zero and is therefore not used here. The
 // buffer holds the longest finite double written in full (309 digits) with its sign and fraction.
 QString fixed(double value, int digits) {
+    if (!std::isfinite(value))
+        return kNotANumber; // to_chars would write "nan" or "inf"
     std::array<char, 400> buffer{};
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                             std::chars_format::fixed, digits);

@@ -29,8 +29,8 @@ QString ago(const std::optional<QDateTime>& date,
 QString ttlLabel(qint64 ttl);
 // A zone's SSL mode as the overview names it: "Full (strict)", "Flexible", ...
 QString sslLabel(const QString& ssl);
-// Each word with its first letter in upper case and the others in lower case: "read only"
-// gives "Read Only".
+// The first letter of each word upper case, the other letters lower case: "healthy" ->
+// "Healthy", "origin_pull" -> "Origin_Pull".
 QString capitalized(const QString& text);
 
 } // namespace Fmt

@@ -232,8 +232,12 @@ public:
     // Makes the profile active and applies its token; the refresh it starts is not awaited.
     QCoro::Task<> activate(QString id, bool force);
     void renameProfile(const QString& id, const QString& name);
-    QCoro::Task<> removeProfile(QString id);
-    void signOut();
+    // Removing a profile, or all of them, deletes their tokens from the secret store first
+    // (off the main thread: a locked store may ask the user). A profile whose token is still
+    // stored afterwards is kept, since the next start would bring it back; the result is false
+    // then (or when the earlier layout's single token is still stored), true otherwise.
+    QCoro::Task<bool> removeProfile(QString id);
+    QCoro::Task<bool> signOut();
 
     // ---- Accounts ------------------------------------------------------------------------
 
@@ -315,7 +319,11 @@ private:
     // The secret store, reached off the main thread so that an unlock prompt never blocks it.
     QCoro::Task<std::optional<QString>> loadToken(QString account);
     QCoro::Task<> storeToken(QString token, QString account);
-    void removeToken(const QString& account);
+    // Deletes the items of these accounts and gives those still stored afterwards.
+    QCoro::Task<QStringList> removeTokens(QStringList accounts);
+    bool hasProfile(const QString& id) const;
+    // No token applied, no timer, no data, the domain list: what follows the last profile's end.
+    void signedOut();
 
     // Refresh.
     QCoro::Task<> loadAccounts(CFClient client);

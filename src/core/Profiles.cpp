@@ -77,9 +77,25 @@ QCoro::Task<> AppStore::storeToken(QString token, QString account) {
         throw Failure(refused->second);
 }
 
-void AppStore::removeToken(const QString& account) {
-    if (m_persist)
-        Keychain::remove(account);
+QCoro::Task<QStringList> AppStore::removeTokens(QStringList accounts) {
+    if (!m_persist)
+        co_return QStringList(); // nothing of this store is in the secret store
+    // A locked collection keeps its items and says nothing, so what is left is listed afterwards
+    // (a listing reads attributes only, which works while locked). When the store cannot be
+    // listed, nothing is known to be gone.
+    auto job = offThread([accounts] {
+        for (const QString& account : accounts)
+            Keychain::remove(account);
+        const std::optional<QStringList> stored = Keychain::storedAccounts();
+        if (!stored)
+            return accounts;
+        QStringList left;
+        for (const QString& account : accounts)
+            if (stored->contains(account))
+                left.append(account);
+        return left;
+    });
+    co_return co_await job;
 }
 
 // ---- Adding and replacing a token ----------------------------------------------------------
@@ -248,9 +264,7 @@ QCoro::Task<> AppStore::activate(QString id, bool force) {
     QPointer<AppStore> self(this);
     if (!force && m_prefs.activeProfileID == id)
         co_return;
-    const bool known = std::any_of(m_prefs.profiles.cbegin(), m_prefs.profiles.cend(),
-                                   [&id](const TokenProfile& p) { return p.id == id; });
-    if (!known)
+    if (!hasProfile(id))
         co_return;
     // The previous profile's work ends here, before the token is read: whatever it still waits
     // for is dropped, and nothing starts with its token meanwhile.
@@ -332,36 +346,74 @@ void AppStore::renameProfile(const QString& id, const QString& name) {
     });
 }
 
-QCoro::Task<> AppStore::removeProfile(QString id) {
-    const bool known = std::any_of(m_prefs.profiles.cbegin(), m_prefs.profiles.cend(),
-                                   [&id](const TokenProfile& p) { return p.id == id; });
-    if (!known)
-        co_return;
-    removeToken(accountFor(id));
+QCoro::Task<bool> AppStore::removeProfile(QString id) {
+    QPointer<AppStore> self(this);
+    if (!hasProfile(id))
+        co_return true;
+    const QString account = accountFor(id);
+    const QString legacy = QString::fromLatin1(Keychain::legacyAccount);
+    QStringList accounts{account};
+    if (m_prefs.profiles.size() == 1)
+        accounts.append(legacy); // the last one: nothing may bring a token back at the next start
+    QStringList left = co_await removeTokens(accounts);
+    if (!self)
+        co_return false;
+    // A profile whose token is still stored stays: it would come back at the next start.
+    if (left.contains(account) || !hasProfile(id))
+        co_return left.isEmpty();
     updatePrefs([&id](Prefs& prefs) {
         std::erase_if(prefs.profiles, [&id](const TokenProfile& p) { return p.id == id; });
     });
-    if (m_prefs.profiles.empty())
-        removeToken(QString::fromLatin1(Keychain::legacyAccount));
+    if (m_prefs.profiles.empty() && !accounts.contains(legacy)) {
+        // Another profile went while this one was being removed.
+        const QStringList legacyOnly(legacy);
+        left = co_await removeTokens(legacyOnly);
+        if (!self)
+            co_return false;
+    }
     if (m_prefs.activeProfileID != id)
-        co_return;
+        co_return left.isEmpty();
     if (!m_prefs.profiles.empty()) {
         co_await activate(m_prefs.profiles.front().id, true);
-        co_return;
+        co_return left.isEmpty();
     }
     updatePrefs([](Prefs& prefs) { prefs.activeProfileID.reset(); });
-    applyToken(std::nullopt);
-    cancelTimer();
-    resetData();
-    setRoute(route::Domains{});
+    signedOut();
+    co_return left.isEmpty();
 }
 
-void AppStore::signOut() {
+QCoro::Task<bool> AppStore::signOut() {
+    QPointer<AppStore> self(this);
+    QStringList accounts;
     for (const TokenProfile& p : m_prefs.profiles)
-        removeToken(accountFor(p.id));
-    removeToken(QString::fromLatin1(Keychain::legacyAccount));
-    updatePrefs([](Prefs& prefs) { prefs.profiles.clear(); });
-    updatePrefs([](Prefs& prefs) { prefs.activeProfileID.reset(); });
+        accounts.append(accountFor(p.id));
+    accounts.append(QString::fromLatin1(Keychain::legacyAccount));
+    const QStringList left = co_await removeTokens(accounts);
+    if (!self)
+        co_return false;
+    // The profiles whose tokens are gone go; one whose token is still stored stays, or it would
+    // come back at the next start while the user believes it deleted.
+    updatePrefs([&accounts, &left](Prefs& prefs) {
+        std::erase_if(prefs.profiles, [&accounts, &left](const TokenProfile& p) {
+            const QString account = accountFor(p.id);
+            return accounts.contains(account) && !left.contains(account);
+        });
+    });
+    if (m_prefs.profiles.empty()) {
+        updatePrefs([](Prefs& prefs) { prefs.activeProfileID.reset(); });
+        signedOut();
+    } else if (!activeProfile()) {
+        co_await activate(m_prefs.profiles.front().id, true);
+    }
+    co_return left.isEmpty();
+}
+
+bool AppStore::hasProfile(const QString& id) const {
+    return std::any_of(m_prefs.profiles.cbegin(), m_prefs.profiles.cend(),
+                       [&id](const TokenProfile& p) { return p.id == id; });
+}
+
+void AppStore::signedOut() {
     applyToken(std::nullopt);
     cancelTimer();
     resetData();

@@ -17,7 +17,9 @@
 // ---- InputField -----------------------------------------------------------------------------
 
 InputField::InputField(Kit::Symbol icon, const QString& placeholder, QLineEdit* edit, QWidget* parent)
-    : QWidget(parent), m_edit(edit) {
+    : QWidget(parent)
+    , m_edit(edit)
+    , m_namedByPlaceholder(!edit || edit->accessibleName().isEmpty()) {
     if (!m_edit) {
         m_edit = new QLineEdit;
         m_edit->setFont(Kit::font(13));
@@ -31,11 +33,19 @@ InputField::InputField(Kit::Symbol icon, const QString& placeholder, QLineEdit* 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     Kit::makePlain(m_edit);
-    m_edit->setPlaceholderText(placeholder);
+    setPlaceholder(placeholder);
     connect(m_edit, &QLineEdit::returnPressed, this, &InputField::submitted);
     connect(m_edit, &QLineEdit::textEdited, this, &InputField::edited);
     Kit::trackFocusRing(m_edit, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; }, false, this);
     setFocusProxy(m_edit);
+}
+
+void InputField::setPlaceholder(const QString& placeholder) {
+    if (placeholder == m_edit->placeholderText())
+        return;
+    m_edit->setPlaceholderText(placeholder);
+    if (m_namedByPlaceholder)
+        m_edit->setAccessibleName(placeholder);
 }
 
 void InputField::paintEvent(QPaintEvent*) {

@@ -17,7 +17,8 @@ class QMenu;
 
 // A symbol, 8 points before a plain line edit, inset 10 at the sides, on a white field of
 // radius 8 with a 1-point `HL.lineStrong` border. A click anywhere in the field, its padding
-// and symbol included, puts the cursor in the edit; Return in it emits `submitted`.
+// and symbol included, puts the cursor in the edit; Return in it emits `submitted`. An edit
+// without an accessible name of its own is named by its placeholder.
 class InputField : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     QLineEdit* edit() const { return m_edit; }
     QString text() const { return m_edit->text(); }
     void clear() { m_edit->clear(); }
+    // Changes the placeholder (compares before it writes).
+    void setPlaceholder(const QString& placeholder);
 
 Q_SIGNALS:
     // Return or Enter was pressed in the edit.
@@ -41,6 +44,7 @@ protected:
 
 private:
     QLineEdit* m_edit;
+    bool m_namedByPlaceholder;
 };
 
 namespace Kit {

@@ -94,7 +94,9 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::Role role() const override {
+        return isValid() && !m_list->row(m_index).inert ? QAccessible::Button : QAccessible::ListItem;
+    }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid())
@@ -135,7 +137,7 @@ public:
     }
 
     QStringList actionNames() const override {
-        return isValid() && m_list->clickable() ? QStringList{pressAction()} : QStringList{};
+        return isValid() && m_list->actionable(m_index) ? QStringList{pressAction()} : QStringList{};
     }
     void doAction(const QString& name) override {
         if (name == pressAction() && isValid())
@@ -275,7 +277,7 @@ void PaintedList::setRows(std::vector<ListRow> rows) {
     m_current = current.isEmpty() ? -1 : indexOf(current);
     m_pressed = -1;
     if (m_pointer && clickable())
-        setHover(rowAt(*m_pointer));
+        hoverAt(*m_pointer);
     else
         m_hover = hovered.isEmpty() ? -1 : indexOf(hovered);
 }
@@ -302,6 +304,10 @@ int PaintedList::rowAt(QPoint pos) const {
     return index;
 }
 
+bool PaintedList::actionable(int index) const {
+    return clickable() && index >= 0 && index < rowCount() && !row(index).inert;
+}
+
 QString PaintedList::tooltipAt(QPoint pos) const {
     const int index = rowAt(pos);
     if (index < 0)
@@ -311,7 +317,7 @@ QString PaintedList::tooltipAt(QPoint pos) const {
 }
 
 void PaintedList::activate(int index) {
-    if (index < 0 || index >= rowCount() || !m_onActivate)
+    if (!actionable(index))
         return;
     // The action may change the route: nothing here touches the list after it.
     const auto action = m_onActivate;
@@ -342,6 +348,11 @@ QSize PaintedList::sizeHint() const {
 void PaintedList::updateRow(int index) {
     if (index >= 0 && index < rowCount())
         update(rowRect(index));
+}
+
+void PaintedList::hoverAt(QPoint pos) {
+    const int index = rowAt(pos);
+    setHover(actionable(index) ? index : -1);
 }
 
 void PaintedList::setHover(int index) {
@@ -387,7 +398,7 @@ void PaintedList::paintRow(QPainter& painter, int index) const {
     const QRect box = rowRect(index);
     const ListRow& r = row(index);
 
-    if (index == m_hover && clickable()) {
+    if (index == m_hover && actionable(index)) {
         // The highlight keeps to the card's rounded corners and leaves its border.
         const QPainterPath inner = continuousRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardRadius - 1);
         QPainterPath fill;
@@ -462,7 +473,7 @@ bool PaintedList::event(QEvent* event) {
 void PaintedList::mouseMoveEvent(QMouseEvent* event) {
     m_pointer = event->position().toPoint();
     if (clickable())
-        setHover(rowAt(*m_pointer));
+        hoverAt(*m_pointer);
     HLGroup::mouseMoveEvent(event);
 }
 
@@ -475,7 +486,7 @@ void PaintedList::leaveEvent(QEvent* event) {
 
 void PaintedList::mousePressEvent(QMouseEvent* event) {
     const int index = rowAt(event->position().toPoint());
-    if (clickable() && event->button() == Qt::LeftButton && index >= 0) {
+    if (event->button() == Qt::LeftButton && actionable(index)) {
         m_pressed = index;
         if (m_keyboardFocus) {
             m_keyboardFocus = false;

@@ -30,6 +30,9 @@ struct ListRow {
     std::optional<QString> subtitle;
     QString tooltip; // plain text; empty: none (the painter may give tooltips of its own)
     QVariant data;
+    // A row without an action in a list with one (a file among folders): it never highlights,
+    // and a click or a key on it does nothing.
+    bool inert = false;
 
     bool operator==(const ListRow&) const = default;
 };
@@ -91,6 +94,8 @@ public:
     // In the list's own coordinates.
     QRect rowRect(int index) const;
     int rowAt(QPoint pos) const; // -1 for none
+    // Whether activating the row runs the action: the list has one and the row is not inert.
+    bool actionable(int index) const;
     QString tooltipAt(QPoint pos) const;
     int hoveredRow() const { return m_hover; }
     int currentRow() const { return m_current; } // the row keyboard focus is on; -1 for none
@@ -120,6 +125,8 @@ protected:
 private:
     void paintRow(QPainter& painter, int index) const;
     void setHover(int index);
+    // Hover follows the pointer onto the rows that have an action.
+    void hoverAt(QPoint pos);
     void updateRow(int index);
     void ensureVisible(int index);
     int stride() const { return m_rowHeight + 1; }

@@ -217,6 +217,40 @@ void layOut(FlowLayout& flow, const QList<TextRun>& runs, const QFont& font, con
     flow.height = y / flow.factor;
 }
 
+// The runs cut so that they take at most `maxLines` lines in `width`: the last line shown ends
+// with "…" when more would follow. In the face of the run the last line starts in.
+QList<TextRun> limited(const QList<TextRun>& runs, const QFont& font, const QColor& color,
+                       qreal width, int maxLines) {
+    if (maxLines <= 0)
+        return runs;
+    FlowLayout flow;
+    layOut(flow, runs, font, color, width);
+    if (flow.layout.lineCount() <= maxLines)
+        return runs;
+    const int start = flow.layout.lineAt(maxLines - 1).textStart();
+    QList<TextRun> kept;
+    QString tail;
+    std::optional<TextRun> tailRun;
+    int at = 0;
+    for (const TextRun& run : runs) {
+        const int end = at + int(run.text.size());
+        if (end <= start) {
+            kept.append(run);
+        } else {
+            if (at < start)
+                kept.append(TextRun{run.text.left(start - at), run.font, run.color});
+            if (!tailRun)
+                tailRun = run;
+            tail += run.text.mid(std::max(0, start - at));
+        }
+        at = end;
+    }
+    tail.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    tailRun->text = elide(tailRun->font.value_or(font), tail, width);
+    kept.append(*tailRun);
+    return kept;
+}
+
 QString plainOf(const QList<TextRun>& runs) {
     QString text;
     for (const TextRun& run : runs)
@@ -246,13 +280,22 @@ void TextFlow::setRuns(const QList<TextRun>& runs) {
     update();
 }
 
+void TextFlow::setMaximumLines(int lines) {
+    if (lines == m_maxLines)
+        return;
+    m_maxLines = lines;
+    updateGeometry();
+    update();
+}
+
 void TextFlow::setPlainText(const QString& text) {
     setRuns({TextRun{text, {}, {}}});
 }
 
 int TextFlow::heightForWidth(int width) const {
     FlowLayout flow;
-    layOut(flow, m_runs, font(), m_color, std::max(1, width));
+    const qreal w = std::max(1, width);
+    layOut(flow, limited(m_runs, font(), m_color, w, m_maxLines), font(), m_color, w);
     return std::max(int(std::ceil(flow.height)), int(std::ceil(lineMetrics(font()).height())));
 }
 
@@ -269,7 +312,7 @@ QSize TextFlow::minimumSizeHint() const {
 
 void TextFlow::paintEvent(QPaintEvent*) {
     FlowLayout flow;
-    layOut(flow, m_runs, font(), m_color, width());
+    layOut(flow, limited(m_runs, font(), m_color, width(), m_maxLines), font(), m_color, width());
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(1 / flow.factor, 1 / flow.factor);

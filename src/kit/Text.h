@@ -74,6 +74,10 @@ public:
     void setRuns(const QList<TextRun>& runs);
     void setPlainText(const QString& text);
     const QList<TextRun>& runs() const { return m_runs; }
+    // Takes at most this many lines, the last one ending in "…" when it is cut; 0: as many as
+    // the text needs.
+    void setMaximumLines(int lines);
+    int maximumLines() const { return m_maxLines; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -86,6 +90,7 @@ protected:
 private:
     QList<TextRun> m_runs;
     QColor m_color;
+    int m_maxLines = 0;
 };
 
 } // namespace Kit

@@ -149,18 +149,17 @@ KeychainError::KeychainError(int status, const QString& systemMessage)
 
 namespace Keychain {
 
-QStringList tokenAccounts() {
+std::optional<QStringList> storedAccounts() {
     const Secret* lib = secret();
     if (!lib)
-        return {};
+        return std::nullopt;
     GError* rawError = nullptr;
     ItemsPtr items(lib->passwordSearch(schema(), SECRET_SEARCH_ALL, nullptr, &rawError, "service",
                                        service, nullptr));
     ErrorPtr error(rawError);
     if (error)
-        return {};
+        return std::nullopt;
 
-    const QString prefix = QString::fromLatin1(accountPrefix);
     QStringList accounts;
     for (GList* node = items.get(); node != nullptr; node = node->next) {
         auto* item = static_cast<SecretRetrievable*>(node->data);
@@ -171,15 +170,20 @@ QStringList tokenAccounts() {
             continue;
         const auto* account =
             static_cast<const char*>(lib->hashTableLookup(attributes.get(), "account"));
-        if (account == nullptr)
-            continue;
-        const QString name = QString::fromUtf8(account);
-        if (name.startsWith(prefix, Qt::CaseSensitive))
-            accounts.append(name);
+        if (account != nullptr)
+            accounts.append(QString::fromUtf8(account));
     }
     std::sort(accounts.begin(), accounts.end());
-    // Two items under one account (one made by another tool) still name one profile.
+    // Two items under one account (one made by another tool) still name one account.
     accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+    return accounts;
+}
+
+QStringList tokenAccounts() {
+    const QString prefix = QString::fromLatin1(accountPrefix);
+    QStringList accounts = storedAccounts().value_or(QStringList());
+    accounts.removeIf(
+        [&prefix](const QString& name) { return !name.startsWith(prefix, Qt::CaseSensitive); });
     return accounts;
 }
 

@@ -38,6 +38,11 @@ inline constexpr char legacyAccount[] = "cloudflare-api-token";
 // locked collection is listed too. Any failure gives an empty list.
 QStringList tokenAccounts();
 
+// The account names of every item of the service, the legacy one included, sorted ascending.
+// Reads attributes only, so a locked collection is listed too. Nothing when the store cannot be
+// searched (no secret service): unlike an empty list, that says nothing about what is stored.
+std::optional<QStringList> storedAccounts();
+
 // The token stored for the account; nothing when there is no item, the collection is locked, the
 // store cannot be reached or the stored data is not valid UTF-8.
 std::optional<QString> load(const QString& account);
@@ -47,8 +52,9 @@ std::optional<QString> load(const QString& account);
 // refuses (a locked collection, no secret service).
 void save(const QString& token, const QString& account);
 
-// The store's delete: removes the account's item. Its outcome is not looked at, so removing an
-// account that has no item does nothing and reports nothing.
+// The store's delete: removes the account's item. It reports nothing: a locked collection keeps
+// its items without an error, so whoever must know lists the accounts afterwards
+// (storedAccounts). Removing an account that has no item does nothing.
 void remove(const QString& account);
 
 } // namespace Keychain

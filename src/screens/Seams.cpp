@@ -78,8 +78,8 @@ int liveAsk(QWidget* over, const Alert& alert) {
                                                                           : QMessageBox::AcceptRole;
         buttons.append(box->addButton(Kit::menuText(alert.buttons[i]), role));
     }
-    if (!buttons.isEmpty())
-        box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (alert.defaultButton >= 0 && alert.defaultButton < buttons.size())
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons[alert.defaultButton]));
     if (cancel >= 0 && cancel < buttons.size())
         box->setEscapeButton(buttons[cancel]);
     box->exec();

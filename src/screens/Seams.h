@@ -21,7 +21,8 @@ class QAction;
 class QMenu;
 class QWidget;
 
-// A modal question. The buttons stand in this order; the first is the default (Return).
+// A modal question. The buttons stand in this order; the first is the default (Return) unless
+// another is named.
 struct Alert {
     QString message;             // the first, bold line
     QString details;             // the text under it; may be empty
@@ -29,6 +30,7 @@ struct Alert {
     int cancelButton = -1;       // what Escape and closing choose; -1: the last button
     int destructiveButton = -1;  // drawn as destructive; -1: none
     QString detailedText = {};   // behind the box's details button (a long list); may be empty
+    int defaultButton = 0;       // what Return chooses
 
     // The index `cancelButton` stands for.
     int cancelIndex() const { return cancelButton >= 0 ? cancelButton : int(buttons.size()) - 1; }

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
 
+    void fixed_data();
+    void fixed();
     void compact_data();
     void compact();
     void bytes_data();
@@ -61,6 +64,27 @@ void TestFmt::initTestCase() {
 
 void TestFmt::cleanup() {
     QLocale::setDefault(savedLocale);
+}
+
+void TestFmt::fixed_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a half rounds to even like printf") << 2.5 << 0 << "2";
+    QTest::newRow("the binary value decides") << 1.25 << 1 << "1.2";
+    QTest::newRow("a carry adds a digit") << 9.96 << 1 << "10.0";
+    QTest::newRow("negative") << -0.45 << 1 << "-0.5";
+    QTest::newRow("not a number") << std::nan("") << 1 << "\u2014";
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 0 << "\u2014";
+    QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << 2 << "\u2014";
+}
+
+void TestFmt::fixed() {
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(QString, expected);
+    QLocale::setDefault(QLocale(QLocale::German));
+    QCOMPARE(Fmt::fixed(value, digits), expected);
 }
 
 void TestFmt::compact_data() {

@@ -150,7 +150,7 @@ struct Fixture : Store {
     // makes that profile active and waits for the refresh that follows.
     bool switchToken(const QString& second) {
         if (second.isEmpty()) {
-            store->signOut();
+            await(store->signOut());
             return true;
         }
         await(store->activate(second, true));

@@ -117,6 +117,14 @@ inline bool settle(AppStore& store, int timeoutMs = 5000) {
     return QTest::qWaitFor([&store] { return !store.loading(); }, timeoutMs);
 }
 
+// The ids of the store's profiles, in their order.
+inline std::vector<QString> profileIDs(const AppStore& store) {
+    std::vector<QString> ids;
+    for (const TokenProfile& p : store.prefs().profiles)
+        ids.push_back(p.id);
+    return ids;
+}
+
 // Saves the two tokens "tok-aaaa" (named "A") and "tok-bbbb" (named "B") in that order, so "B" is
 // active, and waits for the refresh that follows; false when a step failed.
 inline bool saveTwoTokens(AppStore& store) {

@@ -359,7 +359,7 @@ void TestAnalytics::nothingWithoutAToken() {
     Fixture f;
     auto store = f.signedIn();
     QVERIFY(store);
-    store->signOut();
+    await(store->signOut());
     await(store->loadOverview("z1", true));
     await(store->loadStats("z1", StatRange::d7, true));
     QVERIFY(f.server.requests().isEmpty());

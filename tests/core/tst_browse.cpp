@@ -450,7 +450,7 @@ void TestBrowse::tokenSwitchWhileListing() {
     QVERIFY(holding(f->s3.http()));
     const qint64 gen = f->store->browseGen();
 
-    f->store->signOut();
+    await(f->store->signOut());
     QCOMPARE(f->store->browseGen(), gen + 1);
     QCOMPARE(state(), BrowseState());
     f->s3.release();

@@ -133,7 +133,7 @@ void TestCapabilities::dnsProbeAfterTokenChange() {
 
     QCoro::Task<> probe = store->probeDNSEdit("z1");
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
-    store->signOut();
+    await(store->signOut());
     f.server.release();
     await(std::move(probe));
     QVERIFY(store->dnsEdit().isEmpty());
@@ -260,7 +260,7 @@ void TestCapabilities::fullProbeWithoutZones() {
     QVERIFY(!store->probing());
 
     // Without a token nothing runs, and the counter is not touched.
-    store->signOut();
+    await(store->signOut());
     QSignalSpy changes(store.get(), &AppStore::changed);
     await(store->probeCapabilities());
     QCOMPARE(changes.count(), 0);
@@ -279,7 +279,7 @@ void TestCapabilities::fullProbeAfterTokenChange() {
 
     QCoro::Task<> probe = store->probeCapabilities();
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
-    store->signOut();
+    await(store->signOut());
     store->setZones({zone("z1")}); // as if the next token's zones were already there
     f.server.release();
     await(std::move(probe));

@@ -522,7 +522,7 @@ void TestDns::nothingWithoutAToken() {
     Fixture f;
     auto store = f.signedIn();
     QVERIFY(store);
-    store->signOut();
+    await(store->signOut());
     await(store->loadDNS("z1", true));
     await(store->exportZoneFile(shop()));
     // A write cannot be made: the caller is told so.

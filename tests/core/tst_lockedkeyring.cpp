@@ -1,39 +1,11 @@
 // Saving a token while the secret store refuses to write (its collection is locked). This test
 // runs on a keyring of its own, which it locks for good.
 
-// GLib's headers come before Qt's.
-#include <libsecret/secret.h>
+#include "LockKeyring.h"
 
 #include "StoreFixture.h"
 
 using namespace fixture;
-
-namespace {
-
-// Locks the default collection; true when it is locked.
-bool lockKeyring() {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    if (!service) {
-        g_clear_error(&error);
-        return false;
-    }
-    SecretCollection* collection = secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    gint count = 0;
-    if (collection) {
-        GList objects{collection, nullptr, nullptr};
-        GList* locked = nullptr;
-        count = secret_service_lock_sync(service, &objects, nullptr, &locked, &error);
-        g_list_free_full(locked, g_object_unref);
-        g_object_unref(collection);
-    }
-    g_clear_error(&error);
-    g_object_unref(service);
-    return count == 1;
-}
-
-} // namespace
 
 class TestLockedKeyring : public QObject {
     Q_OBJECT

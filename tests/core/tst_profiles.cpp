@@ -336,7 +336,7 @@ void TestProfiles::removeProfile() {
     const qint64 session = store->session();
 
     // The inactive one: the active profile and its data stay.
-    await(store->removeProfile(a));
+    QVERIFY(await(store->removeProfile(a)));
     QCOMPARE(store->session(), session);
     QCOMPARE(store->zones().size(), size_t(1));
     QCOMPARE(store->prefs().profiles.size(), size_t(1));
@@ -345,7 +345,7 @@ void TestProfiles::removeProfile() {
     // Two profiles, the active one removed: the other takes over.
     QVERIFY(await(store->saveToken(QStringLiteral("tok-cccc"), QStringLiteral("C"))));
     QCOMPARE(store->prefs().activeProfileID, store->prefs().profiles.back().id);
-    await(store->removeProfile(store->prefs().profiles.back().id));
+    QVERIFY(await(store->removeProfile(store->prefs().profiles.back().id)));
     QCOMPARE(store->prefs().activeProfileID, b);
     QCOMPARE(store->tokenTail(), QStringLiteral("bbbb"));
     QVERIFY(store->hasToken());
@@ -361,7 +361,7 @@ void TestProfiles::removeLastProfile() {
     QVERIFY(settle(*store));
     store->setRoute(route::R2{});
 
-    await(store->removeProfile(store->prefs().profiles.front().id));
+    QVERIFY(await(store->removeProfile(store->prefs().profiles.front().id)));
     QVERIFY(store->prefs().profiles.empty());
     QCOMPARE(store->prefs().activeProfileID, std::nullopt);
     QVERIFY(!store->hasToken());
@@ -381,7 +381,7 @@ void TestProfiles::signOut() {
     const qint64 session = store->session();
     store->setRoute(route::Workers{});
 
-    store->signOut();
+    QVERIFY(await(store->signOut()));
     QVERIFY(store->prefs().profiles.empty());
     QCOMPARE(store->prefs().activeProfileID, std::nullopt);
     QVERIFY(!store->hasToken());
@@ -406,7 +406,7 @@ void TestProfiles::nonPersistingStoreWritesNothing() {
         p.sslAlerts = false;
     });
     QVERIFY(await(store->saveToken(QStringLiteral("tok-aaaa"), QStringLiteral("A"))));
-    store->signOut();
+    await(store->signOut());
     QVERIFY(!QFile::exists(f.prefsPath()));
     QVERIFY(!QFileInfo::exists(f.autostartDir()));
     QVERIFY(Keychain::tokenAccounts().isEmpty());

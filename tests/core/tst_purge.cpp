@@ -153,7 +153,7 @@ void TestPurge::runningAndNoToken() {
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
     // The token went away meanwhile: its outcome is not recorded for what came after, but the
     // purge was carried out, and the notification says so.
-    store->signOut();
+    await(store->signOut());
     f.server.release();
     await(std::move(purge));
     QCOMPARE(store->purgeState(), AppStore::PurgeState::idle());

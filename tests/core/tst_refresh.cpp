@@ -296,7 +296,7 @@ void TestRefresh::popoverStaleness() {
     QCOMPARE(f.count("GET", "/zones") - before, refreshes ? 1 : 0);
 
     // Without a token, opening the popover does nothing.
-    store->signOut();
+    await(store->signOut());
     store->popoverOpened();
     QVERIFY(settle(*store));
     QCOMPARE(f.count("GET", "/zones") - before, refreshes ? 1 : 0);
@@ -359,7 +359,7 @@ void TestRefresh::timerRefreshesAndDropsTicksDuringACycle() {
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
     f.server.script("GET", api + "/zones", {ScriptedReply::json(200, ok(list({})))});
     f.server.release();
-    store->signOut();
+    await(store->signOut());
     await(std::move(user));
 }
 

@@ -371,7 +371,7 @@ void TestZoneList::tokenChangeDropsResults() {
     QCoro::Task<> load = certs ? store->loadCerts(client) : store->loadSparklines(client);
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == (certs ? 3 : 1); }));
     // The token goes away while the replies are out.
-    store->signOut();
+    await(store->signOut());
     f.server.release();
     await(std::move(load));
 

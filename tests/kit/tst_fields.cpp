@@ -58,6 +58,7 @@ private Q_SLOTS:
     void paste();
     void returnSubmits();
     void paddingFocusesTheEdit();
+    void namedByThePlaceholder();
 };
 
 void TestFields::masked() {
@@ -66,6 +67,7 @@ void TestFields::masked() {
     QCOMPARE(f.edit()->displayText(), QString(secret.size(), f.edit()->displayText().at(0)));
     QVERIFY(!f.edit()->displayText().contains(QStringLiteral("secret")));
     QVERIFY(!f.edit()->dragEnabled());
+    QVERIFY(f.edit()->inputMethodHints().testFlag(Qt::ImhSensitiveData));
     QCOMPARE(f.edit()->toolTip(), QString());
     QCOMPARE(f.field->toolTip(), QString());
 
@@ -184,6 +186,20 @@ void TestFields::paddingFocusesTheEdit() {
     QVERIFY(!f.edit()->hasFocus());
     QTest::mouseClick(f.field, Qt::LeftButton, {}, QPoint(3, 15)); // left of the lock symbol
     QVERIFY(f.edit()->hasFocus());
+}
+
+// A plain field is named by its placeholder, as it changes; the token field keeps its own name.
+void TestFields::namedByThePlaceholder() {
+    InputField name("tag", QStringLiteral("Name"));
+    QCOMPARE(name.edit()->accessibleName(), QStringLiteral("Name"));
+    name.setPlaceholder(QStringLiteral("Name (optional)"));
+    QCOMPARE(name.edit()->placeholderText(), QStringLiteral("Name (optional)"));
+    QCOMPARE(name.edit()->accessibleName(), QStringLiteral("Name (optional)"));
+
+    TokenField token(QStringLiteral("Paste token"));
+    token.setPlaceholder(QStringLiteral("Paste new token for Work"));
+    QCOMPARE(token.edit()->placeholderText(), QStringLiteral("Paste new token for Work"));
+    QCOMPARE(token.edit()->accessibleName(), QStringLiteral("API token"));
 }
 
 QTEST_MAIN(TestFields)

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void shadowOpacityAndSoftEdge();
     void plainTooltip();
     void plainMenuText();
+    void oneLine_data();
+    void oneLine();
     void dashboardUrl_data();
     void dashboardUrl();
 };
@@ -292,6 +294,28 @@ void TestFoundation::plainTooltip() {
 void TestFoundation::plainMenuText() {
     QCOMPARE(Kit::menuText(QStringLiteral("R&D && Co")), QStringLiteral("R&&D &&&& Co"));
     QCOMPARE(Kit::menuText(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+void TestFoundation::oneLine_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString r = QStringLiteral("\ufffd");
+    QTest::newRow("plain") << "photos/2024/a.jpg" << "photos/2024/a.jpg";
+    QTest::newRow("letters beyond ASCII stay") << "caf\u00e9/\U0001F600.png" << "caf\u00e9/\U0001F600.png";
+    QTest::newRow("line break") << "a\nb" << "a" + r + "b";
+    QTest::newRow("carriage return and tab") << "a\r\tb" << "a" + r + r + "b";
+    QTest::newRow("NUL, DEL and C1") << QStringLiteral("a") + QChar(0) + QChar(0x7f) + QChar(0x85) << "a" + r + r + r;
+    QTest::newRow("right-to-left override") << "invoice\u202egpj.exe" << "invoice" + r + "gpj.exe";
+    QTest::newRow("embeddings, marks and isolates")
+        << "\u202a\u202b\u202c\u202d\u200e\u200f\u061c\u2066\u2067\u2068\u2069" << r.repeated(11);
+    QTest::newRow("line and paragraph separators") << "a\u2028b\u2029" << "a" + r + "b" + r;
+    QTest::newRow("joiner in an emoji stays") << "\U0001F469\u200d\U0001F4BB" << "\U0001F469\u200d\U0001F4BB";
+}
+
+void TestFoundation::oneLine() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(Kit::oneLine(text), shown);
 }
 
 void TestFoundation::dashboardUrl_data() {

@@ -8,6 +8,7 @@
 #include "kit/PaintedList.h"
 #include "kit/Palette.h"
 #include "kit/Pills.h"
+#include "kit/RowDecor.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void geometry();
     void clicks();
     void notClickable();
+    void inertRows();
     void contextMenu();
     void tooltips();
     void hover();
@@ -99,6 +101,7 @@ private Q_SLOTS:
     void accessibility();
     void painterBoxes();
     void stampsAKitElement();
+    void decorations();
     void longListPaintsTheVisibleRows();
     void picture();
 };
@@ -158,6 +161,33 @@ void TestPaintedList::notClickable() {
     QCOMPARE(f.list.hoveredRow(), -1);
     QTest::mouseClick(&f.list, Qt::LeftButton, {}, f.centre(1));
     QVERIFY(f.activated.isEmpty());
+}
+
+void TestPaintedList::inertRows() {
+    // A row without an action of its own in a list with one: no highlight, no click, no key.
+    Fixture f(0);
+    std::vector<ListRow> list = rows(3);
+    list[1].inert = true;
+    f.list.setRows(list);
+    kittest::layOut(&f.list, QSize(352, f.list.sizeHint().height()));
+    QVERIFY(f.list.actionable(0));
+    QVERIFY(!f.list.actionable(1));
+    move(&f.list, f.centre(1));
+    QCOMPARE(f.list.hoveredRow(), -1);
+    KIT_COMPARE_COLOR(kittest::at(kittest::render(&f.list), 340, f.centre(1).y()), QColor(Qt::white));
+    QTest::mouseClick(&f.list, Qt::LeftButton, {}, f.centre(1));
+    f.list.setCurrentRow(1);
+    QTest::keyClick(&f.list, Qt::Key_Return);
+    QVERIFY(f.activated.isEmpty());
+    move(&f.list, f.centre(2));
+    QCOMPARE(f.list.hoveredRow(), 2);
+    QTest::mouseClick(&f.list, Qt::LeftButton, {}, f.centre(2));
+    QCOMPARE(f.activated, QStringList{QStringLiteral("r2")});
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&f.list);
+    QCOMPARE(iface->child(1)->role(), QAccessible::ListItem);
+    QVERIFY(iface->child(1)->actionInterface()->actionNames().isEmpty());
+    QCOMPARE(iface->child(2)->role(), QAccessible::Button);
 }
 
 void TestPaintedList::contextMenu() {
@@ -359,6 +389,40 @@ void TestPaintedList::stampsAKitElement() {
     const int w = reference.sizeHint().width();
     KIT_COMPARE_COLOR(kittest::at(image, 352 - 12 - w + 3, 22), HL::stone);
     KIT_COMPARE_COLOR(kittest::at(image, 352 - 12 - w - 3, 22), QColor(Qt::white));
+}
+
+void TestPaintedList::decorations() {
+    // A row's decor as values: a status dot and an amber-ringed tag; a symbol, a filled tag and
+    // the chevron.
+    Kit::RowDecor first;
+    first.dot = HL::emerald;
+    first.tag = QStringLiteral("2.1%");
+    first.warn = true;
+    Kit::RowDecor second;
+    second.symbol = "folder";
+    second.tag = QStringLiteral("Private");
+    second.chevron = true;
+    Fixture f(0);
+    f.list.setRows({ListRow{QStringLiteral("a"), QStringLiteral("a"), std::nullopt, QString(), Kit::DecorPainter::data(first)},
+                    ListRow{QStringLiteral("b"), QStringLiteral("b"), std::nullopt, QString(), Kit::DecorPainter::data(second)}});
+    auto painter = std::make_shared<Kit::DecorPainter>();
+    f.list.setPainter(painter);
+    kittest::layOut(&f.list, QSize(352, f.list.sizeHint().height()));
+    QCOMPARE(painter->leadingWidth(f.list.row(0)), 7.0);
+    QCOMPARE(painter->leadingWidth(f.list.row(1)), 16.0);
+    QVERIFY(painter->trailingWidth(f.list.row(1)) > painter->trailingWidth(f.list.row(0)) + 10); // and the chevron
+    QCOMPARE(Kit::DecorPainter::decor(f.list.row(0)), first);
+
+    const QImage image = kittest::render(&f.list);
+    KIT_COMPARE_COLOR(kittest::at(image, 12 + 3.5, 22), HL::emerald);           // the dot
+    KIT_COMPARE_COLOR(kittest::at(image, 352 - 12 - 0.5, 22), HL::amber);       // the ring's edge
+    const qreal tagRight = 352 - 12 - (painter->trailingWidth(f.list.row(1)) - Tag(QStringLiteral("Private")).sizeHint().width());
+    KIT_COMPARE_COLOR(kittest::at(image, tagRight - 3, 45 + 22), HL::stone);    // the filled tag
+    QColor darkest(Qt::white);
+    for (qreal x = 352 - 12 - 8; x < 352 - 12; x += 0.5)
+        if (kittest::at(image, x, 45 + 22).lightness() < darkest.lightness())
+            darkest = kittest::at(image, x, 45 + 22);
+    QVERIFY2(darkest.lightness() < 220 && darkest.lightness() > 120, qPrintable(darkest.name())); // the faint chevron
 }
 
 void TestPaintedList::longListPaintsTheVisibleRows() {

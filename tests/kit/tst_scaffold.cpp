@@ -216,8 +216,9 @@ void TestScaffold::flatBodyStartsAtTheTop() {
     kittest::layOut(&screen);
     QVERIFY(!screen.scrollArea());
     QCOMPARE(first->mapTo(&screen, QPoint(0, 0)), QPoint(14, 54));
-    QCOMPARE(screen.body()->geometry().top(), 52);
-    QCOMPARE(screen.body()->geometry().bottom() + 1, screen.footer()->geometry().top());
+    const QRect body(screen.body()->mapTo(&screen, QPoint(0, 0)), screen.body()->size());
+    QCOMPARE(body.top(), 52);
+    QCOMPARE(body.bottom() + 1, screen.footer()->geometry().top());
 }
 
 void TestScaffold::tallFlatBodyIsCutNotSqueezed() {

@@ -78,7 +78,11 @@ void TestKeychainLocked::listingStillReadsAttributes() {
 }
 
 void TestKeychainLocked::removeIsSilent() {
+    // The item stays, and nothing says so: only a listing afterwards tells.
     Keychain::remove(m_stored);
+    const std::optional<QStringList> stored = Keychain::storedAccounts();
+    QVERIFY(stored);
+    QVERIFY(stored->contains(m_stored));
 }
 
 QTEST_GUILESS_MAIN(TestKeychainLocked)

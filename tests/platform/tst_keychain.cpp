@@ -214,11 +214,24 @@ void TestKeychain::listsOnlyPrefixedAccountsSorted() {
     QVERIFY(!listed.contains(legacy));
     QVERIFY(std::is_sorted(listed.begin(), listed.end()));
 
+    // Every account of the service, the legacy one and the upper-case one included; none of
+    // another service.
+    const std::optional<QStringList> stored = Keychain::storedAccounts();
+    QVERIFY(stored);
+    for (const QString& account : created + QStringList{legacy, upper})
+        QVERIFY2(stored->contains(account), qPrintable(account));
+    QVERIFY(!stored->contains(foreign));
+    QVERIFY(std::is_sorted(stored->begin(), stored->end()));
+
     for (const QString& account : created + QStringList{legacy, upper})
         Keychain::remove(account);
     const QStringList after = Keychain::tokenAccounts();
     for (const QString& account : created)
         QVERIFY(!after.contains(account));
+    const std::optional<QStringList> storedAfter = Keychain::storedAccounts();
+    QVERIFY(storedAfter);
+    for (const QString& account : created + QStringList{legacy, upper})
+        QVERIFY(!storedAfter->contains(account));
     QVERIFY(secretTool({QStringLiteral("clear"), QStringLiteral("service"), otherService,
                         QStringLiteral("account"), foreign})
                 .exitCode == 0);

@@ -32,6 +32,8 @@ void TestKeychainUnreachable::saveFailsReadably() {
 
 void TestKeychainUnreachable::readsGiveNothing() {
     QCOMPARE(Keychain::tokenAccounts(), QStringList());
+    // Not an empty list: nothing is known about what is stored.
+    QCOMPARE(Keychain::storedAccounts(), std::nullopt);
     QCOMPARE(Keychain::load(QString::fromLatin1(Keychain::accountPrefix) + QStringLiteral("x")),
              std::nullopt);
     Keychain::remove(QString::fromLatin1(Keychain::accountPrefix) + QStringLiteral("x"));

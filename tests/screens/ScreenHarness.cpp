@@ -74,11 +74,13 @@ Harness::Harness(Options options) {
     env.prefsPath = prefsPath();
     env.autostartDir = m_dir.filePath(QStringLiteral("autostart"));
     env.restBase = options.restBase.value_or(QStringLiteral("http://127.0.0.1:9/client/v4"));
+    env.r2Endpoint = options.r2Endpoint;
     env.exportSink = options.exportSink;
     FakeSeams* fake = &m_fake;
     env.now = [fake] { return fake->clock; };
     m_store = std::make_unique<AppStore>(options.persist, env);
-    m_root = std::make_unique<RootView>(*m_store, m_updater, m_fake.seams(), nullptr, std::move(options.factory));
+    Updater& updater = options.updater ? *options.updater : m_updater;
+    m_root = std::make_unique<RootView>(*m_store, updater, m_fake.seams(), nullptr, std::move(options.factory));
 }
 
 Harness::~Harness() {

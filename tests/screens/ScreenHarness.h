@@ -63,10 +63,12 @@ public:
     struct Options {
         RootView::Factory factory = RootView::makeScreen;
         std::optional<QString> restBase; // a fake server's API root; none: nothing listens
+        std::optional<QString> r2Endpoint; // a fake R2 endpoint; none: the account's own
         std::shared_ptr<ExportSink> exportSink; // where zone files go; none: exports are not offered
         // A store that persists (preferences in the harness's folder, tokens in the keyring), as
         // tests need that apply a token with saveToken() to talk to `restBase`.
         bool persist = false;
+        Updater* updater = nullptr; // none: an inert updater (updates off)
     };
 
     Harness();

@@ -1,6 +1,6 @@
 // The program's seams: the alert shows outside data as plain text, in the popover's light
-// palette, window-modal to the window it is asked over, with the first button as default and
-// Escape choosing the cancel button; a menu returns the chosen item; the light palette holds in
+// palette, window-modal to the window it is asked over, with the first button (or the one named)
+// as default and Escape choosing the cancel button; a menu returns the chosen item; the light palette holds in
 // every colour group.
 
 #include "kit/Palette.h"
@@ -78,16 +78,20 @@ void TestSeams::alertShowsPlainText() {
 
 void TestSeams::alertAnswers_data() {
     QTest::addColumn<int>("cancelButton");
-    QTest::addColumn<QString>("press"); // a button's text, or "Escape"
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<QString>("press"); // a button's text, "Escape" or "Return"
     QTest::addColumn<int>("answer");
-    QTest::newRow("the first button") << -1 << "Purge" << 0;
-    QTest::newRow("the second button") << -1 << "Cancel" << 1;
-    QTest::newRow("Escape: the last button") << -1 << "Escape" << 1;
-    QTest::newRow("Escape: the cancel button named") << 0 << "Escape" << 0;
+    QTest::newRow("the first button") << -1 << 0 << "Purge" << 0;
+    QTest::newRow("the second button") << -1 << 0 << "Cancel" << 1;
+    QTest::newRow("Escape: the last button") << -1 << 0 << "Escape" << 1;
+    QTest::newRow("Escape: the cancel button named") << 0 << 0 << "Escape" << 0;
+    QTest::newRow("Return: the first button") << -1 << 0 << "Return" << 0;
+    QTest::newRow("Return: the default button named") << 1 << 1 << "Return" << 1;
 }
 
 void TestSeams::alertAnswers() {
     QFETCH(int, cancelButton);
+    QFETCH(int, defaultButton);
     QFETCH(QString, press);
     QFETCH(int, answer);
     QWidget window;
@@ -95,11 +99,12 @@ void TestSeams::alertAnswers() {
     Alert alert{QStringLiteral("Purge everything for example.com?"), QStringLiteral("Every cached file will be removed."),
                 {QStringLiteral("Purge"), QStringLiteral("Cancel")}};
     alert.cancelButton = cancelButton;
+    alert.defaultButton = defaultButton;
     whenModal(&window, [press](QMessageBox* box) {
         if (!box)
             return;
-        if (press == QLatin1String("Escape")) {
-            QTest::keyClick(box, Qt::Key_Escape);
+        if (press == QLatin1String("Escape") || press == QLatin1String("Return")) {
+            QTest::keyClick(box, press == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
             return;
         }
         for (QAbstractButton* button : box->buttons())

@@ -1,13 +1,138 @@
+// The settings screen's frame: header, sections, footer; the add request from the header's menu;
+// the permission probe while shown; and sign-out with its confirmation.
+
 #include "screens/account/SettingsView.h"
 
 #include "core/AppStore.h"
+#include "kit/Buttons.h"
 #include "kit/Headers.h"
 #include "kit/Screen.h"
 
-SettingsView::SettingsView(ScreenContext context, QWidget* parent) : ScreenView(std::move(context), parent) {
-    // Back goes where settings were opened from.
-    auto* header = new SubHeader(QStringLiteral("Connection "), QStringLiteral("settings"), std::nullopt, false,
-                                 [this] { store().setRoute(store().settingsReturn()); });
+#include <QTimer>
+
+SettingsView::SettingsView(ScreenContext context, QWidget* parent)
+    : ScreenView(std::move(context), parent)
+    , m_gate(new SaveGate(&store(), this)) {
+    connect(m_gate, &SaveGate::changed, this, [this] { syncForm(); });
+    auto* header = new SubHeader(QStringLiteral("Connection "), QStringLiteral("settings"),
+                                 std::nullopt, false, [this] { goBack(); });
     Screen* frame = setScaffold(header, nullptr);
-    frame->addContent(notBuiltYet());
+    frame->addContent(buildTokenSection());
+    frame->addContent(buildPermissions());
+    frame->addContent(buildRefresh());
+    frame->addContent(buildUpdates());
+    frame->addContent(buildGeneral());
+
+    m_signOut = new HLButton(QStringLiteral("Sign out"), {}, false, true, false,
+                             [this] { signOutAsked(); });
+    m_done = new HLButton(QStringLiteral("Done"), {}, true, true, false, [this] { goBack(); });
+    frame->addFooter(m_signOut);
+    frame->addFooterStretch();
+    frame->addFooter(m_done);
+}
+
+QString SettingsView::statusText(std::optional<bool> tokenValid) {
+    if (!tokenValid)
+        return QStringLiteral("Checking");
+    return *tokenValid ? QStringLiteral("Valid") : QStringLiteral("Invalid");
+}
+
+QString SettingsView::intervalText(qint64 minutes) {
+    if (minutes == 1)
+        return QStringLiteral("every minute");
+    return QStringLiteral("every %1 min").arg(minutes);
+}
+
+QString SettingsView::removalFailedText() {
+    return QStringLiteral("Couldn't remove the token from the keyring.");
+}
+
+void SettingsView::goBack() {
+    store().setRoute(store().settingsReturn());
+}
+
+void SettingsView::sync() {
+    syncTokens();
+    syncSections();
+    m_signOut->setTitle(store().prefs().profiles.size() < 2 ? QStringLiteral("Sign out")
+                                                            : QStringLiteral("Remove all"));
+    if (store().addingToken())
+        queueAddRequest();
+    startProbe();
+}
+
+void SettingsView::appeared() {
+    queueAddRequest();
+    startProbe();
+}
+
+// ---- The add request ------------------------------------------------------------------------
+
+// The header's "Add API token…" leaves a request in the store. It is taken when the screen comes
+// on screen and whenever it is raised while shown; a turn later, never inside a sync or the
+// store's own change.
+void SettingsView::queueAddRequest() {
+    if (m_addQueued)
+        return;
+    m_addQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_addQueued = false;
+        takeAddRequest();
+    });
+}
+
+void SettingsView::takeAddRequest() {
+    if (!onScreen() || !store().addingToken())
+        return;
+    store().setAddingToken(false);
+    openForm(Editing{Editing::Kind::add, {}});
+}
+
+// ---- The permission probe -------------------------------------------------------------------
+
+// The active profile and the first zone: a switch of token, or zones arriving, probe again.
+QString SettingsView::probeKey() const {
+    const std::optional<TokenProfile> active = store().activeProfile();
+    const std::vector<Zone>& zones = store().zones();
+    return (active ? active->id : QString()) + QLatin1Char('|') +
+           (zones.empty() ? QString() : zones.front().id);
+}
+
+void SettingsView::startProbe() {
+    startKeyed(QStringLiteral("probe"), probeKey(), [this] {
+        run(store().probeCapabilities(), QStringLiteral("Probing the token's permissions"));
+    });
+}
+
+// ---- Sign-out -------------------------------------------------------------------------------
+
+void SettingsView::signOutAsked() {
+    if (m_removing)
+        return;
+    const std::size_t count = store().prefs().profiles.size();
+    Alert alert;
+    alert.message = count < 2 ? QStringLiteral("Sign out?")
+                              : QStringLiteral("Remove all %1 tokens?").arg(count);
+    alert.details = QStringLiteral("They'll be deleted from the Keychain. Cloudflare won't show a "
+                                   "token again, so you'll need a new one to reconnect.");
+    alert.buttons = {QStringLiteral("Remove"), QStringLiteral("Cancel")};
+    alert.destructiveButton = 0;
+    alert.cancelButton = 1;
+    // Nothing can bring the tokens back: Return, like Escape, cancels.
+    alert.defaultButton = 1;
+    if (ask(alert) != 0 || !onScreen() || m_removing)
+        return;
+    m_removing = true;
+    showRemovalFailed(false);
+    run(signOutTask(guard(this)), QStringLiteral("Signing out"));
+}
+
+QCoro::Task<> SettingsView::signOutTask(TaskGuard<SettingsView> self) {
+    const QPointer<AppStore> store = self.store;
+    const bool removed = co_await store->signOut();
+    // Signed out: the onboarding screen has taken this one's place.
+    if (!self)
+        co_return;
+    self->m_removing = false;
+    self->showRemovalFailed(!removed);
 }
