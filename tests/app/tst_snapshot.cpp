@@ -1,9 +1,9 @@
 // The screenshot mode in process: the twelve pictures and nothing else in the folder, none of them
 // alike, no request to the API, the updater never asked to check, the user's preferences neither
 // changing the pictures nor touched, the same bytes from two runs at the same moment, nothing
-// written without a folder, and
-// what each picture must show (the selected tab, the footer's primary button, the orange cloud of
-// a proxied record, the one dark bar of the traffic chart, the footer bar drawn whole).
+// written without a folder, and what each picture must show (the selected tab, the footer's
+// primary button, the orange cloud of a proxied record, the one dark bar of the traffic chart,
+// the active profile, the footer bar drawn whole).
 
 #include "app/Snapshot.h"
 #include "app/UpdateChecker.h"
@@ -114,6 +114,7 @@ private Q_SLOTS:
     void footer();
     void proxiedCloudIsOrange();
     void trafficMarksOnlyThePeak();
+    void settingsShowTheActiveProfile();
 
 private:
     QImage picture(const QString& name) const {
@@ -284,9 +285,9 @@ void TestSnapshot::footer_data() {
     QTest::newRow("dns") << "dns" << kWhite;
     QTest::newRow("dns-readonly") << "dns-readonly" << kWhite;
     QTest::newRow("traffic: its body cut at the bar") << "traffic" << kWhite;
-    QTest::newRow("r2") << "r2" << QColor();
-    QTest::newRow("workers") << "workers" << QColor();
-    QTest::newRow("settings") << "settings" << QColor();
+    QTest::newRow("r2: a link") << "r2" << kWhite;
+    QTest::newRow("workers: a link") << "workers" << kWhite;
+    QTest::newRow("settings: Done, its body cut at the bar") << "settings" << kInk;
 }
 
 // Every picture ends in the footer bar, hairline and all, whatever the body above it holds.
@@ -316,6 +317,14 @@ void TestSnapshot::trafficMarksOnlyThePeak() {
     const QColor bar(212, 212, 216);
     QCOMPARE(runs(image, 272, 20, 360, kInk), 1);
     QCOMPARE(runs(image, 272, 20, 360, bar), 23);
+}
+
+// The first of the two sample profiles is the active one: its mark is the filled green circle.
+void TestSnapshot::settingsShowTheActiveProfile() {
+    const QImage image = picture(QStringLiteral("settings"));
+    const QColor emerald(16, 185, 129);
+    QVERIFY(contains(image, QRectF(24, 86, 20, 20), emerald));
+    QVERIFY(!contains(image, QRectF(24, 131, 20, 20), emerald));
 }
 
 QTEST_MAIN(TestSnapshot)
