@@ -117,6 +117,14 @@ private Q_SLOTS:
     void settingsShowTheActiveProfile();
 
 private:
+    // A run at the test's moment, its API base at the fake server.
+    Snapshot::Options options(Updater& updater) const {
+        Snapshot::Options o;
+        o.now = kNow;
+        o.updater = &updater;
+        o.store.restBase = m_server.origin() + QStringLiteral("/client/v4");
+        return o;
+    }
     QImage picture(const QString& name) const {
         return QImage(m_out.filePath(name + QStringLiteral(".png")));
     }
@@ -154,13 +162,10 @@ void TestSnapshot::initTestCase() {
     m_prefsBytes = bytesOf(m_prefs);
     QVERIFY(m_prefsBytes.contains("u1"));
 
-    Snapshot::Options options;
-    options.now = kNow;
-    options.updater = &m_updater;
-    options.store.restBase = m_server.origin() + QStringLiteral("/client/v4");
-    options.store.prefsPath = m_prefs;
-    options.store.autostartDir = m_home.filePath(QStringLiteral("autostart"));
-    Snapshot::render(m_out.path(), options);
+    Snapshot::Options run = options(m_updater);
+    run.store.prefsPath = m_prefs;
+    run.store.autostartDir = m_home.filePath(QStringLiteral("autostart"));
+    Snapshot::render(m_out.path(), run);
 }
 
 void TestSnapshot::writesEveryScreenAndNothingElse() {
@@ -196,12 +201,9 @@ void TestSnapshot::sameMomentSameBytes() {
     QTemporaryDir second;
     const QString noPrefs = first.filePath(QStringLiteral("prefs/orvex.conf"));
     for (QTemporaryDir* dir : {&first, &second}) {
-        Snapshot::Options options;
-        options.now = kNow;
-        options.updater = &m_updater;
-        options.store.restBase = m_server.origin() + QStringLiteral("/client/v4");
-        options.store.prefsPath = noPrefs;
-        Snapshot::render(dir->path(), options);
+        Snapshot::Options run = options(m_updater);
+        run.store.prefsPath = noPrefs;
+        Snapshot::render(dir->path(), run);
     }
     QCOMPARE(entries(first.path()), pngNames());
     for (const QString& file : pngNames()) {
@@ -232,11 +234,7 @@ void TestSnapshot::writesOnlyIntoAFolder() {
     const bool rootHadOne = QFileInfo::exists(QStringLiteral("/domains.png"));
 
     InertUpdater updater;
-    Snapshot::Options options;
-    options.now = kNow;
-    options.updater = &updater;
-    options.store.restBase = m_server.origin() + QStringLiteral("/client/v4");
-    Snapshot::render(folder.isEmpty() ? folder : root.filePath(folder), options);
+    Snapshot::render(folder.isEmpty() ? folder : root.filePath(folder), options(updater));
 
     QCOMPARE(entries(root.path()), before);
     QCOMPARE(bytesOf(root.filePath(QStringLiteral("file"))), QByteArray());
