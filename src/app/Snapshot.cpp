@@ -1,11 +1,162 @@
 #include "app/Snapshot.h"
 
+#include "app/UpdateConfiguration.h"
+#include "core/Updater.h"
+#include "kit/Palette.h"
+#include "screens/RootView.h"
+#include "screens/Sample.h"
+#include "screens/Seams.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
 namespace Snapshot {
 
+namespace {
+
+// One picture of the list: its file name and the route it shows. The read-only picture is the
+// DNS list of a token that may not edit DNS.
+struct Shot {
+    QString name;
+    Route route;
+    bool readOnly = false;
+};
+
+std::vector<Shot> shots() {
+    const QString zone = QStringLiteral("1");
+    return {
+        {QStringLiteral("domains"), route::Domains{}},
+        {QStringLiteral("overview"), route::Overview{zone}},
+        {QStringLiteral("dns"), route::DNS{zone}},
+        {QStringLiteral("traffic"), route::Traffic{zone}},
+        {QStringLiteral("r2"), route::R2{}},
+        {QStringLiteral("workers"), route::Workers{}},
+        {QStringLiteral("purge"), route::Purge{zone}},
+        {QStringLiteral("settings"), route::Settings{}},
+        {QStringLiteral("dns-readonly"), route::DNS{zone}, true},
+        {QStringLiteral("dns-edit"), route::DNSRecord{zone, QStringLiteral("2")}},
+        {QStringLiteral("dns-add"), route::DNSRecord{zone, std::nullopt}},
+    };
+}
+
+const QString kOnboarding = QStringLiteral("onboarding");
+QLocale runLocale() {
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+// Seams that show nothing and always tell the same time: the pictures are drawn without anyone
+// looking, and no screen asks anything while it is only drawn.
+Seams quietSeams(const QDateTime& now) {
+    Seams seams;
+    seams.ask = [](QWidget*, const Alert& alert) { return alert.cancelIndex(); };
+    seams.saveFileName = [](QWidget*, const SaveRequest&) -> std::optional<QString> { return std::nullopt; };
+    seams.execMenu = [](QMenu*, const QPoint&) -> QAction* { return nullptr; };
+    seams.copyText = [](const QString&) {};
+    seams.openUrl = [](const QUrl&) {};
+    seams.now = [now] { return now; };
+    seams.locale = runLocale();
+    seams.timeZone = QTimeZone::utc();
+    return seams;
+}
+
+// Writes the picture as <folder>/<name>.png, replacing a file of that name whole or not at all.
+void write(const QString& folder, const QString& name, const QImage& image) {
+    QSaveFile file(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+// Draws the store's current screen in a root of its own, as the popover would first show it.
+void shoot(AppStore& store, Updater& updater, const Seams& seams, const QString& folder, const QString& name) {
+    auto root = std::make_unique<RootView>(store, updater, seams);
+    const QImage image = picture(*root);
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    write(folder, name, image);
+}
+
+} // namespace
+
+QStringList names() {
+    QStringList list;
+    for (const Shot& shot : shots())
+        list.append(shot.name);
+    list.append(kOnboarding);
+    return list;
+}
+
+QImage picture(RootView& root) {
+    // What building the screen posted (layout requests) runs before it is drawn; the root is
+    // never shown, so nothing reacts to hover, focus or appearance.
+    QCoreApplication::sendPostedEvents();
+    QImage image(root.size() * 2, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    root.render(&image);
+    return image;
+}
+
+void render(const QString& folder, const Options& options) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    Kit::_flat = true;
+    // Grouped figures follow the default locale; dates and ages come through the seams.
+    QLocale::setDefault(runLocale());
+
+    StoreEnvironment environment = options.store;
+    environment.prefs = Prefs{}; // the defaults: the user's file is never opened
+    const QDateTime now = options.now;
+    environment.now = [now] { return now; };
+    AppStore store(false, environment);
+    Sample::fill(store, now);
+
+    const Seams seams = quietSeams(now);
+    InertUpdater standIn;
+    Updater& updater = options.updater ? *options.updater : standIn;
+    const QString zone = QStringLiteral("1");
+    for (const Shot& shot : shots()) {
+        store.setRoute(shot.route);
+        store.setDNSEdit(zone, !shot.readOnly);
+        store.setCap(QStringLiteral("DNS editing"), shot.readOnly ? CapState::none : CapState::edit);
+        shoot(store, updater, seams, folder, shot.name);
+    }
+    // No token: the onboarding screen, whatever the route.
+    store.setHasToken(false);
+    shoot(store, updater, seams, folder, kOnboarding);
+}
+
 int run(int& argc, char** argv, const QString& outputDir) {
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    Q_UNUSED(outputDir);
+    // An empty value names no folder; a missing folder is not created.
+    if (outputDir.isEmpty() || !QFileInfo(outputDir).isDir())
+        return 0;
+    // Drawn off screen whatever the desktop: nothing appears, no platform theme or input method
+    // talks to the session bus, and the pictures do not depend on the display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    qputenv("TZ", "UTC");
+    ::tzset();
+    QApplication app(argc, argv);
+
+    InertUpdater updater(UpdateConfiguration::isEnabled(), UpdateConfiguration::version());
+    Options options;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    options.now = now;
+    options.updater = &updater;
+    render(outputDir, options);
     return 0;
 }
 

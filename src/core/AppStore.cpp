@@ -39,7 +39,7 @@ AppStore::AppStore(bool persistPreferences, Environment env, QObject* parent)
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &AppStore::timerFired);
     // Loading the preferences here does not run the observer.
-    m_prefs = Prefs::load(defaults());
+    m_prefs = m_env.prefs ? *m_env.prefs : Prefs::load(defaults());
 }
 
 AppStore::~AppStore() = default;

@@ -52,6 +52,9 @@ struct StoreEnvironment {
     // The certificate authorities the API client trusts; absent: the system's.
     std::optional<QList<QSslCertificate>> caCertificates;
     std::optional<QString> prefsPath;    // absent: the user's preferences file
+    // The preferences to start from instead of those in the file, which is then not read (it is
+    // opened only when the store saves to it).
+    std::optional<Prefs> prefs;
     std::optional<QString> autostartDir; // absent: $XDG_CONFIG_HOME/autostart
     QString executable;                  // what the login item starts; absent: this program
     std::shared_ptr<Notifier> notifier;     // absent: the desktop's notification service

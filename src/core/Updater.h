@@ -27,15 +27,18 @@ Q_SIGNALS:
     void changed();
 };
 
-// Updates off, a check always possible and doing nothing, never changing.
+// Starts nothing and never changes: updates on or off as it is told, a check always possible and
+// doing nothing, automatic checks off.
 class InertUpdater : public Updater {
     Q_OBJECT
 public:
-    explicit InertUpdater(QString version = QStringLiteral("1.0"), QObject* parent = nullptr)
+    explicit InertUpdater(bool enabled = false, QString version = QStringLiteral("1.0"),
+                          QObject* parent = nullptr)
         : Updater(parent)
+        , m_enabled(enabled)
         , m_version(std::move(version)) {}
 
-    bool isEnabled() const override { return false; }
+    bool isEnabled() const override { return m_enabled; }
     bool canCheck() const override { return true; }
     bool automaticallyChecks() const override { return false; }
     void setAutomaticallyChecks(bool) override {}
@@ -43,5 +46,6 @@ public:
     QString version() const override { return m_version; }
 
 private:
+    bool m_enabled;
     QString m_version;
 };

@@ -1,11 +1,15 @@
 // The built program: ORVEX_SNAPSHOT hands over to the screenshot mode before anything else runs
-// (nothing is written, the session bus is never reached), and a quit ends the program cleanly,
+// (the twelve pictures and nothing else: no preferences read or written, the session bus and the
+// network never reached, off screen without being told), and a quit ends the program cleanly,
 // with no sanitizer report.
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QLocalServer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +44,21 @@ QProcessEnvironment environment(const QString& home, const QString& bus) {
     return env;
 }
 
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file and folder under the path with its bytes, leaving out the font caches that
+// fontconfig may write under the home's cache folder.
+QMap<QString, QByteArray> tree(const QString& path) {
+    QMap<QString, QByteArray> found;
+    for (const QString& entry : contents(path))
+        if (!entry.contains(QStringLiteral("/.cache/fontconfig")))
+            found.insert(entry, QFileInfo(entry).isFile() ? bytesOf(entry) : QByteArray());
+    return found;
+}
+
 // True once the process has a handler for the signal (Linux: the SigCgt mask in its status).
 bool catches(qint64 pid, int signal) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -66,38 +85,89 @@ private Q_SLOTS:
 };
 
 void TestProgram::snapshotRunsFirst_data() {
-    QTest::addColumn<bool>("empty");
-    QTest::newRow("empty value") << true;
-    QTest::newRow("output folder") << false;
+    QTest::addColumn<QString>("folder"); // under the test's folder; "" is the empty value
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("empty value") << QString() << false;
+    QTest::newRow("missing folder") << QStringLiteral("missing") << false;
+    QTest::newRow("output folder") << QStringLiteral("shots") << true;
 }
 
 void TestProgram::snapshotRunsFirst() {
-    QFETCH(bool, empty);
+    QFETCH(QString, folder);
+    QFETCH(bool, writes);
     QTemporaryDir root;
     const QString home = root.filePath(QStringLiteral("home"));
-    QVERIFY(QDir().mkpath(home));
-    const QString output = root.filePath(QStringLiteral("shots"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.config/orvex")));
+    const QString runtime = root.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkdir(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString output = folder.isEmpty() ? QString() : root.filePath(folder);
+    if (writes)
+        QVERIFY(QDir().mkdir(output));
+    // Preferences that cannot be read: reading them would keep a copy beside them.
+    const QByteArray unreadable = "\xff\xfe[General]\nprefs=@ByteArray(\x01\x02\n";
+    QFile prefs(home + QStringLiteral("/.config/orvex/orvex.conf"));
+    QVERIFY(prefs.open(QIODevice::WriteOnly) && prefs.write(unreadable) == unreadable.size());
+    prefs.close();
+    const QMap<QString, QByteArray> homeBefore = tree(home);
 
-    // A listener where the session bus should be: any use of the bus (the keyring) shows here.
+    // A listener where the session bus should be, and one as every proxy: any use of the bus
+    // (keyring, notifications, a platform theme) or of the network shows here.
     QLocalServer bus;
     QVERIFY(bus.listen(root.filePath(QStringLiteral("bus"))));
+    QTcpServer proxy;
+    QVERIFY(proxy.listen(QHostAddress::LocalHost, 0));
+    const QString proxyUrl = QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort());
 
     QProcess program;
     QProcessEnvironment env = environment(home, bus.fullServerName());
-    env.insert(QStringLiteral("ORVEX_SNAPSHOT"), empty ? QString() : output);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // no display: it goes off screen by itself
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
+        env.insert(QString::fromLatin1(name), proxyUrl);
+    env.insert(QStringLiteral("ORVEX_SNAPSHOT"), output);
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(root.path());
     program.start(QStringLiteral(ORVEX_BINARY), {});
     QVERIFY(program.waitForStarted());
-    QVERIFY(program.waitForFinished(60000));
+    QVERIFY(program.waitForFinished(120000));
 
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardError(), QByteArray());
-    QCOMPARE(contents(home), QStringList());
-    QVERIFY(!QFileInfo::exists(output));
     QVERIFY(!bus.waitForNewConnection(0));
-    QCOMPARE(contents(root.path()), QStringList{bus.fullServerName()} + QStringList{home});
+    QVERIFY(!proxy.waitForNewConnection(0));
+    QCOMPARE(tree(home), homeBefore);
+    QCOMPARE(bytesOf(prefs.fileName()), unreadable);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/domains.png")) || !folder.isEmpty());
+
+    QStringList expected{bus.fullServerName(), home, runtime};
+    if (writes)
+        expected.append(output);
+    QStringList top = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (QString& name : top)
+        name = root.filePath(name);
+    top.sort();
+    expected.sort();
+    QCOMPARE(top, expected);
+    if (!writes)
+        return;
+
+    const QStringList names{"dns-add.png", "dns-edit.png", "dns-readonly.png", "dns.png", "domains.png",
+                            "onboarding.png", "overview.png", "purge.png", "r2.png", "settings.png",
+                            "traffic.png", "workers.png"};
+    QCOMPARE(QDir(output).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                    QDir::Name),
+             names);
+    QSet<QByteArray> hashes;
+    for (const QString& name : names) {
+        const QByteArray bytes = bytesOf(output + QLatin1Char('/') + name);
+        const QImage image = QImage::fromData(bytes, "PNG");
+        QCOMPARE(image.size(), QSize(760, 1208));
+        QVERIFY2(!image.hasAlphaChannel(), qPrintable(name));
+        hashes.insert(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    }
+    QCOMPARE(hashes.size(), names.size());
 }
 
 void TestProgram::quitsCleanly() {

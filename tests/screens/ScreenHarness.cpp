@@ -2,6 +2,7 @@
 
 #include "kit/Palette.h"
 #include "kit/Screen.h"
+#include "screens/Sample.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -141,14 +142,7 @@ bool saveFlatPng(const Route& route, const QString& name) {
 // ---- Sample state ---------------------------------------------------------------------------
 
 Zone sampleZone(const QString& id, const QString& name, const QString& plan, const QString& status, bool paused) {
-    Zone z;
-    z.id = id;
-    z.name = name;
-    z.status = status;
-    z.paused = paused;
-    z.plan = Zone::Plan{plan};
-    z.name_servers = std::vector<QString>{QStringLiteral("ada.ns.cloudflare.com"), QStringLiteral("bob.ns.cloudflare.com")};
-    return z;
+    return Sample::z(id, name, plan, status, paused);
 }
 
 DNSRecord sampleRecord(const QString& id, const QString& type, const QString& name, const QString& content,
@@ -169,62 +163,8 @@ Loadable<AppStore::DNSList> loadedDns(std::vector<DNSRecord> records, qint64 tot
 }
 
 void Harness::sampleAccount() {
-    AppStore& s = store();
-    const QDateTime now = m_fake.clock;
-    s.setHasToken(true);
-    s.setTokenTail(QStringLiteral("9f3c"));
-    s.setTokenValid(true);
-    s.setAccounts({Account{QStringLiteral("a"), QStringLiteral("Acme Studio")}});
-    Prefs prefs = s.prefs();
-    prefs.profiles = {TokenProfile{QStringLiteral("p1"), QStringLiteral("Acme Studio"), QStringLiteral("9f3c"), QStringLiteral("a")},
-                      TokenProfile{QStringLiteral("p2"), QStringLiteral("Client \u00b7 Fernbrook"), QStringLiteral("4e1a"), std::nullopt}};
-    s.setPrefs(prefs);
-    prefs.activeProfileID = QStringLiteral("p1");
-    s.setPrefs(prefs);
-
-    s.setZones({sampleZone(QStringLiteral("1"), QStringLiteral("acmestudio.dev"), QStringLiteral("Pro Website"), QStringLiteral("active"), false),
-                sampleZone(QStringLiteral("2"), QStringLiteral("fernbrook.co"), QStringLiteral("Free Website"), QStringLiteral("active"), false),
-                sampleZone(QStringLiteral("3"), QStringLiteral("lumenlabs.io"), QStringLiteral("Pro Website"), QStringLiteral("active"), false),
-                sampleZone(QStringLiteral("4"), QStringLiteral("oldharbor.net"), QStringLiteral("Free Website"), QStringLiteral("active"), true)});
-    s.setSpark({{QStringLiteral("1"), {3, 5, 4, 8, 6, 9, 7, 12, 10, 14, 9, 16}},
-                {QStringLiteral("2"), {5, 4, 6, 5, 8, 6, 9, 7, 8, 6, 9, 10}},
-                {QStringLiteral("3"), {2, 3, 2, 5, 4, 6, 5, 7, 6, 8, 7, 9}}});
-    s.setReq24({{QStringLiteral("1"), 184200}, {QStringLiteral("2"), 482000}, {QStringLiteral("3"), 96000}});
-    s.setCerts({{QStringLiteral("3"), CertInfo{true, std::nullopt}}});
-    s.setLastUpdated(now.addSecs(-12));
-
-    ZoneStats stats;
-    const double hourly[] = {22, 18, 14, 12, 10, 11, 15, 24, 36, 48, 56, 62, 66, 64, 70, 78, 86, 92, 84, 70, 58, 46, 36, 30};
-    for (int i = 0; i < 24; ++i)
-        stats.points.push_back(SeriesPoint{now.addSecs(-3600 * (24 - i)), hourly[i]});
-    stats.current = Totals{184200, 168200, 6.8e9, 1204, 21400, 740};
-    stats.previous = Totals{170000, 154000, 6.6e9, 1370, 0, 0};
-    stats.countries = {{QStringLiteral("United States"), 84700}, {QStringLiteral("Germany"), 25800}, {QStringLiteral("Hungary"), 16600}};
-    s.setStats({{AppStore::statsKey(QStringLiteral("1"), StatRange::h24), Loadable<ZoneStats>{stats, false, std::nullopt}}});
-    s.setZoneSettings({{QStringLiteral("1"), ZoneSettings{QStringLiteral("strict"), QStringLiteral("on"), QStringLiteral("on"), QStringLiteral("on"), QString()}}});
-
-    R2Data r2;
-    r2.buckets = {R2Bucket{QStringLiteral("media-assets"), 3.9e9, 18204, true}, R2Bucket{QStringLiteral("backups"), 2.1e9, 96, false}};
-    r2.totalBytes = 6.42e9;
-    r2.classA = 412000;
-    r2.classB = 3100000;
-    s.setR2(Loadable<R2Data>{r2, false, std::nullopt});
-
-    WorkersData workers;
-    workers.workers = {WorkerRow{QStringLiteral("edge-router"), 1400000, 140, 3}, WorkerRow{QStringLiteral("image-resize"), 8900, 187, 6}};
-    workers.pages = {PageRow{QStringLiteral("marketing-site"), QStringLiteral("main"), true, false, false, now.addSecs(-7200)}};
-    workers.tunnels = {TunnelRow{QStringLiteral("t"), QStringLiteral("office-gateway"), QStringLiteral("healthy"), 4, QStringLiteral("2026.10")}};
-    s.setWorkers(Loadable<WorkersData>{workers, false, std::nullopt});
-
-    DNSRecord mx = sampleRecord(QStringLiteral("3"), QStringLiteral("MX"), QStringLiteral("acmestudio.dev"),
-                                QStringLiteral("mail.acmestudio.dev"), false);
-    mx.priority = 10;
-    s.setDns({{QStringLiteral("1"),
-               loadedDns({sampleRecord(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("acmestudio.dev"), QStringLiteral("192.0.2.10"), true),
-                          sampleRecord(QStringLiteral("2"), QStringLiteral("CNAME"), QStringLiteral("api.acmestudio.dev"), QStringLiteral("edge.acmestudio.dev"), false, 300),
-                          mx},
-                         28)}});
-    s.setDNSEdit(QStringLiteral("1"), true);
+    Sample::fill(store(), m_fake.clock);
+    store().setDNSEdit(QStringLiteral("1"), true);
 }
 
 } // namespace screentest

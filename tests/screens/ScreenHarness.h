@@ -85,9 +85,8 @@ public:
     RootView& root() { return *m_root; }
     template <class S> S* screen() const { return qobject_cast<S*>(m_root->screen()); }
 
-    // The screenshot mode's sample account: a token, one account, two profiles, four zones
-    // (1 active with statistics, settings and three DNS records; 2 active; 3 with a pending
-    // certificate; 4 paused), sparklines, request counts, R2 and Workers data.
+    // The screenshot mode's sample account (screens/Sample.h) on the fake clock, with DNS editing
+    // allowed on zone 1.
     void sampleAccount();
 
     // Shows the root as the popover shows it (an active window, the current screen on screen),
