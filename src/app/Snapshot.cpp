@@ -138,6 +138,10 @@ void render(const QString& folder, const Options& options) {
     shoot(store, updater, seams, folder, kOnboarding);
 }
 
+QDateTime moment(const QDateTime& clock) {
+    return QDateTime(clock.toUTC().date(), QTime(0, 0), QTimeZone::utc());
+}
+
 int run(int& argc, char** argv, const QString& outputDir) {
     // An empty value names no folder; a missing folder is not created.
     if (outputDir.isEmpty() || !QFileInfo(outputDir).isDir())
@@ -152,9 +156,7 @@ int run(int& argc, char** argv, const QString& outputDir) {
 
     InertUpdater updater(UpdateConfiguration::isEnabled(), UpdateConfiguration::version());
     Options options;
-    QDateTime now = QDateTime::currentDateTimeUtc();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    options.now = now;
+    options.now = moment(QDateTime::currentDateTimeUtc());
     options.updater = &updater;
     render(outputDir, options);
     return 0;

@@ -1,6 +1,6 @@
 // The screenshot mode in process: the twelve pictures and nothing else in the folder, none of them
 // alike, no request to the API, the updater never asked to check, the user's preferences neither
-// changing the pictures nor touched, the same bytes from two runs at the same moment, nothing
+// changing the pictures nor touched, the same bytes from every run, nothing
 // written without a folder, and what each picture must show (the selected tab, the footer's
 // primary button, the orange cloud of a proxied record, the one dark bar of the traffic chart,
 // the active profile, the footer bar drawn whole).
@@ -33,7 +33,7 @@ public:
     int asked = 0;
 };
 
-const QDateTime kNow(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::utc());
+const QDateTime kNow = Snapshot::moment(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 41), QTimeZone::utc()));
 
 QByteArray bytesOf(const QString& path) {
     QFile file(path);
@@ -105,7 +105,7 @@ private Q_SLOTS:
     void initTestCase();
     void writesEveryScreenAndNothingElse();
     void touchesNothingOutside();
-    void sameMomentSameBytes();
+    void everyRunSameBytes();
     void writesOnlyIntoAFolder_data();
     void writesOnlyIntoAFolder();
     void tabs_data();
@@ -194,14 +194,18 @@ void TestSnapshot::touchesNothingOutside() {
     QCOMPARE(entries(m_home.path()), QStringList{QStringLiteral("orvex.conf")}); // no lock, no autostart
 }
 
-// Two runs at the same moment, without a preferences file, give the same bytes, and the same as
-// the run over the user's own preferences.
-void TestSnapshot::sameMomentSameBytes() {
+// Two runs started on other days at other times of day, without a preferences file, give the
+// same bytes, and the same as the run over the user's own preferences.
+void TestSnapshot::everyRunSameBytes() {
     QTemporaryDir first;
     QTemporaryDir second;
     const QString noPrefs = first.filePath(QStringLiteral("prefs/orvex.conf"));
-    for (QTemporaryDir* dir : {&first, &second}) {
+    const QDateTime started[] = {QDateTime(QDate(2025, 11, 30), QTime(23, 59, 59), QTimeZone::utc()),
+                                 QDateTime(QDate(2026, 2, 3), QTime(6, 7, 8), QTimeZone(3600 * 5))};
+    for (int i = 0; i < 2; ++i) {
+        QTemporaryDir* dir = i == 0 ? &first : &second;
         Snapshot::Options run = options(m_updater);
+        run.now = Snapshot::moment(started[i]);
         run.store.prefsPath = noPrefs;
         Snapshot::render(dir->path(), run);
     }
