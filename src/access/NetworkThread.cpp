@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QStringList>
 #include <QFile>
+#include <QStringList>
 
 #include <sys/syscall.h>
 
@@ -50,7 +50,8 @@ bool sleepsInEventLoop(const QString& task) {
 // The ids of the manager's threads that are still running.
 QStringList networkThreads() {
     QStringList found;
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& task : tasks)
         if (readTaskFile(task, "comm").trimmed() == kThreadName)
             found << task;
