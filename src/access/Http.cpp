@@ -2,8 +2,10 @@
 
 #include "access/Errors.h"
 #include "access/LowDelay.h"
+#include "access/NetworkThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -152,10 +154,34 @@ bool hasControlCharacter(const QByteArray& value) {
     return false;
 }
 
+namespace {
+
+// Ends the manager's network thread once it has finished what it was doing (see NetworkThread.h):
+// Qt stops the thread when the connection cache is cleared.
+void stopNetworkThread(QNetworkAccessManager& manager) {
+    constexpr auto limit = std::chrono::seconds(5);
+    awaitNetworkThreadIdle(QDeadlineTimer(limit));
+    manager.clearConnectionCache();
+    awaitNetworkThreadGone(QDeadlineTimer(limit));
+}
+
+// Holds the process's network manager, a child of the application, and stops its thread before
+// the manager goes with the application.
+class NetworkOwner : public QObject {
+public:
+    using QObject::QObject;
+    ~NetworkOwner() override {
+        if (auto* manager = findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly))
+            stopNetworkThread(*manager);
+    }
+};
+
+} // namespace
+
 QNetworkAccessManager& network() {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager = new QNetworkAccessManager(new NetworkOwner(QCoreApplication::instance()));
         manager->setCache(nullptr);
         // A new connection has just finished its handshake: its requests follow, and a body
         // must not wait for the server to acknowledge its headers.
@@ -165,6 +191,10 @@ QNetworkAccessManager& network() {
             });
     }
     return *manager;
+}
+
+void resetConnections() {
+    stopNetworkThread(network());
 }
 
 QCoro::Task<Reply> fetch(Request request) {

@@ -58,4 +58,8 @@ bool hasControlCharacter(const QByteArray& value);
 // connections send small writes at once (no Nagle wait; see LowDelay.h).
 QNetworkAccessManager& network();
 
+// Closes every connection of the network manager and ends its network thread (a later request
+// starts a new one), once the thread has finished its work.
+void resetConnections();
+
 } // namespace http

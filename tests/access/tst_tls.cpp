@@ -8,7 +8,6 @@
 #include "support/FakeServer.h"
 #include "support/TestCerts.h"
 
-#include <QNetworkAccessManager>
 #include <QtTest>
 
 #include <netinet/in.h>
@@ -50,7 +49,7 @@ void TestTls::initTestCase() {
 
 void TestTls::init() {
     // Each case has a server of its own; no connection of an earlier one may be reused.
-    http::network().clearConnectionCache();
+    http::resetConnections();
 }
 
 void TestTls::trustedAuthorities_data() {
