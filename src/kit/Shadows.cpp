@@ -133,11 +133,14 @@ void paintShadow(QPainter& painter, const RoundedRect& shape, const Shadow& shad
     const QRectF target = rect.translated(0, shadow.dy).adjusted(-margin, -margin, margin, margin);
     const Bands xs = bands(target.left(), target.width(), cutX ? margin + corner : 0, image.width(), dpr);
     const Bands ys = bands(target.top(), target.height(), cutY ? margin + corner : 0, image.height(), dpr);
+    painter.save();
+    clipAround(painter, target);
     for (std::size_t j = 0; j + 1 < ys.target.size(); ++j)
         for (std::size_t i = 0; i + 1 < xs.target.size(); ++i)
             painter.drawImage(QRectF(QPointF(xs.target[i], ys.target[j]), QPointF(xs.target[i + 1], ys.target[j + 1])),
                               image,
                               QRectF(QPointF(xs.source[i], ys.source[j]), QPointF(xs.source[i + 1], ys.source[j + 1])));
+    painter.restore();
 }
 
 } // namespace Kit

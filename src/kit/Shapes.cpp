@@ -96,9 +96,14 @@ QPainterPath continuousRect(const QRectF& rect, qreal radius) {
     return continuousRect(rect, Corners{radius, radius, radius, radius});
 }
 
+void clipAround(QPainter& painter, const QRectF& rect) {
+    painter.setClipRect(rect.toAlignedRect().adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+}
+
 void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
                  const QColor& border, qreal width) {
     painter.save();
+    clipAround(painter, rect);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(continuousRect(rect, radius), fill);
     if (border.alpha() > 0 && width > 0) {

@@ -32,6 +32,13 @@ inline constexpr qreal kCornerReach = 1.6;
 QPainterPath continuousRect(const QRectF& rect, Corners corners);
 QPainterPath continuousRect(const QRectF& rect, qreal radius);
 
+// Clips the painter to the whole pixels around `rect`, within any clip it has. Without a clip of
+// its own, Qt's raster engine hands the spans of a fill to worker threads once there are more than
+// about a hundred (an antialiased shape a few dozen pixels tall) and waits for them: a card then
+// costs 0.3 to 2 ms to fill instead of 0.02 to 0.07 ms, more on a busy machine. Call it after
+// `save()`, before a large antialiased fill or a stretched image.
+void clipAround(QPainter& painter, const QRectF& rect);
+
 // Fills the shape of `rect` and strokes a line of `width` inside its edge.
 void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
                  const QColor& border = Qt::transparent, qreal width = 1);
