@@ -463,6 +463,31 @@ QTEST_GUILESS_MAIN(TestRefresh)
 
 namespace {
 
+// The cycle's steps after the zone list: one hour of `requests(tag)` per zone asked for, no
+// certificates, and a refused DNS-edit probe.
+std::optional<ScriptedReply> restOfCycle(const RecordedRequest& r, const QByteArray& path,
+                                         int (*requests)(const QJsonValue& tag)) {
+    if (r.method == "POST" && path == "/graphql") {
+        QJsonArray zones;
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        for (const QJsonValue& tag : body.value("variables").toObject().value("tags").toArray())
+            zones.append(QJsonObject{
+                {"zoneTag", tag},
+                {"hourly", QJsonArray{QJsonObject{
+                               {"dimensions", QJsonObject{{"datetime", "2024-05-01T09:00:00Z"}}},
+                               {"sum", QJsonObject{{"requests", requests(tag)}}}}}}});
+        return ScriptedReply::json(
+            200, QJsonDocument(QJsonObject{{"data", QJsonObject{{"viewer", QJsonObject{
+                                                                               {"zones", zones}}}}}})
+                     .toJson(QJsonDocument::Compact));
+    }
+    if (r.method == "GET" && path.endsWith("/ssl/certificate_packs"))
+        return ScriptedReply::json(200, ok("[]"));
+    if (r.method == "PATCH" && path.contains("/dns_records/"))
+        return ScriptedReply::json(403, refused(10000, "Authentication error"));
+    return std::nullopt;
+}
+
 // A zone API that answers each token with zones of its own ids ("<tail>-z1", "<tail>-z2"), so
 // whatever the store shows tells which token's cycle wrote it.
 std::optional<ScriptedReply> perTokenAnswer(const RecordedRequest& r) {
@@ -474,25 +499,7 @@ std::optional<ScriptedReply> perTokenAnswer(const RecordedRequest& r) {
     if (r.method == "GET" && path == "/zones")
         return ScriptedReply::json(200, ok(list({zone(prefix + "z1", "one.com"),
                                                  zone(prefix + "z2", "two.com")})));
-    if (r.method == "POST" && path == "/graphql") {
-        QJsonArray zones;
-        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
-        for (const QJsonValue& tag : body.value("variables").toObject().value("tags").toArray())
-            zones.append(QJsonObject{
-                {"zoneTag", tag},
-                {"hourly", QJsonArray{QJsonObject{
-                               {"dimensions", QJsonObject{{"datetime", "2024-05-01T09:00:00Z"}}},
-                               {"sum", QJsonObject{{"requests", 7}}}}}}});
-        return ScriptedReply::json(
-            200, QJsonDocument(QJsonObject{{"data", QJsonObject{{"viewer", QJsonObject{
-                                                                               {"zones", zones}}}}}})
-                     .toJson(QJsonDocument::Compact));
-    }
-    if (r.method == "GET" && path.endsWith("/ssl/certificate_packs"))
-        return ScriptedReply::json(200, ok("[]"));
-    if (r.method == "PATCH" && path.contains("/dns_records/"))
-        return ScriptedReply::json(403, refused(10000, "Authentication error"));
-    return std::nullopt;
+    return restOfCycle(r, path, [](const QJsonValue&) { return 7; });
 }
 
 } // namespace
@@ -677,25 +684,7 @@ std::optional<ScriptedReply> perAccountAnswer(const RecordedRequest& r) {
         return ScriptedReply::json(200, ok(list({id == "acc-2" ? zone("z-other", "other.com")
                                                                : zone("z-acme", "acme.com")})));
     }
-    if (r.method == "POST" && path == "/graphql") {
-        QJsonArray zones;
-        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
-        for (const QJsonValue& tag : body.value("variables").toObject().value("tags").toArray())
-            zones.append(QJsonObject{
-                {"zoneTag", tag},
-                {"hourly", QJsonArray{QJsonObject{
-                               {"dimensions", QJsonObject{{"datetime", "2024-05-01T09:00:00Z"}}},
-                               {"sum", QJsonObject{{"requests", tag == "z-acme" ? 100 : 5}}}}}}});
-        return ScriptedReply::json(
-            200, QJsonDocument(
-                     QJsonObject{{"data", QJsonObject{{"viewer", QJsonObject{{"zones", zones}}}}}})
-                     .toJson(QJsonDocument::Compact));
-    }
-    if (r.method == "GET" && path.endsWith("/ssl/certificate_packs"))
-        return ScriptedReply::json(200, ok("[]"));
-    if (r.method == "PATCH" && path.contains("/dns_records/"))
-        return ScriptedReply::json(403, refused(10000, "Authentication error"));
-    return std::nullopt;
+    return restOfCycle(r, path, [](const QJsonValue& tag) { return tag == "z-acme" ? 100 : 5; });
 }
 
 } // namespace
