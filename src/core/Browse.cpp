@@ -5,6 +5,7 @@
 #include "core/AppStore.h"
 
 #include "core/Describe.h"
+#include "core/Detached.h"
 
 #include <algorithm>
 
@@ -34,13 +35,13 @@ void AppStore::openBucket(const QString& name) {
     ++m_browseGen;
     setBrowse(BrowseState(name));
     setRoute(route::Bucket{name});
-    loadBrowse(false); // runs on by itself; it catches everything
+    detach(loadBrowse(false), QStringLiteral("Listing the bucket"));
 }
 
 void AppStore::browseInto(const QString& prefix) {
     ++m_browseGen;
     setBrowse(BrowseState(m_browse.bucket, prefix));
-    loadBrowse(false);
+    detach(loadBrowse(false), QStringLiteral("Listing the bucket"));
 }
 
 void AppStore::browseUp() {
@@ -119,7 +120,7 @@ QCoro::Task<> AppStore::loadBrowse(bool more) {
     const QString bucket = b.bucket;
     setBrowse(std::move(b));
     for (const QString& folder : page->prefixes)
-        measure(folder, bucket, gen, *s3); // each runs on by itself; it catches everything
+        detach(measure(folder, bucket, gen, *s3), QStringLiteral("Measuring a folder"));
 }
 
 QCoro::Task<> AppStore::measure(QString folder, QString bucket, qint64 gen, S3Client s3) {

@@ -70,7 +70,7 @@ private Q_SLOTS:
 };
 
 void TestControls::pressScale() {
-    HLButton button(QStringLiteral("Save"), {}, true);
+    HLButton button(QStringLiteral("Save"), {.primary = true});
     kittest::layOut(&button);
     auto* animation = button.press()->findChild<QVariantAnimation*>();
     QVERIFY(animation);
@@ -145,7 +145,8 @@ void TestControls::buttonMeasures() {
     QFETCH(qreal, inset);
     QFETCH(qreal, iconPoints);
     const QString title = QStringLiteral("Export zone file");
-    HLButton button(title, icon ? Kit::Symbol("square.and.arrow.down") : Kit::Symbol(), false, small);
+    HLButton button(title, {.icon = icon ? Kit::Symbol("square.and.arrow.down") : Kit::Symbol(),
+                            .small = small});
     kittest::layOut(&button);
     QCOMPARE(button.height(), height);
     qreal width = 2 * inset + Kit::textWidth(Kit::font(titlePoints, QFont::Medium), title);
@@ -159,7 +160,7 @@ void TestControls::buttonColours() {
     const QImage n = kittest::layOutAndRender(&normal);
     KIT_COMPARE_COLOR(kittest::at(n, 4, 14), QColor(Qt::white));
     KIT_COMPARE_COLOR(kittest::at(n, 0.25, 14), HL::lineStrong);
-    HLButton primary(QStringLiteral("Save"), {}, true);
+    HLButton primary(QStringLiteral("Save"), {.primary = true});
     const QImage p = kittest::layOutAndRender(&primary);
     KIT_COMPARE_COLOR(kittest::at(p, 4, 14), HL::ink);
     KIT_COMPARE_COLOR(kittest::at(p, 0.25, 14), HL::ink); // no border
@@ -170,7 +171,7 @@ void TestControls::buttonColours() {
 
 void TestControls::disabledButton() {
     int runs = 0;
-    HLButton button(QStringLiteral("R&D"), {}, true, false, true, [&runs] { ++runs; });
+    HLButton button(QStringLiteral("R&D"), {.primary = true, .disabled = true}, [&runs] { ++runs; });
     const QImage image = kittest::layOutAndRender(&button);
     QVERIFY(!button.isEnabled());
     KIT_COMPARE_COLOR(kittest::at(image, 4, 14),
@@ -515,7 +516,7 @@ void TestControls::focusRingOnlyForTheKeyboard() {
     if (kind == QLatin1String("icon"))
         focusable = new IconButton("plus", QStringLiteral("Add record"), false, [] {});
     else if (kind == QLatin1String("button") || kind == QLatin1String("primary"))
-        focusable = new HLButton(QStringLiteral("Save"), {}, kind == QLatin1String("primary"));
+        focusable = new HLButton(QStringLiteral("Save"), {.primary = kind == QLatin1String("primary")});
     else if (kind == QLatin1String("switch"))
         focusable = new HLSwitch(Kit::Binding<bool>::stored(true), false, QStringLiteral("Proxy"));
     else if (kind == QLatin1String("menu"))

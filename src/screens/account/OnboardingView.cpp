@@ -46,7 +46,8 @@ OnboardingView::OnboardingView(ScreenContext context, QWidget* parent)
     frame->addContent(makeTokenSection());
     frame->addContent(makePermissions());
 
-    m_save = new HLButton(QStringLiteral("Save to Keychain"), {}, true, true, true, [this] { save(); });
+    m_save = new HLButton(QStringLiteral("Save to Keychain"),
+                          {.primary = true, .small = true, .disabled = true}, [this] { save(); });
     frame->addFooter(makeDashboardLink(QStringLiteral("Create token"), QStringLiteral("profile/api-tokens"), true));
     frame->addFooterStretch();
     frame->addFooter(m_save);
@@ -91,7 +92,7 @@ QWidget* OnboardingView::makePermissions() {
         // Centred on the row like the tag, also when it wraps onto a second line.
         row->box()->addWidget(new Kit::TextFlow(permission, Kit::font(12.5, QFont::Medium), HL::ink), 1,
                               Qt::AlignVCenter);
-        row->add(new Tag(tag, tag == QLatin1String("Optional")));
+        row->add(new Tag(tag, {.ring = tag == QLatin1String("Optional")}));
         group->add(row);
     }
     return section(QStringLiteral("Suggested permissions"), {group});

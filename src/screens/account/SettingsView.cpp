@@ -23,9 +23,10 @@ SettingsView::SettingsView(ScreenContext context, QWidget* parent)
     frame->addContent(buildUpdates());
     frame->addContent(buildGeneral());
 
-    m_signOut = new HLButton(QStringLiteral("Sign out"), {}, false, true, false,
+    m_signOut = new HLButton(QStringLiteral("Sign out"), {.small = true},
                              [this] { signOutAsked(); });
-    m_done = new HLButton(QStringLiteral("Done"), {}, true, true, false, [this] { goBack(); });
+    m_done = new HLButton(QStringLiteral("Done"), {.primary = true, .small = true},
+                          [this] { goBack(); });
     frame->addFooter(m_signOut);
     frame->addFooterStretch();
     frame->addFooter(m_done);
@@ -48,7 +49,7 @@ QString SettingsView::removalFailedText() {
 }
 
 void SettingsView::goBack() {
-    store().setRoute(store().settingsReturn());
+    writableStore().setRoute(store().settingsReturn());
 }
 
 void SettingsView::sync() {
@@ -84,7 +85,7 @@ void SettingsView::queueAddRequest() {
 void SettingsView::takeAddRequest() {
     if (!onScreen() || !store().addingToken())
         return;
-    store().setAddingToken(false);
+    writableStore().setAddingToken(false);
     openForm(Editing{Editing::Kind::add, {}});
 }
 
@@ -100,7 +101,7 @@ QString SettingsView::probeKey() const {
 
 void SettingsView::startProbe() {
     startKeyed(QStringLiteral("probe"), probeKey(), [this] {
-        run(store().probeCapabilities(), QStringLiteral("Probing the token's permissions"));
+        run(writableStore().probeCapabilities(), QStringLiteral("Probing the token's permissions"));
     });
 }
 
