@@ -167,7 +167,9 @@ MenuItemPropertiesList DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids
 
 QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
     const MenuItemPropertiesList found = m_menu->properties({id}, {name});
-    return QDBusVariant(found.isEmpty() ? QVariant(QString()) : found.first().properties.value(name));
+    if (found.isEmpty() || !found.first().properties.contains(name))
+        return QDBusVariant(QVariant(QString()));
+    return QDBusVariant(found.first().properties.value(name));
 }
 
 void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&, uint) {

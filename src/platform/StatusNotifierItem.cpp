@@ -95,6 +95,7 @@ void StatusNotifierItemAdaptor::ContextMenu(int x, int y) {
 }
 
 void StatusNotifierItemAdaptor::Scroll(int delta, const QString& orientation) {
-    const bool horizontal = orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) == 0;
+    const bool horizontal =
+        orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) == 0;
     Q_EMIT m_item->scrolled(delta, horizontal ? Qt::Horizontal : Qt::Vertical);
 }

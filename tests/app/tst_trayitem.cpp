@@ -138,12 +138,14 @@ void TestTrayItem::registersWithTheWatcher() {
     HostedShell shell;
     QVERIFY(shell.watcher.isRunning());
     QTRY_COMPARE(shell.watcher.items().size(), 1);
-    QVERIFY(shell.watcher.items().first().startsWith(QStringLiteral("org.kde.StatusNotifierItem-")));
+    QVERIFY(shell.watcher.items().first().startsWith(
+        QStringLiteral("org.kde.StatusNotifierItem-")));
     QVERIFY(shell.delegate->tray()->item());
     QCOMPARE(shell.delegate->trayIcon(), nullptr); // no second icon in a tray window
 
     FakeWatcher& w = shell.watcher;
-    QCOMPARE(w.itemProperty(QStringLiteral("Category")), QVariant(QStringLiteral("ApplicationStatus")));
+    QCOMPARE(w.itemProperty(QStringLiteral("Category")),
+             QVariant(QStringLiteral("ApplicationStatus")));
     QCOMPARE(w.itemProperty(QStringLiteral("Id")), QVariant(QStringLiteral("orvex")));
     QCOMPARE(w.itemProperty(QStringLiteral("Title")), QVariant(QStringLiteral("Orvex")));
     QCOMPARE(w.itemProperty(QStringLiteral("Status")), QVariant(QStringLiteral("Active")));
@@ -154,8 +156,8 @@ void TestTrayItem::registersWithTheWatcher() {
         qdbus_cast<SniToolTip>(w.itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
     QCOMPARE(tip.title, QStringLiteral("Cloudflare"));
 
-    // The cloud at several sizes: an eighth of each at least is opaque orange (A, R, G, B in that byte
-    // order).
+    // The cloud at several sizes: an eighth of each at least is opaque orange (A, R, G, B in
+    // that byte order).
     const auto pixmaps = qdbus_cast<SniPixmaps>(
         w.itemProperty(QStringLiteral("IconPixmap")).value<QDBusArgument>());
     QVERIFY(pixmaps.size() >= 3);
@@ -239,8 +241,9 @@ void TestTrayItem::exportedMenu() {
                       QStringLiteral("b"));
     QTRY_COMPARE(shell.watcher.items().size(), 1);
     const QList<MenuLayout> items = exportedItems(shell.watcher);
-    const QString updates = shell.updates->canCheck() ? QStringLiteral("Check for Updates…")
-                                                      : QStringLiteral("(off) Check for Updates…");
+    const QString updates = shell.updates->canCheck()
+                                ? QStringLiteral("Check for Updates…")
+                                : QStringLiteral("(off) Check for Updates…");
     QCOMPARE(rows(items), (QStringList{"Refresh", "-", "[ ] R&D__1", "[x] Home", "-", updates, "-",
                                        "Quit Orvex"}));
     // The ids are distinct and not the root's.

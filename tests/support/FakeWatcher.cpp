@@ -66,8 +66,9 @@ QDBusMessage FakeWatcher::callItem(const QString& method, const QVariantList& ar
 
 QVariant FakeWatcher::itemProperty(const QString& name) {
     const QDBusMessage reply =
-        call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
-             QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        call(QStringLiteral("/StatusNotifierItem"),
+             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {QStringLiteral("org.kde.StatusNotifierItem"), name});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().first().value<QDBusVariant>().variant();
