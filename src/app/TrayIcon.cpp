@@ -2,6 +2,7 @@
 
 #include "app/CloudIcon.h"
 #include "app/MenuExport.h"
+#include "platform/DesktopId.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
@@ -36,7 +37,7 @@ SniPixmaps cloudPixmaps() {
 // The installed icon's name, for trays that prefer the icon theme's picture; empty when the
 // program is not installed.
 QString installedIconName() {
-    const QString name = QStringLiteral("orvex");
+    const QString name = desktopId();
     const QString file = QStringLiteral("icons/hicolor/scalable/apps/") + name
                          + QStringLiteral(".svg");
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, file).isEmpty() ? QString()
