@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/CloudIcon.h"
+#include "app/MenuExport.h"
 #include "app/Popover.h"
+#include "app/TrayIcon.h"
 #include "app/UpdateChecker.h"
 #include "core/AppStore.h"
 #include "core/Detached.h"
@@ -28,6 +30,10 @@ AppDelegate::~AppDelegate() {
     delete m_tray; // before the menu it shows
 }
 
+QSystemTrayIcon* AppDelegate::trayIcon() const {
+    return m_tray ? m_tray->windowIcon() : nullptr;
+}
+
 void AppDelegate::launch(bool trayAvailable) {
     const Popover::Kind kind = trayAvailable ? Popover::Kind::tray : Popover::Kind::window;
     auto* root = new RootView(m_store, m_updates, Seams::live());
@@ -40,15 +46,32 @@ void AppDelegate::launch(bool trayAvailable) {
         m_popover->show();
         return;
     }
-    m_tray = new QSystemTrayIcon(CloudIcon::icon(), this);
-    m_tray->setToolTip(QStringLiteral("Cloudflare"));
-    m_tray->setContextMenu(m_menu.get());
-    connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                trayActivated(reason, QGuiApplication::queryKeyboardModifiers());
+    m_tray = new TrayIcon(*m_menu, this);
+    connect(m_tray, &TrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason, const QRect& anchor) {
+                trayActivated(reason, QGuiApplication::queryKeyboardModifiers(), anchor);
             });
+    connect(m_tray, &TrayIcon::formChanged, this, &AppDelegate::exportMenu);
     m_tray->show();
+    exportMenu();
 }
+
+void AppDelegate::exportMenu() {
+    // A tray that shows the exported menu asks for it afresh before it opens it.
+    if (MenuExport* exported = m_tray ? m_tray->menuExport() : nullptr)
+        connect(&exported->dbusMenu(), &DBusMenu::aboutToShowRequested, this,
+                &AppDelegate::rebuildMenuIfStale, Qt::UniqueConnection);
+}
+
+namespace {
+
+// Where the menu opens: at the point a tray gave (a one-pixel anchor); else at the cursor, where
+// a tray window opens its own menus too.
+QPoint menuPoint(const QRect& anchor) {
+    return anchor.size() == QSize(1, 1) ? anchor.topLeft() : QCursor::pos();
+}
+
+} // namespace
 
 AppDelegate::ClickAction AppDelegate::route(QSystemTrayIcon::ActivationReason reason,
                                             Qt::KeyboardModifiers modifiers) {
@@ -64,22 +87,22 @@ AppDelegate::ClickAction AppDelegate::route(QSystemTrayIcon::ActivationReason re
 }
 
 void AppDelegate::trayActivated(QSystemTrayIcon::ActivationReason reason,
-                                Qt::KeyboardModifiers modifiers) {
+                                Qt::KeyboardModifiers modifiers, const QRect& anchor) {
     switch (route(reason, modifiers)) {
     case ClickAction::togglePopover:
-        togglePopover();
+        togglePopover(anchor);
         break;
     case ClickAction::openMenu:
         // A tray that shows the menu itself on a right click has opened it already.
         if (!m_menu->isVisible())
-            m_menu->popup(QCursor::pos());
+            m_menu->popup(menuPoint(anchor));
         break;
     case ClickAction::none:
         break;
     }
 }
 
-void AppDelegate::togglePopover() {
+void AppDelegate::togglePopover(const QRect& anchor) {
     if (!m_popover)
         return;
     if (m_popover->isVisible()) {
@@ -89,7 +112,8 @@ void AppDelegate::togglePopover() {
     // The click that took the focus away from the popover closed it already.
     if (m_popover->justHidByFocusLoss())
         return;
-    m_popover->showNear(m_tray ? m_tray->geometry() : QRect(), QCursor::pos());
+    const QRect icon = !anchor.isEmpty() ? anchor : m_tray ? m_tray->geometry() : QRect();
+    m_popover->showNear(icon, QCursor::pos());
 }
 
 QString AppDelegate::profileLabel(const TokenProfile& profile) {

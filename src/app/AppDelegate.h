@@ -11,6 +11,7 @@
 #include <QSystemTrayIcon>
 
 #include "access/Prefs.h"
+#include "app/TrayIcon.h"
 
 #include <memory>
 #include <optional>
@@ -37,10 +38,14 @@ public:
     enum class ClickAction { togglePopover, openMenu, none };
     static ClickAction route(QSystemTrayIcon::ActivationReason reason,
                              Qt::KeyboardModifiers modifiers);
-    void trayActivated(QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers);
+    // A click on the icon; `anchor` is where the tray says the icon is (the point it gave, or
+    // the icon's geometry), empty when it does not say: the popover and the menu open there.
+    void trayActivated(QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers,
+                       const QRect& anchor = QRect());
 
-    // Shows the popover next to the icon, or hides it when it is shown.
-    void togglePopover();
+    // Shows the popover next to the icon (next to `anchor` when given, else where the tray icon
+    // is, else next to the cursor), or hides it when it is shown.
+    void togglePopover(const QRect& anchor = QRect());
 
     // Fills the context menu afresh from the store and the update front end: "Refresh"; with more
     // than one token profile, a separator and one item per profile, the active one checked; a
@@ -53,7 +58,9 @@ public:
 
     Popover* popover() const { return m_popover.get(); }
     QMenu* menu() const { return m_menu.get(); }
-    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    // The tray icon in its window form; null without a tray, or while the D-Bus form shows it.
+    QSystemTrayIcon* trayIcon() const;
+    TrayIcon* tray() const { return m_tray; }
 
 Q_SIGNALS:
     // "Quit Orvex" was chosen, or the window form was closed.
@@ -61,6 +68,7 @@ Q_SIGNALS:
 
 private:
     void checkUpdates();
+    void exportMenu();
     void rebuildMenuIfStale();
     // What the menu is built from.
     struct MenuInputs {
@@ -75,6 +83,6 @@ private:
     UpdateChecker& m_updates;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<Popover> m_popover;
-    QPointer<QSystemTrayIcon> m_tray;
+    QPointer<TrayIcon> m_tray;
     MenuInputs m_built; // what the menu was last built from
 };

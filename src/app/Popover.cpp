@@ -36,15 +36,43 @@ Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
     layout->addWidget(content);
 }
 
-QRect Popover::placement(QSize popover, const QRect& icon, const QPoint& cursor,
+Popover::Edge Popover::panelEdge(QPoint anchor, const QRect& screen, const QRect& available) {
+    if (anchor.y() < available.top())
+        return Edge::top;
+    if (anchor.y() > available.bottom())
+        return Edge::bottom;
+    if (anchor.x() < available.left())
+        return Edge::left;
+    if (anchor.x() > available.right())
+        return Edge::right;
+    const std::pair<int, Edge> distances[] = {{anchor.y() - screen.top(), Edge::top},
+                                              {screen.bottom() - anchor.y(), Edge::bottom},
+                                              {anchor.x() - screen.left(), Edge::left},
+                                              {screen.right() - anchor.x(), Edge::right}};
+    // The first of the smallest.
+    return std::min_element(std::begin(distances), std::end(distances),
+                            [](const auto& a, const auto& b) { return a.first < b.first; })
+        ->second;
+}
+
+QRect Popover::placement(QSize popover, const QRect& anchor, const QRect& screen,
                          const QRect& available) {
-    const QRect anchor = icon.isEmpty() ? QRect(cursor, QSize(1, 1)) : icon;
     QRect frame(QPoint(0, 0), popover);
-    frame.moveLeft(anchor.center().x() - popover.width() / 2);
-    if (anchor.center().y() < available.center().y())
+    frame.moveTopLeft(anchor.center() - QPoint(popover.width() / 2, popover.height() / 2));
+    switch (panelEdge(anchor.center(), screen, available)) {
+    case Edge::top:
         frame.moveTop(anchor.bottom() + 1 + gap);
-    else
+        break;
+    case Edge::bottom:
         frame.moveBottom(anchor.top() - 1 - gap);
+        break;
+    case Edge::left:
+        frame.moveLeft(anchor.right() + 1 + gap);
+        break;
+    case Edge::right:
+        frame.moveRight(anchor.left() - 1 - gap);
+        break;
+    }
 
     // Inside the available area; when the popover is larger than the area, its top left corner
     // stays visible.
@@ -56,12 +84,12 @@ QRect Popover::placement(QSize popover, const QRect& icon, const QPoint& cursor,
 }
 
 void Popover::showNear(const QRect& icon, const QPoint& cursor) {
-    const QPoint probe = icon.isEmpty() ? cursor : icon.center();
-    QScreen* screen = QGuiApplication::screenAt(probe);
+    const QRect anchor = icon.isEmpty() ? QRect(cursor, QSize(1, 1)) : icon;
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen)
-        setGeometry(placement(panelSize, icon, cursor, screen->availableGeometry()));
+        setGeometry(placement(panelSize, anchor, screen->geometry(), screen->availableGeometry()));
     show();
     raise();
     activateWindow();

@@ -28,17 +28,25 @@ public:
     QWidget* content() const { return m_content; }
 
     // Places the popover next to the icon when its geometry is known (not empty), else next to
-    // the cursor, inside the available area of the screen it opens on, and shows it.
+    // the cursor, inside the available area of the screen it opens on, and shows it. The icon may
+    // be a single pixel: the point a tray gave for it.
     void showNear(const QRect& icon, const QPoint& cursor);
 
     // True for a short while after the popover hid because it lost focus: the click on the tray
     // icon that took the focus away should not open it again at once.
     bool justHidByFocusLoss() const;
 
-    // Where a popover of `popover` size opens: below the anchor (the icon, or the cursor when the
-    // icon is empty) when the anchor is in the upper half of `available`, else above it;
-    // horizontally centred on the anchor; then moved to lie inside `available`.
-    static QRect placement(QSize popover, const QRect& icon, const QPoint& cursor,
+    // The edge of the screen whose panel holds the anchor: the side of `available` the anchor
+    // lies beyond, or, inside it (a panel that leaves the area whole), the nearest edge of
+    // `screen`; a tie goes to the top, then the bottom, the left, the right.
+    enum class Edge { top, bottom, left, right };
+    static Edge panelEdge(QPoint anchor, const QRect& screen, const QRect& available);
+
+    // Where a popover of `popover` size opens next to the anchor (the icon, or a point as a
+    // one-pixel rect) on a screen with that full and available geometry: under it for a top
+    // panel, above it for a bottom one, centred on it; beside it for a side panel, centred on it
+    // vertically; then moved to lie inside `available`.
+    static QRect placement(QSize popover, const QRect& anchor, const QRect& screen,
                            const QRect& available);
 
 Q_SIGNALS:

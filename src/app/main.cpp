@@ -8,16 +8,21 @@
 #include "app/AppDelegate.h"
 #include "app/FileExportSink.h"
 #include "app/QuitSignals.h"
+#include "app/SessionPlatform.h"
 #include "app/Shutdown.h"
 #include "app/Snapshot.h"
 #include "app/UpdateChecker.h"
 #include "app/UpdateConfiguration.h"
 #include "core/AppStore.h"
 #include "core/Detached.h"
+#include "platform/DesktopId.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <vector>
 
 int main(int argc, char* argv[]) {
     // Before anything else: the screenshot mode neither reads the preferences nor touches the
@@ -25,10 +30,25 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsSet(Snapshot::variable))
         return Snapshot::run(argc, argv, qEnvironmentVariable(Snapshot::variable));
 
-    QApplication app(argc, argv);
+    // The platform is chosen before the application exists; the extra arguments, and the strings
+    // they point to, live as long as it does.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    std::vector<QByteArray> extra;
+    for (const QString& argument :
+         SessionPlatform::extraArguments(QProcessEnvironment::systemEnvironment(), given))
+        extra.push_back(argument.toLocal8Bit());
+    std::vector<char*> arguments(argv, argv + argc);
+    for (QByteArray& argument : extra)
+        arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    int count = argc + int(extra.size());
+
+    QApplication app(count, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Orvex"));
     QApplication::setApplicationVersion(UpdateConfiguration::version());
-    QApplication::setDesktopFileName(QStringLiteral("orvex"));
+    QApplication::setDesktopFileName(desktopId());
     // The popover hides and dialogs close without ending the program; only Quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     QuitSignals quitSignals;

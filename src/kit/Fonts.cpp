@@ -114,14 +114,20 @@ QString elide(const QFont& f, const QString& text, qreal width, Qt::TextElideMod
     return QFontMetricsF(s.font).elidedText(text, mode, width * s.factor);
 }
 
+// Left to right whatever the text's first letter: a line that starts in a right-to-left script
+// keeps its order (a name "שלום.txt" ends in ".txt" on the right).
 void drawText(QPainter& painter, QPointF baseline, const QFont& f, const QString& text) {
     const ScaledFont s = scaled(f);
     if (s.factor == 1) {
+        const Qt::LayoutDirection direction = painter.layoutDirection();
+        painter.setLayoutDirection(Qt::LeftToRight);
         painter.setFont(f);
         painter.drawText(baseline, text);
+        painter.setLayoutDirection(direction);
         return;
     }
     painter.save();
+    painter.setLayoutDirection(Qt::LeftToRight);
     painter.translate(baseline);
     painter.scale(1 / s.factor, 1 / s.factor);
     painter.setFont(s.font);

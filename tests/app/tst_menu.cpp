@@ -8,6 +8,7 @@
 #include "core/AppStore.h"
 #include "support/FakeServer.h"
 
+#include "MenuShell.h"
 #include "RecordingPresenter.h"
 
 #include <QMenu>
@@ -50,31 +51,7 @@ QAction* item(const QMenu& menu, const QString& text) {
     return nullptr;
 }
 
-// A store that saves nothing, an update front end that is off, and the shell around them.
-struct Shell {
-    Shell() {
-        StoreEnvironment env;
-        env.prefsPath = dir.filePath(QStringLiteral("prefs.conf"));
-        env.restBase = QStringLiteral("http://127.0.0.1:9/client/v4"); // never reached here
-        store = std::make_unique<AppStore>(false, env);
-        UpdateChecker::Environment off;
-        off.presenter = presenter;
-        updates = std::make_unique<UpdateChecker>(off);
-        delegate = std::make_unique<AppDelegate>(*store, *updates);
-    }
-    void setProfiles(Profiles profiles, std::optional<QString> active) {
-        store->updatePrefs([&](Prefs& prefs) {
-            prefs.profiles = std::move(profiles);
-            prefs.activeProfileID = std::move(active);
-        });
-    }
-
-    QTemporaryDir dir;
-    std::shared_ptr<RecordingPresenter> presenter = std::make_shared<RecordingPresenter>();
-    std::unique_ptr<AppStore> store;
-    std::unique_ptr<UpdateChecker> updates;
-    std::unique_ptr<AppDelegate> delegate;
-};
+using Shell = MenuShell;
 
 const QStringList head{QStringLiteral("Refresh")};
 const QStringList tail{QStringLiteral("-"), QStringLiteral("Check for Updates…"),

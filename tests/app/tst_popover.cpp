@@ -125,46 +125,58 @@ private Q_SLOTS:
 };
 
 void TestPopover::placement_data() {
-    QTest::addColumn<QRect>("icon");
-    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<QRect>("anchor"); // the icon, or the point a tray gave as one pixel
+    QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QRect>("expected");
     const QSize s(380, 604);
+    const QRect full(0, 0, 1920, 1080);
+    auto point = [](int x, int y) { return QRect(x, y, 1, 1); };
 
     QTest::newRow("icon in a top panel, right corner")
-        << QRect(1850, 4, 24, 24) << QPoint(0, 0) << QRect(0, 32, 1920, 1048)
+        << QRect(1850, 4, 24, 24) << full << QRect(0, 32, 1920, 1048)
         << QRect(QPoint(1540, 32), s);
     QTest::newRow("icon in a top panel, middle")
-        << QRect(949, 4, 24, 24) << QPoint(0, 0) << QRect(0, 32, 1920, 1048)
-        << QRect(QPoint(770, 32), s);
+        << QRect(949, 4, 24, 24) << full << QRect(0, 32, 1920, 1048) << QRect(QPoint(770, 32), s);
     QTest::newRow("icon in a bottom panel")
-        << QRect(1800, 1052, 24, 24) << QPoint(0, 0) << QRect(0, 0, 1920, 1048)
+        << QRect(1800, 1052, 24, 24) << full << QRect(0, 0, 1920, 1048)
         << QRect(QPoint(1540, 444), s);
-    QTest::newRow("icon in a left panel")
-        << QRect(0, 500, 32, 32) << QPoint(0, 0) << QRect(32, 0, 1888, 1080)
-        << QRect(QPoint(32, 476), s);
-    QTest::newRow("no icon geometry: below the cursor")
-        << QRect() << QPoint(10, 10) << QRect(0, 0, 1920, 1080) << QRect(QPoint(0, 15), s);
-    QTest::newRow("no icon geometry: above the cursor")
-        << QRect() << QPoint(960, 1079) << QRect(0, 0, 1920, 1080) << QRect(QPoint(770, 471), s);
+    QTest::newRow("icon in a left panel: beside it")
+        << QRect(0, 500, 32, 32) << full << QRect(32, 0, 1888, 1080)
+        << QRect(QPoint(36, 213), s);
+    QTest::newRow("point in a top panel")
+        << point(1800, 12) << full << QRect(0, 32, 1920, 1048) << QRect(QPoint(1540, 32), s);
+    QTest::newRow("point in a bottom panel")
+        << point(1000, 1060) << full << QRect(0, 0, 1920, 1040) << QRect(QPoint(810, 436), s);
+    QTest::newRow("point in a left panel")
+        << point(20, 500) << full << QRect(48, 0, 1872, 1080) << QRect(QPoint(48, 198), s);
+    QTest::newRow("point in a right panel, near the top")
+        << point(1900, 300) << full << QRect(0, 0, 1872, 1080) << QRect(QPoint(1492, 0), s);
+    QTest::newRow("panel that leaves the area whole: nearest edge")
+        << point(960, 1070) << full << full << QRect(QPoint(770, 462), s);
+    QTest::newRow("cursor in a corner: a tie goes to the top")
+        << point(10, 10) << full << full << QRect(QPoint(0, 15), s);
+    QTest::newRow("cursor at the bottom")
+        << point(960, 1079) << full << full << QRect(QPoint(770, 471), s);
     QTest::newRow("screen left of the primary one")
-        << QRect() << QPoint(-100, 500) << QRect(-1920, 0, 1920, 1080)
-        << QRect(QPoint(-380, 476), s);
+        << point(-100, 500) << QRect(-1920, 0, 1920, 1080) << QRect(-1920, 0, 1920, 1080)
+        << QRect(QPoint(-484, 198), s);
     QTest::newRow("screen lower than the popover: its top shows")
-        << QRect() << QPoint(400, 250) << QRect(0, 0, 800, 500) << QRect(QPoint(210, 0), s);
+        << point(400, 250) << QRect(0, 0, 800, 500) << QRect(0, 0, 800, 500)
+        << QRect(QPoint(210, 0), s);
 }
 
 void TestPopover::placement() {
-    QFETCH(QRect, icon);
-    QFETCH(QPoint, cursor);
+    QFETCH(QRect, anchor);
+    QFETCH(QRect, screen);
     QFETCH(QRect, available);
     QFETCH(QRect, expected);
-    const QRect frame = Popover::placement(Popover::panelSize, icon, cursor, available);
+    const QRect frame = Popover::placement(Popover::panelSize, anchor, screen, available);
     QCOMPARE(frame, expected);
-    if (available.height() >= frame.height())
+    if (available.height() >= frame.height()) {
         QVERIFY(available.contains(frame));
-    if (!icon.isEmpty())
-        QVERIFY(!frame.intersects(icon));
+        QVERIFY(!frame.intersects(anchor));
+    }
 }
 
 void TestPopover::trayForm() {

@@ -1,5 +1,5 @@
 // The kit's foundations: palette values, fonts and their sizes, the symbol registry, shapes and
-// shadows, plain-text helpers and dashboard addresses.
+// shadows, plain-text helpers, the direction text is drawn in and dashboard addresses.
 
 #include "kit/Dashboard.h"
 #include "kit/Fonts.h"
@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <optional>
 
 // A name outside the registry does not make a symbol: this is what keeps the code's names in it.
 static_assert(Kit::Symbol::find("chevron.right") >= 0);
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void plainMenuText();
     void oneLine_data();
     void oneLine();
+    void drawsLeftToRight();
     void dashboardUrl_data();
     void dashboardUrl();
 };
@@ -316,6 +319,33 @@ void TestFoundation::oneLine() {
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(Kit::oneLine(text), shown);
+}
+
+// A line that starts in a right-to-left script keeps its order: "שלום.txt" ends in ".txt" on
+// the right, whatever direction the painter was given or started with.
+void TestFoundation::drawsLeftToRight() {
+    const QString name = QStringLiteral("\u05e9\u05dc\u05d5\u05dd.txt");
+    const QFont font = Kit::font(13);
+    const auto draw = [&](std::optional<Qt::LayoutDirection> direction, bool kit) {
+        QImage image(240, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        if (direction)
+            painter.setLayoutDirection(*direction);
+        if (kit) {
+            Kit::drawText(painter, QPointF(4, 28), font, name);
+        } else {
+            painter.setFont(font);
+            painter.drawText(QPointF(4, 28), name);
+        }
+        return image;
+    };
+    // The direction matters to this text at all.
+    QVERIFY(draw(Qt::LeftToRight, false) != draw(Qt::RightToLeft, false));
+    const QImage leftToRight = draw(Qt::LeftToRight, true);
+    QCOMPARE(draw(std::nullopt, true), leftToRight);
+    QCOMPARE(draw(Qt::RightToLeft, true), leftToRight);
 }
 
 void TestFoundation::dashboardUrl_data() {

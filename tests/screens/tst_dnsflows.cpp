@@ -1,8 +1,9 @@
 // The DNS list and the record editor against the fake server: what is sent on show, a save
 // that returns to the list with the record replaced, a refused save that keeps the form, one
 // request per user action (double clicks, Return, held replies), a late save that leaves the
-// screen the user went on to alone, the bodies the editor's saves send, deleting from the list
-// and from the editor (cancelled, refused, held, the zone gone while asking), and the export.
+// screen the user went on to alone, the bodies the editor's saves send (pasted line breaks left
+// out), deleting from the list and from the editor (cancelled, refused, held, the zone gone while
+// asking), and the export.
 
 #include "ScreenHarness.h"
 
@@ -18,6 +19,8 @@
 #include "support/Await.h"
 #include "support/FakeServer.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -156,6 +159,7 @@ private Q_SLOTS:
     void lateSaveLeavesTheNextScreen();
     void unchangedSaveKeepsTheName();
     void saveBodies();
+    void pastedLineBreaks();
     void listDeleteCancelled();
     void listDeleteRefused();
     void listDeleteRunning();
@@ -364,6 +368,37 @@ void TestDnsFlows::saveBodies() {
     QCOMPARE(s.body(1).value("priority").toInteger(), qint64(20));
     QCOMPARE(s.body(1).value("name").toString(), QStringLiteral("example.com"));
     QCOMPARE(s.body(1).value("ttl").toInteger(), qint64(3600));
+}
+
+void TestDnsFlows::pastedLineBreaks() {
+    ServerHarness s;
+    s.server.onJson("POST", kRecords, 200, ok(recordJson(record("r9", "A", "shop.example.com", "192.0.2.9"))));
+    s.open(route::DNSRecord{kZone, std::nullopt});
+    DNSRecordView* editor = s.editor();
+    // A name copied with its line end: the line end is left out, the field stays one line.
+    FieldEdit* name = editor->nameField()->edit();
+    name->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("shop\n"));
+    name->paste();
+    s.h->settle();
+    QCOMPARE(name->text(), QStringLiteral("shop"));
+    QCOMPARE(name->shownLines(), 1);
+    QCOMPARE(name->document()->blockCount(), 1);
+    QCOMPARE(editor->nameField()->hint()->text(), QStringLiteral("shop.example.com"));
+    // Every kind of break, inside the text too, over a selection.
+    FieldEdit* content = editor->contentField()->edit();
+    content->setFocus();
+    QTest::keyClicks(content, QStringLiteral("old"));
+    content->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("192.0.\r\n2.\u20289\u2029"));
+    content->paste();
+    s.h->settle();
+    QCOMPARE(content->text(), QStringLiteral("192.0.2.9"));
+    QCOMPARE(editor->form().content, QStringLiteral("192.0.2.9"));
+    QTest::mouseClick(editor->primaryButton(), Qt::LeftButton);
+    QTRY_COMPARE(s.count("POST", kRecords), 1);
+    QCOMPARE(s.body(0).value("name").toString(), QStringLiteral("shop.example.com"));
+    QCOMPARE(s.body(0).value("content").toString(), QStringLiteral("192.0.2.9"));
 }
 
 void TestDnsFlows::listDeleteCancelled() {

@@ -21,6 +21,7 @@
 
 #include <QLayout>
 #include <QMenu>
+#include <QScrollBar>
 #include <QtTest>
 
 using screentest::Harness;
@@ -365,6 +366,12 @@ void TestDnsRecord::returnKeys() {
     // Alt+Return adds nothing to the text.
     QTest::keyClick(content, Qt::Key_Return, Qt::AltModifier);
     QCOMPARE(content->text(), QStringLiteral("first\nsecond\n"));
+    // On one line again (type CNAME) the lines run on: one line holds no line break.
+    QTest::mouseClick(v->typePicker()->segments()[2], Qt::LeftButton);
+    e.h.settle();
+    QCOMPARE(content->text(), QStringLiteral("firstsecond"));
+    QCOMPARE(v->form().content, QStringLiteral("firstsecond"));
+    QCOMPARE(content->shownLines(), 1);
 }
 
 void TestDnsRecord::contentGrows() {
@@ -383,6 +390,9 @@ void TestDnsRecord::contentGrows() {
         QTest::keyClicks(content, QStringLiteral("line%1").arg(i));
         e.h.settle();
         QCOMPARE(content->shownLines(), std::min(i, FieldEdit::kMaxLines));
+        // Every line shows while the field is as tall as its lines: none scrolled away.
+        if (i <= FieldEdit::kMaxLines)
+            QCOMPARE(content->verticalScrollBar()->value(), 0);
     }
     QVERIFY(v->contentField()->box()->height() > oneLine * 3);
     // A long line wraps into lines of its own.

@@ -1,6 +1,7 @@
 // The DNS list as the user sees it, on sample state without a server: the regions by load
 // state, the filter and search (typed and chosen, kept across store changes), the 300-row cap,
-// the counts and the warning, the hints and the row actions by editing state, the "Copied"
+// the counts and the warning, outside text drawn as one line in its own order, the hints and the
+// row actions by editing state, the "Copied"
 // feedback, the tooltips and colour of the proxy glyph, the delete confirmation cancelled, and
 // pictures of the list editable, read-only and flat.
 
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void emptyZone();
     void rows();
     void rowCap();
+    void outsideTextOnOneLine();
     void typeAndSearch();
     void vanishedType();
     void inputSurvivesStoreChanges();
@@ -191,6 +193,23 @@ void TestDnsView::rowCap() {
     QCOMPARE(l.view()->footerNote()->text(), QStringLiteral("450 records · 225 proxied"));
     // One painted list, not a widget per row.
     QVERIFY(l.list()->findChildren<QWidget*>().size() < 10);
+}
+
+void TestDnsView::outsideTextOnOneLine() {
+    // A name with a NUL, content that would turn the line around, a type with a line break:
+    // each control or direction character shows as U+FFFD; what is copied stays as it was.
+    const QString content = QStringLiteral("v=spf1 \u202eall~ edulcni");
+    DNSRecord odd = sampleRecord(QStringLiteral("x"), QStringLiteral("TXT\n"),
+                                 QStringLiteral("a") + QChar(0) + QStringLiteral("b.acmestudio.dev"), content);
+    ListHarness l({{odd}});
+    const Kit::ListRow& row = l.list()->row(0);
+    const QString r = QStringLiteral("\ufffd");
+    QCOMPARE(row.title, QStringLiteral("a") + r + QStringLiteral("b"));
+    QCOMPARE(row.subtitle, std::optional<QString>(QStringLiteral("v=spf1 ") + r + QStringLiteral("all~ edulcni")));
+    QCOMPARE(row.data.toStringList().value(0), QStringLiteral("TXT") + r);
+    l.h.fake().menuChoices = {QStringLiteral("Copy value")};
+    l.view()->openRowMenu(QStringLiteral("x"));
+    QCOMPARE(l.h.fake().copied, QStringList{content});
 }
 
 void TestDnsView::typeAndSearch() {

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void switchesWriteOnlyWhenFlipped();
     void runningPurgeSurvivesModeAndShow();
     void confirmedList();
+    void sentAsTyped();
     void cancelOrZoneGone();
     void refusedToken();
     void pictures();
@@ -367,6 +368,25 @@ void TestPurge::confirmedList() {
     const QList<RecordedRequest> sent = s.requestsTo("POST", "/zones/z1/purge_cache");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(bodyOf(sent.first()), QJsonObject({{"hosts", QJsonArray::fromStringList(hosts)}}));
+}
+
+// A no-break space inside an item is part of it: it goes out as U+00A0, not as a space.
+void TestPurge::sentAsTyped() {
+    ServedZones s;
+    QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
+    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200, ServedZones::ok(R"({"id":"z1"})"));
+    s.h.store().updatePrefs([](Prefs& p) { p.purgeNotify = false; });
+    PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
+    choose(view, 3);
+    const QString tag = QStringLiteral("summer\u00a0sale");
+    view->field()->editor()->setFocus();
+    QTest::keyClicks(view->field()->editor(), tag);
+    QCOMPARE(view->field()->text(), tag);
+    s.h.fake().answers = {0};
+    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
+    QTRY_COMPARE(s.requestsTo("POST", "/zones/z1/purge_cache").size(), 1);
+    const QJsonObject body = bodyOf(s.requestsTo("POST", "/zones/z1/purge_cache").first());
+    QCOMPARE(body, QJsonObject({{"tags", QJsonArray{tag}}}));
 }
 
 void TestPurge::cancelOrZoneGone() {

@@ -55,6 +55,11 @@ namespace {
 // one per request of a fan-out, and a full queue would make it try again a second later.
 constexpr int backlog = 1024;
 
+// A GraphQL analytics query (the API's /graphql, below whatever root the test serves it at).
+bool isAnalytics(const RecordedRequest& request) {
+    return request.method == "POST" && request.path.endsWith("/graphql");
+}
+
 } // namespace
 
 FakeServer::FakeServer(QObject* parent)
@@ -185,7 +190,13 @@ void FakeServer::handle(QTcpSocket* socket, RecordedRequest request) {
             m_responder ? m_responder(m_requests.constLast()) : std::nullopt) {
         reply = std::move(*answered);
     } else if (it == m_routes.constEnd() || it->isEmpty()) {
-        reply = ScriptedReply::text(404, "no scripted reply for this route", "text/plain");
+        // Unscripted, the analytics endpoint that every refresh asks answers with no data, as
+        // Cloudflare does for zones without traffic; a test that wants it to fail scripts that.
+        // Any other route is not found.
+        if (isAnalytics(m_requests.constLast()))
+            reply = ScriptedReply::json(200, R"({"data":{"viewer":{"zones":[]}},"errors":null})");
+        else
+            reply = ScriptedReply::text(404, "no scripted reply for this route", "text/plain");
     } else {
         const int served = m_served.value(route);
         reply = it->at(std::min<qsizetype>(served, it->size() - 1));

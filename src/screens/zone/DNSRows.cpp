@@ -3,6 +3,7 @@
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/Pills.h"
+#include "kit/PlainText.h"
 #include "kit/Symbols.h"
 #include "screens/zone/DNSRules.h"
 
@@ -35,9 +36,10 @@ QFont ttlFont() {
 Kit::ListRow row(const DNSRecord& record, const QString& zoneName, bool copied) {
     Kit::ListRow r;
     r.id = record.id;
-    r.title = dnsrules::displayName(record.name, zoneName);
-    r.subtitle = copied ? QStringLiteral("Copied") : dnsrules::valueText(record);
-    r.data = QStringList{record.type, record.proxied == true ? QStringLiteral("1") : QStringLiteral("0"),
+    // Names, values and types come from outside: drawn as one line, in their own order.
+    r.title = Kit::oneLine(dnsrules::displayName(record.name, zoneName));
+    r.subtitle = copied ? QStringLiteral("Copied") : Kit::oneLine(dnsrules::valueText(record));
+    r.data = QStringList{Kit::oneLine(record.type), record.proxied == true ? QStringLiteral("1") : QStringLiteral("0"),
                          dnsrules::ttlText(record)};
     return r;
 }

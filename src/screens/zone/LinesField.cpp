@@ -4,6 +4,7 @@
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/Shapes.h"
+#include "kit/TypedText.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -43,7 +44,7 @@ LinesField::LinesField(QWidget* parent) : QWidget(parent), m_editor(new QPlainTe
 }
 
 QString LinesField::text() const {
-    return m_editor->toPlainText();
+    return Kit::typedText(*m_editor->document());
 }
 
 void LinesField::setPlaceholder(const QString& placeholder) {

@@ -6,9 +6,11 @@
 #include "kit/Palette.h"
 #include "kit/Shapes.h"
 #include "kit/Text.h"
+#include "kit/TypedText.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -36,6 +38,16 @@ protected:
         Kit::fillRounded(painter, QRectF(rect()), kRadius, HL::white, HL::lineStrong);
     }
 };
+
+// The text with every line break left out: what one line can hold.
+QString withoutLineBreaks(QString text) {
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x0085
+               || u == QChar::LineSeparator || u == QChar::ParagraphSeparator;
+    });
+    return text;
+}
 
 } // namespace
 
@@ -67,15 +79,17 @@ void FieldEdit::setMultiline(bool multiline) {
         return;
     m_multiline = multiline;
     setLineWrapMode(multiline ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    if (!multiline && document()->blockCount() > 1) {
+        // One line holds no line break: the lines run on, as one edit the user can undo.
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.insertText(withoutLineBreaks(text()));
+    }
     fit();
 }
 
 QString FieldEdit::text() const {
-    // The raw text: no-break spaces stay what they are; block and line separators read as "\n".
-    QString raw = document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    raw.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return raw;
+    return Kit::typedText(*document());
 }
 
 int FieldEdit::lineHeight() const {
@@ -83,7 +97,9 @@ int FieldEdit::lineHeight() const {
 }
 
 QSize FieldEdit::sizeHint() const {
-    return QSize(0, m_lines * lineHeight());
+    // One pixel more than the lines: Qt counts the last line as shown only when the view reaches
+    // past its bottom, and would otherwise scroll the first line away to show it.
+    return QSize(0, m_lines * lineHeight() + 1);
 }
 
 void FieldEdit::fit() {
@@ -119,6 +135,16 @@ void FieldEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void FieldEdit::insertFromMimeData(const QMimeData* source) {
+    if (m_multiline || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.insertText(withoutLineBreaks(source->text()));
+    setTextCursor(cursor);
 }
 
 // ---- RecordField ----------------------------------------------------------------------------

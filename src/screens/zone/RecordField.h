@@ -5,9 +5,11 @@
 //
 // The text field is one widget in both of its forms, so that switching a field between one line
 // and several keeps its text, focus and cursor. On one line, Return (or Enter) submits and
-// inserts nothing. On several lines the field grows with its lines up to five, then scrolls;
-// Return inserts a line and Alt+Return submits. Its text is never rewritten by the field: line
-// breaks read back as "\n", every other character as typed.
+// inserts nothing, and a pasted or dropped line break is left out, as Qt's line edits do; a
+// field that turns to one line drops the line breaks it holds. On several lines the field grows
+// with its lines up to five, then scrolls; Return inserts a line and Alt+Return submits. Beyond
+// that its text is never rewritten by the field: line breaks read back as "\n", every other
+// character as typed.
 
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -45,6 +47,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     int lineHeight() const;

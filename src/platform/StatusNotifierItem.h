@@ -1,0 +1,115 @@
+#pragma once
+
+// The program's icon in a tray that hosts items over D-Bus (org.kde.StatusNotifierItem): it is
+// exported at /StatusNotifierItem under a name of its own and registered with the
+// org.kde.StatusNotifierWatcher. Unlike a tray icon in a window, it hears from the tray where
+// it was clicked: Activate and ContextMenu carry the point in screen coordinates.
+//
+// The menu the tray shows itself is a DBusMenu exported separately; the item names its path.
+
+#include "platform/DBusTypes.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QPoint>
+
+class StatusNotifierItem : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* watcherPath = "/StatusNotifierWatcher";
+    static constexpr const char* itemPath = "/StatusNotifierItem";
+
+    struct Description {
+        QString id;
+        QString title;
+        QString iconName; // a hint for trays that look icons up by name; may be empty
+        SniPixmaps pixmaps;
+        QString toolTip;
+        QString menuPath; // where the DBusMenu is exported
+    };
+
+    StatusNotifierItem(Description description, QObject* parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    // Exports the item under a name of its own; false when the bus is not there.
+    bool exportOn(QDBusConnection bus);
+    // Asks the watcher to show the item; registered() or registrationFailed() follows. Call it
+    // again when a watcher (re)appears.
+    void registerWithWatcher();
+
+    const Description& description() const { return m_description; }
+    QString serviceName() const { return m_service; }
+
+Q_SIGNALS:
+    void registered();
+    void registrationFailed(const QString& message);
+
+    // What the tray reports; points are in screen coordinates.
+    void activated(QPoint at);
+    void secondaryActivated(QPoint at);
+    void contextMenuRequested(QPoint at);
+    void scrolled(int delta, Qt::Orientation orientation);
+
+private:
+    Description m_description;
+    QDBusConnection m_bus;
+    QString m_service;
+};
+
+// The org.kde.StatusNotifierItem interface of a StatusNotifierItem.
+class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(SniPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ noName)
+    Q_PROPERTY(SniPixmaps OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ noName)
+    Q_PROPERTY(SniPixmaps AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ noName)
+    Q_PROPERTY(SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+public:
+    explicit StatusNotifierItemAdaptor(StatusNotifierItem* item);
+
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return m_item->description().id; }
+    QString title() const { return m_item->description().title; }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString iconThemePath() const { return {}; }
+    QString iconName() const { return m_item->description().iconName; }
+    SniPixmaps iconPixmap() const { return m_item->description().pixmaps; }
+    QString noName() const { return {}; }
+    SniPixmaps noPixmaps() const { return {}; }
+    SniToolTip toolTip() const;
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(m_item->description().menuPath); }
+
+public Q_SLOTS:
+    void Activate(int x, int y);
+    void SecondaryActivate(int x, int y);
+    void ContextMenu(int x, int y);
+    void Scroll(int delta, const QString& orientation);
+
+Q_SIGNALS:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+
+private:
+    StatusNotifierItem* m_item;
+};

@@ -1,0 +1,90 @@
+#include "support/FakeWatcher.h"
+
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QTest>
+
+namespace {
+
+const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+QString connectionName() {
+    static int count = 0;
+    return QStringLiteral("fake-watcher-%1").arg(++count);
+}
+
+} // namespace
+
+FakeWatcher::FakeWatcher()
+    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName())) {
+    new FakeWatcherAdaptor(this);
+    m_running = m_bus.isConnected()
+                && m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                        QDBusConnection::ExportAdaptors)
+                && m_bus.registerService(watcherName);
+}
+
+FakeWatcher::~FakeWatcher() {
+    stop();
+    const QString name = m_bus.name();
+    m_bus = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(name);
+}
+
+void FakeWatcher::stop() {
+    if (!m_running)
+        return;
+    m_bus.unregisterService(watcherName);
+    m_bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    m_running = false;
+}
+
+void FakeWatcher::registerItem(const QString& service) {
+    m_items.append(service);
+    Q_EMIT itemRegistered(service);
+}
+
+QDBusMessage FakeWatcher::call(const QString& path, const QString& interface,
+                               const QString& method, const QVariantList& arguments) {
+    if (m_items.isEmpty())
+        return QDBusMessage::createError(QStringLiteral("org.orvex.Test.NoItem"),
+                                         QStringLiteral("no item registered"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(m_items.first(), path, interface, method);
+    message.setArguments(arguments);
+    QDBusPendingCall pending = m_bus.asyncCall(message, 5000);
+    if (!QTest::qWaitFor([&pending] { return pending.isFinished(); }, 10000))
+        return QDBusMessage::createError(QStringLiteral("org.orvex.Test.NoReply"),
+                                         QStringLiteral("no reply"));
+    return pending.reply();
+}
+
+QDBusMessage FakeWatcher::callItem(const QString& method, const QVariantList& arguments) {
+    return call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                method, arguments);
+}
+
+QVariant FakeWatcher::itemProperty(const QString& name) {
+    const QDBusMessage reply =
+        call(QStringLiteral("/StatusNotifierItem"),
+             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {QStringLiteral("org.kde.StatusNotifierItem"), name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+FakeWatcherAdaptor::FakeWatcherAdaptor(FakeWatcher* watcher)
+    : QDBusAbstractAdaptor(watcher)
+    , m_watcher(watcher) {
+    connect(watcher, &FakeWatcher::itemRegistered, this,
+            &FakeWatcherAdaptor::StatusNotifierItemRegistered);
+}
+
+void FakeWatcherAdaptor::RegisterStatusNotifierItem(const QString& service) {
+    m_watcher->registerItem(service);
+}
+
+void FakeWatcherAdaptor::RegisterStatusNotifierHost(const QString&) {
+    Q_EMIT StatusNotifierHostRegistered();
+}
