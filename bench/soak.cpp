@@ -1,18 +1,19 @@
 // The store over a long run: N refresh cycles of one store against the fake server, with a
 // switch of token every 20 cycles, a switch of account every 10 and a cache purge every 25,
-// then an idle period with the store loaded (its refresh timer running, nothing else to do).
+// then an idle period with the store loaded (its refresh timer running, nothing else to do),
+// after a wait for the threads the cycles used to end.
 //
 // Memory: the resident size (VmRSS) and the heap in use (mallinfo2) every 10 cycles; the growth
 // per 100 cycles after the warm-up is the least-squares slope over those samples. Idle: the
-// processor time and the wake-ups (voluntary context switches) of all the process's threads,
-// and the same of the bare Qt tray program (bench/startup/bare_tray), started at the beginning
-// and measured over the same period. Goals: growth at most 64 KB per 100 cycles, idle processor
+// processor time and the wake-ups (voluntary context switches, less the one that ends the
+// period) of all the process's threads, and the same of the bare Qt tray program
+// (bench/startup/bare_tray), started at the beginning and measured over the same period. Goals: growth at most 64 KB per 100 cycles, idle processor
 // time and wake-ups at most twice the bare program's. Figures from a sanitized build say nothing
 // about memory (the sanitizer keeps freed blocks in quarantine).
 //
 // It keeps tokens in the secret store: run it on a private bus with a keyring of its own,
 //     scripts/with-keyring.sh build/rel/bench/soak [--cycles N] [--warmup N] [--zones N]
-//                                                  [--idle-seconds S] [--h2] [--bare PATH]
+//         [--idle-seconds S] [--settle-seconds S] [--h2] [--bare PATH]
 
 #include "H2Front.h"
 
@@ -39,6 +40,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,7 +86,7 @@ struct Usage {
     }
 };
 
-// The same reading for this process and for the bare program.
+// The bare program's threads, summed: it keeps the threads it started with.
 Usage usage(pid_t pid) {
     Usage u;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
@@ -98,6 +100,15 @@ Usage usage(pid_t pid) {
         u.preempted += std::max(0LL, statusField(status, "nonvoluntary_ctxt_switches"));
     }
     return u;
+}
+
+// This process's threads, those that have ended included (Qt's pool threads end after 30 s
+// without work, inside the idle period).
+Usage ownUsage() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return {ms(r.ru_utime) + ms(r.ru_stime), r.ru_nvcsw, r.ru_nivcsw};
 }
 
 struct Memory {
@@ -178,17 +189,23 @@ int main(int argc, char** argv) {
     const QCommandLineOption idleOption(QStringLiteral("idle-seconds"),
                                         QStringLiteral("The idle period (60)."),
                                         QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption settleOption(
+        QStringLiteral("settle-seconds"),
+        QStringLiteral("The wait before the idle period, for worker threads to end (35)."),
+        QStringLiteral("s"), QStringLiteral("35"));
     const QCommandLineOption h2Option(
         QStringLiteral("h2"), QStringLiteral("TLS + HTTP/2 through nghttpx, not HTTP/1.1."));
     const QCommandLineOption bareOption(
         QStringLiteral("bare"), QStringLiteral("The bare tray program (built beside this one)."),
         QStringLiteral("path"));
-    parser.addOptions({cyclesOption, warmupOption, zonesOption, idleOption, h2Option, bareOption});
+    parser.addOptions(
+        {cyclesOption, warmupOption, zonesOption, idleOption, settleOption, h2Option, bareOption});
     parser.process(app);
     const int cycles = std::max(1, parser.value(cyclesOption).toInt());
     const int warmup = std::clamp(parser.value(warmupOption).toInt(), 0, cycles);
     const int zones = std::max(1, parser.value(zonesOption).toInt());
     const int idleMs = std::max(0, int(parser.value(idleOption).toDouble() * 1000));
+    const int settleMs = std::max(0, int(parser.value(settleOption).toDouble() * 1000));
     const bool h2 = parser.isSet(h2Option);
     QString barePath = parser.value(bareOption);
     if (barePath.isEmpty()) {
@@ -229,9 +246,11 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceBare;
     sinceBare.start();
 
-    int failures = 0;
+    int failures = 0; // cycles or purges that failed
+    int missed = 0;   // goals missed
     std::vector<Memory> samples;
     Memory atWarmup;
+    Usage storeSettle;
     Usage storeIdle;
     Usage bareIdle;
     bool bareMeasured = false;
@@ -283,6 +302,11 @@ int main(int argc, char** argv) {
             }
             await(store.refreshAll());
             const bool settled = settle();
+            // The fake server records every request; that record is not the store's memory.
+            QMetaObject::invokeMethod(inThread, [server] { server->clearRequests(); },
+                                      Qt::BlockingQueuedConnection);
+            if (front)
+                front->mark();
             if (!settled || store.error() || store.zones().empty()) {
                 if (++failures <= 5)
                     std::fprintf(stderr, "cycle %d: %s\n", cycle,
@@ -320,7 +344,7 @@ int main(int argc, char** argv) {
             std::printf("  growth per 100 cycles after the warm-up: resident %+.1f KB, "
                         "heap %+.1f KB (goal at most %.0f KB: %s)\n",
                         rssSlope, heapSlope, kGrowthGoalKb, verdict(met));
-            failures += met ? 0 : 1;
+            missed += met ? 0 : 1;
         } else {
             std::printf("  growth per 100 cycles after the warm-up: resident %+.1f KB, "
                         "heap %+.1f KB (fewer than 100 cycles after the warm-up: not judged)\n",
@@ -329,12 +353,19 @@ int main(int argc, char** argv) {
         std::printf("  failed cycles or purges: %d\n", failures);
 
         // The idle period: the bare program has had time to start; the store keeps its timer.
+        // It begins once the threads the cycles used have ended (Qt's pool threads end after
+        // 30 s without work), which costs a few milliseconds once.
         if (const qint64 left = 2000 - sinceBare.elapsed(); left > 0)
             idle(int(left));
-        const Usage storeBefore = usage(getpid());
+        const Usage settleBefore = ownUsage();
+        idle(settleMs);
+        storeSettle = ownUsage() - settleBefore;
+        // Only the event loop runs between the two readings of this process.
         const Usage bareBefore = alive(bare) ? usage(bare) : Usage{};
+        const Usage storeBefore = ownUsage();
         idle(idleMs);
-        storeIdle = usage(getpid()) - storeBefore;
+        storeIdle = ownUsage() - storeBefore;
+        storeIdle.wakeUps = std::max(0LL, storeIdle.wakeUps - 1); // the timer that ended it
         if (alive(bare)) {
             bareIdle = usage(bare) - bareBefore;
             bareMeasured = true;
@@ -347,8 +378,11 @@ int main(int argc, char** argv) {
     }
 
     const double seconds = idleMs / 1000.0;
-    std::printf("idle %.0f s with the store loaded:\n", seconds);
+    std::printf("idle %.0f s with the store loaded, after %.0f s for worker threads to end:\n",
+                seconds, settleMs / 1000.0);
     std::printf("  %-22s %10s %10s %10s\n", "", "CPU", "wake-ups", "preempted");
+    std::printf("  %-22s %7.2f ms %10lld %10lld\n", "store, while settling", storeSettle.cpuMs,
+                storeSettle.wakeUps, storeSettle.preempted);
     std::printf("  %-22s %7.2f ms %10lld %10lld\n", "store (this process)", storeIdle.cpuMs,
                 storeIdle.wakeUps, storeIdle.preempted);
     if (bareMeasured)
@@ -368,7 +402,7 @@ int main(int argc, char** argv) {
         std::printf("  goal at most %.0f x the bare program's (at least 1 ms and one wake-up a "
                     "minute): CPU %s, wake-ups %s\n",
                     kIdleGoal, verdict(cpuMet), verdict(wakeMet));
-        failures += (cpuMet ? 0 : 1) + (wakeMet ? 0 : 1);
+        missed += (cpuMet ? 0 : 1) + (wakeMet ? 0 : 1);
     }
 
     front.reset();
@@ -376,5 +410,5 @@ int main(int argc, char** argv) {
                               Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
-    return failures ? 1 : 0;
+    return failures || missed ? 1 : 0;
 }
