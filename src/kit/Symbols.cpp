@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QtDebug>
 
 #include <cmath>
@@ -20,8 +21,20 @@ const char* const kFontFile =
 // them, so this makes a 13-point symbol about as tall as the capitals and ascenders it sits with.
 constexpr qreal kEmPerPoint = 1.3;
 
+// Outlines are taken large and scaled, so that no hinting distorts them.
+constexpr int kOutlinePixels = 100;
+
+// The symbol font read straight from its TrueType file. Asking fontconfig for the family instead
+// may give the package's WOFF2 copy of the same font, which FreeType decompresses first (a third
+// of the processor time of the first frame went to that), after a match against every font.
+const QRawFont& rawFont() {
+    static const QRawFont raw(QLatin1String(kFontFile), kOutlinePixels,
+                              QFont::PreferNoHinting);
+    return raw;
+}
+
 bool loadFont() {
-    if (QFontDatabase::hasFamily(QLatin1String(kFamily)))
+    if (rawFont().isValid() || QFontDatabase::hasFamily(QLatin1String(kFamily)))
         return true;
     // Fontconfig may not have listed the file yet (a fresh install without a cache refresh).
     if (QFontDatabase::addApplicationFont(QLatin1String(kFontFile)) >= 0
@@ -89,13 +102,20 @@ QPainterPath symbolPath(Symbol symbol, qreal points) {
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
-    QFont f{QLatin1String(kFamily)};
-    f.setPixelSize(100); // outlines are taken large and scaled, so no hinting distorts them
+    const QString text(QChar(kSymbols[index].code));
     QPainterPath path;
-    path.addText(0, 0, f, QString(QChar(kSymbols[index].code)));
+    if (const QRawFont& raw = rawFont(); raw.isValid()) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+        if (!glyphs.isEmpty() && glyphs.front() != 0)
+            path = raw.pathForGlyph(glyphs.front());
+    } else {
+        QFont f{QLatin1String(kFamily)};
+        f.setPixelSize(kOutlinePixels);
+        path.addText(0, 0, f, text);
+    }
     const QRectF ink = path.boundingRect();
     QTransform t;
-    t.scale(em / 100, em / 100);
+    t.scale(em / kOutlinePixels, em / kOutlinePixels);
     t.translate(-ink.left(), -ink.top());
     path = t.map(path);
     cache.insert(key, path);

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QLabel>
 #include <QList>
 
@@ -86,11 +87,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void forgetSizes();
+
     QList<TextRun> m_runs;
     QColor m_color;
     int m_maxLines = 0;
+    // Layouts ask for the same heights over and over while they settle, and each answer shapes
+    // the whole text: the answers are kept until the text, the limit or the font changes.
+    mutable QHash<int, int> m_heights;
+    mutable std::optional<QSize> m_sizeHint;
 };
 
 } // namespace Kit
