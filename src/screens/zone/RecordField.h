@@ -32,6 +32,8 @@ public:
     QString text() const;
     // How many lines the field is tall now (1 to kMaxLines).
     int shownLines() const { return m_lines; }
+    // The height of one line of its face.
+    int lineHeight() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -47,7 +49,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int lineHeight() const;
     void fit();
 
     bool m_multiline = false;
