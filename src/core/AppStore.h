@@ -68,15 +68,24 @@ public:
 
     enum class PurgeKind { everything, files, hosts, tags };
 
+    // The progress of the latest purge, and the zone it is for: a zone's purge screen shows
+    // only its own.
     struct PurgeState {
         enum class Kind { idle, running, done, failed };
         Kind kind = Kind::idle;
         QString message; // for done and failed
+        QString zoneID;  // for running, done and failed
 
         static PurgeState idle() { return {}; }
-        static PurgeState running() { return {Kind::running, {}}; }
-        static PurgeState done(QString m) { return {Kind::done, std::move(m)}; }
-        static PurgeState failed(QString m) { return {Kind::failed, std::move(m)}; }
+        static PurgeState running(QString zone) { return {Kind::running, {}, std::move(zone)}; }
+        static PurgeState done(QString zone, QString m) {
+            return {Kind::done, std::move(m), std::move(zone)};
+        }
+        static PurgeState failed(QString zone, QString m) {
+            return {Kind::failed, std::move(m), std::move(zone)};
+        }
+        // This state as the purge screen of `zone` sees it: another zone's purge is idle there.
+        PurgeState of(const QString& zone) const { return zone == zoneID ? *this : idle(); }
         bool operator==(const PurgeState&) const = default;
     };
 

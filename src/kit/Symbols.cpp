@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QtDebug>
 
@@ -51,6 +52,68 @@ qreal strokeFor(QFont::Weight weight) {
     if (weight >= QFont::Medium)
         return 0.025;
     return 0;
+}
+
+// The icon font's glyphs are drawn on a grid of 24 units: the drawn parts use it too.
+constexpr qreal kGrid = 24;
+// The width of a glyph's lines on that grid.
+constexpr qreal kLine = 2;
+
+// A cylinder's outline, as a line drawing: the top ellipse, the sides and the bottom's front.
+QPainterPath cylinder(qreal unit) {
+    const qreal left = 5 * unit;
+    const qreal right = 19 * unit;
+    const qreal top = 4 * unit;
+    const qreal rim = 5 * unit; // the ellipses' height
+    const qreal bottom = 20 * unit;
+    QPainterPath lines;
+    lines.addEllipse(QRectF(left, top, right - left, rim));
+    lines.moveTo(left, top + rim / 2);
+    lines.lineTo(left, bottom - rim / 2);
+    lines.arcTo(QRectF(left, bottom - rim, right - left, rim), 180, 180);
+    lines.lineTo(right, top + rim / 2);
+    QPainterPathStroker stroker;
+    stroker.setWidth(0.8 * kLine * unit);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCapStyle(Qt::RoundCap);
+    return stroker.createStroke(lines).simplified();
+}
+
+// A slash across the middle of a glyph whose ink box spans the grid from 2 to 22 across and
+// from 6 to 18 down (the "code" brackets), as wide as the glyph's own lines.
+QPainterPath slashThrough(const QRectF& ink) {
+    const qreal unit = ink.width() / 20;
+    const auto at = [&](qreal x, qreal y) { return QPointF(ink.left() + (x - 2) * unit, ink.top() + (y - 6) * unit); };
+    QPainterPath line;
+    line.moveTo(at(13.8, 4.6));
+    line.lineTo(at(10.2, 19.4));
+    QPainterPathStroker stroker;
+    stroker.setWidth(kLine * unit);
+    stroker.setCapStyle(Qt::FlatCap);
+    return stroker.createStroke(line);
+}
+
+// The symbol's outline at a 100-pixel em, anywhere.
+QPainterPath outline(const SymbolGlyph& glyph) {
+    constexpr int kEm = 100; // outlines are taken large and scaled, so no hinting distorts them
+    if (glyph.drawing == SymbolDrawing::cylinder)
+        return cylinder(kEm / kGrid);
+    static_assert(kEm == kOutlinePixels);
+    const QString text(QChar(glyph.code));
+    QPainterPath path;
+    if (const QRawFont& raw = rawFont(); raw.isValid()) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+        if (!glyphs.isEmpty() && glyphs.front() != 0)
+            path = raw.pathForGlyph(glyphs.front());
+    } else {
+        QFont f{QLatin1String(kFamily)};
+        f.setPixelSize(kEm);
+        path.addText(0, 0, f, text);
+    }
+    path.setFillRule(Qt::WindingFill);
+    if (glyph.drawing == SymbolDrawing::glyphWithSlash && !path.isEmpty())
+        path.addPath(slashThrough(path.boundingRect()));
+    return path;
 }
 
 class SymbolEngine : public QIconEngine {
@@ -102,17 +165,7 @@ QPainterPath symbolPath(Symbol symbol, qreal points) {
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
-    const QString text(QChar(kSymbols[index].code));
-    QPainterPath path;
-    if (const QRawFont& raw = rawFont(); raw.isValid()) {
-        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-        if (!glyphs.isEmpty() && glyphs.front() != 0)
-            path = raw.pathForGlyph(glyphs.front());
-    } else {
-        QFont f{QLatin1String(kFamily)};
-        f.setPixelSize(kOutlinePixels);
-        path.addText(0, 0, f, text);
-    }
+    QPainterPath path = outline(kSymbols[index]);
     const QRectF ink = path.boundingRect();
     QTransform t;
     t.scale(em / kOutlinePixels, em / kOutlinePixels);

@@ -199,6 +199,8 @@ void layOut(FlowLayout& flow, const QList<TextRun>& runs, const QFont& font, con
         text += run.text;
     }
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // " · " joins the names of a list: the line breaks elsewhere, never beside the dot.
+    text.replace(QStringLiteral(" \u00b7 "), QStringLiteral("\u00a0\u00b7\u00a0"));
     flow.layout.setText(text);
     flow.layout.setFont(enlarged(font, flow.factor));
     flow.layout.setFormats(formats);
@@ -292,6 +294,19 @@ void TextFlow::setMaximumLines(int lines) {
 
 void TextFlow::setPlainText(const QString& text) {
     setRuns({TextRun{text, {}, {}}});
+}
+
+QStringList TextFlow::lines(int width) const {
+    FlowLayout flow;
+    const qreal w = std::max(1, width);
+    layOut(flow, limited(m_runs, font(), m_color, w, m_maxLines), font(), m_color, w);
+    QStringList texts;
+    const QString text = flow.layout.text();
+    for (int i = 0; i < flow.layout.lineCount(); ++i) {
+        const QTextLine line = flow.layout.lineAt(i);
+        texts.append(text.mid(line.textStart(), line.textLength()));
+    }
+    return texts;
 }
 
 int TextFlow::heightForWidth(int width) const {

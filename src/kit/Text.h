@@ -5,7 +5,8 @@
 //
 // `TextLine` is one line, cut at its end with "…" when the space is short (optionally after
 // first shrinking down to a minimum scale); `TextFlow` wraps over as many lines as it needs
-// and may mix faces and colours in runs.
+// and may mix faces and colours in runs. A middle dot between spaces (as in "Zone · DNS ·
+// Edit") stays on the line of the words around it.
 
 #include <QColor>
 #include <QFont>
@@ -79,6 +80,9 @@ public:
     // the text needs.
     void setMaximumLines(int lines);
     int maximumLines() const { return m_maxLines; }
+
+    // The text of each line as laid out in `width`.
+    QStringList lines(int width) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

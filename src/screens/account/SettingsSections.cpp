@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kFewestMinutes = 1;
-constexpr int kMostMinutes = 15;
+constexpr int kFewestMinutes = int(Prefs::kFewestRefreshMinutes);
+constexpr int kMostMinutes = int(Prefs::kMostRefreshMinutes);
 
 } // namespace
 

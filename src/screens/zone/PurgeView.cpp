@@ -195,8 +195,13 @@ void PurgeView::appeared() {
 void PurgeView::clearFinished() {
     // A running purge keeps its state: its outcome is still to come, and the button stays
     // disabled until it does.
-    if (store().purgeState().kind != AppStore::PurgeState::Kind::running)
+    const AppStore::PurgeState& state = store().purgeState();
+    if (state.kind != AppStore::PurgeState::Kind::running && state != AppStore::PurgeState::idle())
         store().setPurgeState(AppStore::PurgeState::idle());
+}
+
+AppStore::PurgeState PurgeView::shownState() const {
+    return store().purgeState().of(zone().id);
 }
 
 void PurgeView::leave() {
@@ -208,10 +213,10 @@ void PurgeView::runPurge() {
     const int mode = m_mode;
     const AppStore::PurgeKind kind = modes()[std::size_t(mode)].kind;
     const QStringList lines = items(m_field->text());
-    if (!canRun(store().purgeState(), store().canPurge(), mode, lines))
+    if (!canRun(shownState(), store().canPurge(), mode, lines))
         return;
     if (kind == AppStore::PurgeKind::files && lines.size() > kMaxUrls) {
-        store().setPurgeState(AppStore::PurgeState::failed(
+        store().setPurgeState(AppStore::PurgeState::failed(zone().id,
             QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered %1.").arg(lines.size())));
         return;
     }
@@ -244,7 +249,7 @@ void PurgeView::sync() {
     m_confirm->sync();
     m_notify->sync();
 
-    const AppStore::PurgeState& state = store().purgeState();
+    const AppStore::PurgeState state = shownState();
     const bool done = state.kind == AppStore::PurgeState::Kind::done;
     const bool failed = state.kind == AppStore::PurgeState::Kind::failed;
     if (done && m_done->text()->text() != state.message)
@@ -258,9 +263,10 @@ void PurgeView::sync() {
 }
 
 void PurgeView::syncButton() {
-    const bool running = store().purgeState().kind == AppStore::PurgeState::Kind::running;
+    const AppStore::PurgeState state = shownState();
+    const bool running = state.kind == AppStore::PurgeState::Kind::running;
     m_purge->setTitle(running ? QStringLiteral("Purging\u2026") : modes()[std::size_t(m_mode)].cta);
-    const bool enabled = canRun(store().purgeState(), store().canPurge(), m_mode, items(m_field->text()));
+    const bool enabled = canRun(state, store().canPurge(), m_mode, items(m_field->text()));
     if (m_purge->isEnabled() != enabled)
         m_purge->setEnabled(enabled);
 }

@@ -88,6 +88,8 @@ private:
     void select(int index);
     void showMode();
     void clearFinished();
+    // The store's purge state when it is this zone's, else idle.
+    AppStore::PurgeState shownState() const;
     void syncButton();
     void leave();
 
