@@ -116,7 +116,7 @@ void TestOnboarding::fieldFocusedWhenShown() {
 void TestOnboarding::buttonFollowsTheField() {
     Onboarding o;
     HLButton* save = o.view()->saveButton();
-    QCOMPARE(save->title(), QStringLiteral("Save to Keychain"));
+    QCOMPARE(save->title(), QStringLiteral("Save to Keyring"));
     QVERIFY(!save->isEnabled()); // nothing typed
     QTest::keyClicks(o.edit(), QStringLiteral("  "));
     QVERIFY(save->isEnabled()); // spaces count: the store says what is wrong with them
@@ -250,7 +250,7 @@ void TestOnboarding::failureKeepsTheText() {
     o.h.settle();
     QCOMPARE(o.h.screen<OnboardingView>(), view.data());
     QCOMPARE(o.edit()->text(), token);
-    QCOMPARE(view->saveButton()->title(), QStringLiteral("Save to Keychain"));
+    QCOMPARE(view->saveButton()->title(), QStringLiteral("Save to Keyring"));
     QVERIFY(view->saveButton()->isEnabled());
     QVERIFY(o.h.store().prefs().profiles.empty());
     QVERIFY(Keychain::tokenAccounts().isEmpty());
