@@ -12,8 +12,8 @@
 
 namespace fixture {
 
-// Locks the default collection; true when it is locked.
-inline bool lockKeyring() {
+// Runs `act(service, collection, &error)` on the default collection; false when there is none.
+template <class Act> bool onDefaultCollection(Act act) {
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (!service) {
@@ -22,17 +22,26 @@ inline bool lockKeyring() {
     }
     SecretCollection* collection = secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    gint count = 0;
+    bool done = false;
     if (collection) {
-        GList objects{collection, nullptr, nullptr};
-        GList* locked = nullptr;
-        count = secret_service_lock_sync(service, &objects, nullptr, &locked, &error);
-        g_list_free_full(locked, g_object_unref);
+        done = act(service, collection, &error);
         g_object_unref(collection);
     }
     g_clear_error(&error);
     g_object_unref(service);
-    return count == 1;
+    return done;
+}
+
+// Locks the default collection; true when it is locked.
+inline bool lockKeyring() {
+    return onDefaultCollection([](SecretService* service, SecretCollection* collection,
+                                  GError** error) {
+        GList objects{collection, nullptr, nullptr};
+        GList* locked = nullptr;
+        const gint count = secret_service_lock_sync(service, &objects, nullptr, &locked, error);
+        g_list_free_full(locked, g_object_unref);
+        return count == 1;
+    });
 }
 
 // Unlocks the login collection with the test keyring's password, without a prompt; true when it
@@ -64,22 +73,9 @@ inline bool unlockKeyring(const char* password = "orvex-test") {
 // Deletes the default collection with all its items, as if no login keyring had ever been made;
 // true when it is gone. There is no way back: the test's keyring stays without one.
 inline bool deleteKeyring() {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    if (!service) {
-        g_clear_error(&error);
-        return false;
-    }
-    SecretCollection* collection = secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    bool deleted = false;
-    if (collection) {
-        deleted = secret_collection_delete_sync(collection, nullptr, &error);
-        g_object_unref(collection);
-    }
-    g_clear_error(&error);
-    g_object_unref(service);
-    return deleted;
+    return onDefaultCollection([](SecretService*, SecretCollection* collection, GError** error) {
+        return secret_collection_delete_sync(collection, nullptr, error) != FALSE;
+    });
 }
 
 } // namespace fixture

@@ -18,16 +18,7 @@ QString unreadable() {
 // One zone of one account, and analytics with nothing in them.
 void serve(Store& f) {
     f.serve({zone("z1", "example.com")}, {account("acc-1", "Acme")});
-    f.server.onJson("POST", api + "/graphql", 200, R"({"data":{"viewer":{"zones":[]}},"errors":null})");
-}
-
-// Validations: the one-entry zone listing.
-int validations(const FakeServer& server) {
-    int n = 0;
-    for (const RecordedRequest& r : server.requests())
-        if (r.path == api + "/zones" && r.query == "per_page=1")
-            ++n;
-    return n;
+    f.server.onJson("POST", api + "/graphql", 200, emptyAnalytics);
 }
 
 } // namespace

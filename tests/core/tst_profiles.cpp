@@ -142,7 +142,7 @@ void TestProfiles::saveToken() {
 void TestProfiles::storedTokenAppliesItsProfile() {
     Store f;
     f.serve({zone("z1", "example.com")}, {acmeAccount});
-    f.server.onJson("POST", api + "/graphql", 200, R"({"data":{"viewer":{"zones":[]}},"errors":null})");
+    f.server.onJson("POST", api + "/graphql", 200, emptyAnalytics);
     auto store = f.make();
     QVERIFY(await(store->saveToken(QStringLiteral("tok-one1"), QString())));
     QVERIFY(await(store->saveToken(QStringLiteral("tok-two2"), QStringLiteral("Two"))));
@@ -330,7 +330,7 @@ void TestProfiles::switchingStaysOnSettings() {
 void TestProfiles::switchClearsTheOldAccountAtOnce() {
     Store f;
     f.serve({zone("z1", "example.com", acmeAccount)}, {acmeAccount});
-    f.server.onJson("POST", api + "/graphql", 200, R"({"data":{"viewer":{"zones":[]}},"errors":null})");
+    f.server.onJson("POST", api + "/graphql", 200, emptyAnalytics);
     auto store = f.make();
     QVERIFY(saveTwoTokens(*store));
     QCOMPARE(store->zones().size(), size_t(1));

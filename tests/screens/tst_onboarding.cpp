@@ -28,15 +28,6 @@ namespace {
 
 const QString token = QStringLiteral("tok-secret-5f2e9a");
 
-// The requests that validated a token: the one-entry zone listing.
-int validations(const FakeServer& server) {
-    int n = 0;
-    for (const RecordedRequest& r : server.requests())
-        if (r.path == api + "/zones" && r.query == "per_page=1")
-            ++n;
-    return n;
-}
-
 // The onboarding screen of a store without a token, on a fake server, its keyring emptied.
 struct Onboarding {
     Onboarding() : h(options(server)) {

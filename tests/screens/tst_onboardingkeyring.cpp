@@ -30,7 +30,7 @@ struct Started {
                       {ScriptedReply::json(200, ok(list({zone("z1", "example.com")})))});
         server.script("GET", api + "/accounts",
                       {ScriptedReply::json(200, ok(list({account("acc-1", "Acme")})))});
-        server.onJson("POST", api + "/graphql", 200, R"({"data":{"viewer":{"zones":[]}},"errors":null})");
+        server.onJson("POST", api + "/graphql", 200, emptyAnalytics);
     }
 
     static screentest::Harness::Options options(const FakeServer& server) {
@@ -84,7 +84,8 @@ void TestOnboardingKeyring::noServiceAtStartUp() {
                      "Tokens are kept in the system keyring, which can't be used. ") + why),
                  qPrintable(s.note()));
         // The library's text comes last, as a detail.
-        QVERIFY2(s.note().endsWith(QStringLiteral("(Could not connect: No such file or directory)")),
+        QVERIFY2(s.note().endsWith(
+                     QStringLiteral("(Could not connect: No such file or directory)")),
                  qPrintable(s.note()));
         // No stored profile: nothing to read again.
         QVERIFY(!s.view()->retryButton()->isVisibleTo(s.view()));
@@ -92,8 +93,8 @@ void TestOnboardingKeyring::noServiceAtStartUp() {
 
         s.paste(token);
         QTRY_VERIFY(!s.error().isEmpty());
-        QVERIFY2(s.error().startsWith(QStringLiteral("Couldn't save to the system keyring. ") + why),
-                 qPrintable(s.error()));
+        const QString saving = QStringLiteral("Couldn't save to the system keyring. ");
+        QVERIFY2(s.error().startsWith(saving + why), qPrintable(s.error()));
         QVERIFY(s.h.store().prefs().profiles.empty());
         QCOMPARE(s.h.screen<OnboardingView>(), s.view());
     }
@@ -125,8 +126,9 @@ void TestOnboardingKeyring::lockedAtStartUp() {
     QVERIFY(settle(s.h.store()));
     QVERIFY(lockKeyring());
     QVERIFY(s.start());
-    const QString expected = QStringLiteral("Couldn't read the active token from the system keyring. ") +
-                             KeychainError::explain(KeychainProblem::locked);
+    const QString expected =
+        QStringLiteral("Couldn't read the active token from the system keyring. ") +
+        KeychainError::explain(KeychainProblem::locked);
     QCOMPARE(s.note(), expected);
     HLButton* retry = s.view()->retryButton();
     QVERIFY(retry->isVisibleTo(s.view()));
