@@ -239,8 +239,8 @@ public:
                                 std::optional<QString> replacing = std::nullopt);
     // Makes the profile active and applies its token; the refresh it starts is not awaited. The
     // account data are cleared when it starts, and `loading` is set while the token is read.
-    // Without `force`, choosing the active profile again does nothing while its token is applied
-    // or being read; when its token could not be read, it reads it again.
+    // Without `force`, choosing the active profile again does nothing, unless its token could not
+    // be read from the keyring (`keyringError`): then it is read again.
     QCoro::Task<> activate(QString id, bool force);
     void renameProfile(const QString& id, const QString& name);
     // Removing a profile, or all of them, deletes their tokens from the secret store first

@@ -301,9 +301,10 @@ QCoro::Task<std::optional<std::vector<Account>>> AppStore::validate(QString toke
 
 QCoro::Task<> AppStore::activate(QString id, bool force) {
     QPointer<AppStore> self(this);
-    // The active profile again: its token is read again only when none is applied and no read
-    // runs (the keyring was locked when it was read, say).
-    if (!force && m_prefs.activeProfileID == id && (m_hasToken || m_loading))
+    // The active profile again: its token is read again only when the last read failed (the
+    // keyring was locked, say) and no read runs.
+    const bool retry = m_keyringError && !m_hasToken && !m_loading;
+    if (!force && m_prefs.activeProfileID == id && !retry)
         co_return;
     if (!hasProfile(id))
         co_return;
