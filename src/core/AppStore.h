@@ -144,6 +144,14 @@ public:
     void setSavingToken(bool v) { publish(m_savingToken, v); }
     bool addingToken() const { return m_addingToken; }
     void setAddingToken(bool v) { publish(m_addingToken, v); }
+    // Why no token is applied although one may be stored: the system keyring could not be used
+    // at start-up, or the active profile's token could not be read from it (locked, no keyring
+    // service). Absent when the token was read, or simply is not there.
+    const std::optional<QString>& keyringError() const { return m_keyringError; }
+    void setKeyringError(std::optional<QString> v) { publish(m_keyringError, std::move(v)); }
+    // Why the last removal of a profile or sign-out left tokens in the system keyring; empty
+    // when nothing was left (not published: the caller reads it when the removal returns false).
+    const QString& removalError() const { return m_removalError; }
 
     const std::vector<Capability>& caps() const { return m_caps; }
     void setCaps(std::vector<Capability> v) { publish(m_caps, std::move(v)); }
@@ -238,7 +246,10 @@ public:
 
     QCoro::Task<bool> saveToken(QString token, QString name,
                                 std::optional<QString> replacing = std::nullopt);
-    // Makes the profile active and applies its token; the refresh it starts is not awaited.
+    // Makes the profile active and applies its token; the refresh it starts is not awaited. The
+    // account data are cleared when it starts, and `loading` is set while the token is read.
+    // Without `force`, choosing the active profile again does nothing, unless its token could not
+    // be read from the keyring (`keyringError`): then it is read again.
     QCoro::Task<> activate(QString id, bool force);
     void renameProfile(const QString& id, const QString& name);
     // Removing a profile, or all of them, deletes their tokens from the secret store first
@@ -323,12 +334,22 @@ private:
     void applyToken(std::optional<QString> token);
     void resetData();
     QCoro::Task<std::optional<std::vector<Account>>> validate(QString token);
-    QCoro::Task<> restoreTokenProfiles();
+    // Gives why the system keyring could not be listed, or one of its tokens not read.
+    QCoro::Task<std::optional<QString>> restoreTokenProfiles();
     QCoro::Task<> migrateLegacyToken();
+    // A token read from the secret store: the token when there is one, and why it could not be
+    // read when the item is there but unreadable or the store cannot be reached.
+    struct TokenRead {
+        std::optional<QString> token;
+        std::optional<QString> failure;
+    };
     // The secret store, reached off the main thread so that an unlock prompt never blocks it.
-    QCoro::Task<std::optional<QString>> loadToken(QString account);
+    QCoro::Task<TokenRead> loadToken(QString account);
+    // The keyring message for an active token that could not be read, and why.
+    static QString unreadableText(const QString& why);
     QCoro::Task<> storeToken(QString token, QString account);
-    // Deletes the items of these accounts and gives those still stored afterwards.
+    // Deletes the items of these accounts and gives those still stored afterwards; when some
+    // are, `removalError` says why.
     QCoro::Task<QStringList> removeTokens(QStringList accounts);
     bool hasProfile(const QString& id) const;
     // No token applied, no timer, no data, the domain list: what follows the last profile's end.
@@ -373,6 +394,8 @@ private:
     std::optional<QString> m_tokenError;
     bool m_savingToken = false;
     bool m_addingToken = false;
+    std::optional<QString> m_keyringError;
+    QString m_removalError;
     std::vector<Capability> m_caps;
     Prefs m_prefs;
     std::vector<Account> m_accounts;

@@ -524,8 +524,8 @@ void TestSettings::signOutAsks() {
     const Alert& alert = h.fake().alerts.back();
     QCOMPARE(alert.message, title);
     QCOMPARE(alert.details,
-             QStringLiteral("They'll be deleted from the Keychain. Cloudflare won't show a token "
-                            "again, so you'll need a new one to reconnect."));
+             QStringLiteral("They'll be deleted from the system keyring. Cloudflare won't show a "
+                            "token again, so you'll need a new one to reconnect."));
     QCOMPARE(alert.buttons, (QStringList{QStringLiteral("Remove"), QStringLiteral("Cancel")}));
     QCOMPARE(alert.destructiveButton, 0);
     // Return and Escape both cancel: nothing can bring the tokens back.
@@ -704,7 +704,7 @@ void TestSettings::generalSwitches_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("subtitle");
     QTest::newRow("login") << 0 << "Open at login"
-                           << "Start in the menu bar when you sign in";
+                           << "Start in the tray when you log in";
     QTest::newRow("certificates") << 1 << "Certificate expiry alerts"
                                   << "Notify 14 days before a cert expires";
     QTest::newRow("spikes") << 2 << "Traffic spike alerts"

@@ -330,6 +330,8 @@ QCoro::Task<> SettingsView::removeTask(TaskGuard<SettingsView> self, QString id)
 }
 
 void SettingsView::showRemovalFailed(bool failed) {
+    if (failed)
+        m_removalNote->setMessage(removalFailedText(store().removalError()));
     if (m_removalBox->isHidden() == failed)
         m_removalBox->setVisible(failed);
 }

@@ -43,8 +43,9 @@ QString SettingsView::intervalText(qint64 minutes) {
     return QStringLiteral("every %1 min").arg(minutes);
 }
 
-QString SettingsView::removalFailedText() {
-    return QStringLiteral("Couldn't remove the token from the keyring.");
+QString SettingsView::removalFailedText(const QString& why) {
+    const QString text = QStringLiteral("Couldn't remove the token from the keyring.");
+    return why.isEmpty() ? text : text + QLatin1Char(' ') + why;
 }
 
 void SettingsView::goBack() {
@@ -113,8 +114,8 @@ void SettingsView::signOutAsked() {
     Alert alert;
     alert.message = count < 2 ? QStringLiteral("Sign out?")
                               : QStringLiteral("Remove all %1 tokens?").arg(count);
-    alert.details = QStringLiteral("They'll be deleted from the Keychain. Cloudflare won't show a "
-                                   "token again, so you'll need a new one to reconnect.");
+    alert.details = QStringLiteral("They'll be deleted from the system keyring. Cloudflare won't "
+                                   "show a token again, so you'll need a new one to reconnect.");
     alert.buttons = {QStringLiteral("Remove"), QStringLiteral("Cancel")};
     alert.destructiveButton = 0;
     alert.cancelButton = 1;

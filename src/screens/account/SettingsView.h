@@ -44,8 +44,8 @@ public:
     static QString statusText(std::optional<bool> tokenValid);
     // "every minute", or "every " and the minutes and " min".
     static QString intervalText(qint64 minutes);
-    // The message shown when a token stayed in the keyring after a removal.
-    static QString removalFailedText();
+    // The message shown when a token stayed in the keyring after a removal, with why.
+    static QString removalFailedText(const QString& why = {});
 
     // ---- What the controls do (tests run them as the user would) ---------------------------
 
