@@ -329,8 +329,9 @@ void TestS3Xml::repairKeepsWhatIsNoListing_data() {
                                   << QStringList{"a\uFFFD\uFFFD"};
     QTest::newRow("a page of HTML") << QByteArray("<!DOCTYPE html><html><body>\x1B</body></html>")
                                     << false << QStringList{};
-    QTest::newRow("unclosed comment") << QByteArray("<ListBucketResult><!-- &#x1B;</ListBucketResult>")
-                                      << false << QStringList{};
+    QTest::newRow("unclosed comment")
+        << QByteArray("<ListBucketResult><!-- &#x1B;</ListBucketResult>") << false
+        << QStringList{};
     QTest::newRow("a broken reference stays broken")
         << listing("<Contents><Key>a&#x1B</Key></Contents>") << false << QStringList{};
     QTest::newRow("Latin-1 declared: read as Latin-1")
