@@ -8,8 +8,10 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecre
 # The faces the views are drawn in (text, monospaced figures, the serif accent) and the symbol
 # font; the program and the rendering tests both need them.
 font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-design-icons-iconfont)
-# The TLS tests make their certificates with the openssl command.
-test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth openssl)
+# The TLS tests make their certificates with the openssl command; the install test checks the
+# desktop entries with desktop-file-validate.
+test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth openssl
+           desktop-file-utils)
 bench_pkgs=(nghttp2-proxy)
 
 wanted=("${build_pkgs[@]}" "${font_pkgs[@]}")

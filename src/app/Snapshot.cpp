@@ -9,12 +9,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Snapshot {
@@ -152,6 +155,15 @@ int run(int& argc, char** argv, const QString& outputDir) {
     qunsetenv("QT_QPA_PLATFORMTHEME");
     qputenv("TZ", "UTC");
     ::tzset();
+    // Qt looks into the runtime folder when it starts; without XDG_RUNTIME_DIR it would create
+    // <temporary folder>/runtime-<user> and leave it behind. A private one stands in for it and
+    // goes when the run ends.
+    std::optional<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime.emplace(QDir::tempPath() + QStringLiteral("/orvex-snapshot-XXXXXX"));
+        if (runtime->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+    }
     QApplication app(argc, argv);
 
     InertUpdater updater(UpdateConfiguration::isEnabled(), UpdateConfiguration::version());

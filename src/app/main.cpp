@@ -14,6 +14,7 @@
 #include "app/UpdateConfiguration.h"
 #include "core/AppStore.h"
 #include "core/Detached.h"
+#include "platform/DesktopId.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -28,7 +29,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvex"));
     QApplication::setApplicationVersion(UpdateConfiguration::version());
-    QApplication::setDesktopFileName(QStringLiteral("orvex"));
+    QApplication::setDesktopFileName(desktopId());
     // The popover hides and dialogs close without ending the program; only Quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     QuitSignals quitSignals;

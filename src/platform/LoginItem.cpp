@@ -1,5 +1,6 @@
 #include "platform/LoginItem.h"
 
+#include "platform/DesktopId.h"
 #include "platform/Failure.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ QString standardDirectory() {
 }
 
 QString entryPath(const QString& directory) {
-    return directory + QStringLiteral("/com.orvex.app.desktop");
+    return directory + u'/' + desktopId() + QStringLiteral(".desktop");
 }
 
 QString execLine(const QString& executable) {
@@ -46,9 +47,10 @@ void install(const QString& directory, const QString& executable) {
                                          "Name=Orvex\n"
                                          "Comment=Cloudflare accounts in the tray\n"
                                          "Exec=%1\n"
+                                         "Icon=%2\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execLine(executable));
+                              .arg(execLine(executable), desktopId());
     file.write(entry.toUtf8());
     if (!file.commit())
         throw Failure(file.errorString());

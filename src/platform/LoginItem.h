@@ -10,12 +10,13 @@ namespace LoginItem {
 // $XDG_CONFIG_HOME/autostart (~/.config/autostart when the variable is unset).
 QString standardDirectory();
 
-// The entry's file in that folder.
+// The entry's file in that folder, named as the installed desktop entry is (DesktopId.h).
 QString entryPath(const QString& directory);
 
-// Writes the entry that starts `executable` (atomically, replacing an older one). Throws Failure
-// with a readable reason when the folder or the file cannot be written, or when the path cannot
-// be written in an entry (it holds a line break).
+// Writes the entry that starts `executable`, with the program's icon from the icon theme
+// (atomically, replacing an older one). Throws Failure with a readable reason when the folder or
+// the file cannot be written, or when the path cannot be written in an entry (it holds a line
+// break).
 void install(const QString& directory, const QString& executable);
 
 // Removes the entry; nothing happens when there is none. Throws Failure when it cannot be removed.

@@ -96,7 +96,9 @@ void DBusNotifier::post(const QString& title, const QString& body) {
         QString(),               // no icon
         escaped(title), escaped(body),
         QStringList(), // no actions
-        QVariantMap(), // no hints: the service's own sound and urgency
+        // The desktop's notification sound (its sound theme's name for it), the service's own
+        // urgency.
+        QVariantMap{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}},
         qint32(-1),    // the service's own display time
     });
     // The reply (the notification's number) is not needed; the pending call ends by itself when

@@ -29,6 +29,7 @@ public:
 
 // org.freedesktop.Notifications on a D-Bus connection (the session bus by default). Texts are
 // sent as plain text: a service may read the body as markup, so "&", "<" and ">" are escaped.
+// Each notification asks for the desktop's sound for a new message.
 //
 // From its creation it follows the service's presence: it asks the bus once, without waiting for
 // the answer, whether the name has an owner or can be started on demand, and then watches the

@@ -1,7 +1,7 @@
 // The built program: ORVEX_SNAPSHOT hands over to the screenshot mode before anything else runs
-// (the twelve pictures and nothing else: no preferences read or written, the session bus and the
-// network never reached, off screen without being told), and a quit ends the program cleanly,
-// with no sanitizer report.
+// (the twelve pictures and nothing else: no preferences read or written, nothing left in the
+// temporary folder even without a runtime folder, the session bus and the network never reached,
+// off screen without being told), and a quit ends the program cleanly, with no sanitizer report.
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -87,20 +87,26 @@ private Q_SLOTS:
 void TestProgram::snapshotRunsFirst_data() {
     QTest::addColumn<QString>("folder"); // under the test's folder; "" is the empty value
     QTest::addColumn<bool>("writes");
-    QTest::newRow("empty value") << QString() << false;
-    QTest::newRow("missing folder") << QStringLiteral("missing") << false;
-    QTest::newRow("output folder") << QStringLiteral("shots") << true;
+    QTest::addColumn<bool>("runtimeDir"); // XDG_RUNTIME_DIR set, as in a desktop session
+    QTest::newRow("empty value") << QString() << false << true;
+    QTest::newRow("missing folder") << QStringLiteral("missing") << false << true;
+    QTest::newRow("output folder") << QStringLiteral("shots") << true << true;
+    // Without a runtime folder Qt would make one under the temporary folder, and say so.
+    QTest::newRow("output folder, no runtime folder") << QStringLiteral("shots") << true << false;
 }
 
 void TestProgram::snapshotRunsFirst() {
     QFETCH(QString, folder);
     QFETCH(bool, writes);
+    QFETCH(bool, runtimeDir);
     QTemporaryDir root;
     const QString home = root.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/.config/orvex")));
     const QString runtime = root.filePath(QStringLiteral("runtime"));
     QVERIFY(QDir().mkdir(runtime));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString temporary = root.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkdir(temporary));
     const QString output = folder.isEmpty() ? QString() : root.filePath(folder);
     if (writes)
         QVERIFY(QDir().mkdir(output));
@@ -122,7 +128,11 @@ void TestProgram::snapshotRunsFirst() {
     QProcess program;
     QProcessEnvironment env = environment(home, bus.fullServerName());
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // no display: it goes off screen by itself
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (runtimeDir)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    else
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), temporary);
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
         env.insert(QString::fromLatin1(name), proxyUrl);
     env.insert(QStringLiteral("ORVEX_SNAPSHOT"), output);
@@ -139,9 +149,11 @@ void TestProgram::snapshotRunsFirst() {
     QVERIFY(!proxy.waitForNewConnection(0));
     QCOMPARE(tree(home), homeBefore);
     QCOMPARE(bytesOf(prefs.fileName()), unreadable);
+    QCOMPARE(contents(temporary), QStringList());
+    QCOMPARE(contents(runtime), QStringList());
     QVERIFY(!QFileInfo::exists(QStringLiteral("/domains.png")) || !folder.isEmpty());
 
-    QStringList expected{bus.fullServerName(), home, runtime};
+    QStringList expected{bus.fullServerName(), home, runtime, temporary};
     if (writes)
         expected.append(output);
     QStringList top = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);

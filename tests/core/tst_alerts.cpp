@@ -339,7 +339,9 @@ void TestAlerts::desktopService() {
         QCOMPARE(call.replaces, 0u);
         QVERIFY(call.icon.isEmpty());
         QVERIFY(call.actions.isEmpty());
-        QVERIFY(call.hints.isEmpty());
+        // The desktop's own notification sound, by its name in the sound theme.
+        QCOMPARE(call.hints, (QVariantMap{{QStringLiteral("sound-name"),
+                                           QStringLiteral("message-new-instant")}}));
         QCOMPARE(call.timeout, -1);
     }
 

@@ -2,6 +2,7 @@
 // a store that persists nothing, the zone lookup and the date forms.
 
 #include "StoreFixture.h"
+#include "platform/LoginItem.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void observer();
     void observerRunsForAnUnchangedValue();
     void loginItem();
+    void loginItemStartsTheRunningProgram();
     void loginItemFailureIsOnlyLogged();
     void nonPersistingStore();
     void settersAnnounceOnlyChanges();
@@ -112,6 +114,21 @@ void TestState::loginItem() {
     store->updatePrefs([](Prefs& p) { p.openAtLogin = true; });
     store->updatePrefs([](Prefs& p) { p.openAtLogin = false; });
     QVERIFY(!QFile::exists(entry));
+}
+
+// Without a path of its own the entry starts the program that wrote it, where it runs from: the
+// installed program once installed, the build folder's when run from there.
+void TestState::loginItemStartsTheRunningProgram() {
+    Store f;
+    StoreEnvironment env = f.env();
+    env.executable.clear();
+    AppStore store(true, env);
+    store.updatePrefs([](Prefs& p) { p.openAtLogin = true; });
+    QFile file(LoginItem::entryPath(f.autostartDir()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString exec = LoginItem::execLine(QCoreApplication::applicationFilePath());
+    QVERIFY2(QString::fromUtf8(file.readAll()).contains(QStringLiteral("\nExec=") + exec + u'\n'),
+             qPrintable(exec));
 }
 
 void TestState::loginItemFailureIsOnlyLogged() {
