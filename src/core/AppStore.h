@@ -370,6 +370,22 @@ private:
     QCoro::Task<> timerRefresh(quint64 generation);
     CFClient makeClient(const QString& token) const;
 
+    // Loads. The `loading` flag of an entry (a zone's statistics or records, R2, Workers) belongs
+    // to the load of it begun last. A load notes its claim when it sets the flag and gives it
+    // back when it ends; the answer says whether it was still the latest, so that a load whose
+    // result is dropped (the token or account changed) ends the flag it set and none of a later
+    // load's.
+    quint64 claimLoad(const QString& entry);
+    bool releaseLoad(const QString& entry, quint64 claim);
+    // The map with the `loading` flag of its entry `key` ended, when it has that entry.
+    template <class T>
+    static QHash<QString, Loadable<T>> loadEnded(QHash<QString, Loadable<T>> map,
+                                                 const QString& key) {
+        if (const auto it = map.find(key); it != map.end())
+            it->loading = false;
+        return map;
+    }
+
     // Zone data and actions.
     // Posts the alert unless its key was alerted on the current UTC day, and records the day.
     void alertOnce(const QString& key, const QString& title, const QString& body);
@@ -427,4 +443,6 @@ private:
     QDateTime m_timerDue;       // when the interval ends by the wall clock
     bool m_refreshAgain = false; // an account switch asked for a refresh while one ran
     qint64 m_session = 0;
+    QHash<QString, quint64> m_loadClaims; // the latest load of each entry that still runs
+    quint64 m_lastClaim = 0;
 };

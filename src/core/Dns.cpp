@@ -17,14 +17,16 @@ namespace {
 constexpr qint64 recordsPerPage = 500;
 constexpr qint64 recordPages = 6;
 
+// The body of a create (POST) and of an update (PATCH). An update keeps every member it does not
+// name, so "proxied" is always sent: a proxied A or CNAME record turned into a TXT, MX or NS
+// record would otherwise keep `proxied: true`, which Cloudflare refuses for those types.
 QJsonObject recordBody(const AppStore::DNSDraft& draft, const QString& zoneName) {
-    const bool proxiable = DNSRecord::proxiableTypes.contains(draft.type);
+    const bool proxied = DNSRecord::proxiableTypes.contains(draft.type) && draft.proxied;
     QJsonObject body{{QStringLiteral("type"), draft.type},
                      {QStringLiteral("name"), AppStore::fqdn(draft.name, zoneName)},
                      {QStringLiteral("content"), draft.content},
-                     {QStringLiteral("ttl"), proxiable && draft.proxied ? qint64(1) : draft.ttl}};
-    if (proxiable)
-        body.insert(QStringLiteral("proxied"), draft.proxied);
+                     {QStringLiteral("ttl"), proxied ? qint64(1) : draft.ttl},
+                     {QStringLiteral("proxied"), proxied}};
     if (draft.type == QLatin1String("MX"))
         body.insert(QStringLiteral("priority"), draft.priority.value_or(10));
     return body;
@@ -96,6 +98,8 @@ QCoro::Task<> AppStore::loadDNS(QString zoneID, bool force) {
     QHash<QString, Loadable<DNSList>> map = m_dns;
     map.insert(zoneID, {map.value(zoneID).value, true, std::nullopt});
     setDns(std::move(map));
+    const QString entry = QStringLiteral("dns ") + zoneID;
+    const quint64 claim = claimLoad(entry);
 
     std::optional<PagedList<DNSRecord>> list;
     std::optional<QString> failure;
@@ -105,10 +109,16 @@ QCoro::Task<> AppStore::loadDNS(QString zoneID, bool force) {
     } catch (...) {
         failure = describe(std::current_exception());
     }
-    // Another token or account meanwhile: nothing is stored, not even the end of `loading`. The
-    // change emptied the map; an entry there now is a later load's, with its own flag.
-    if (!self || !isCurrent(started))
+    if (!self)
         co_return;
+    const bool latest = releaseLoad(entry, claim);
+    // Another token or account meanwhile: the records are dropped. The flag this load set ends
+    // with it, unless a later load of the same list has set it since.
+    if (!isCurrent(started)) {
+        if (latest)
+            setDns(loadEnded(m_dns, zoneID));
+        co_return;
+    }
     map = m_dns;
     if (list)
         map.insert(zoneID, {DNSList{std::move(list->items), list->total}, false, std::nullopt});

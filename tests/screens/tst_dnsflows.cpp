@@ -296,7 +296,7 @@ void TestDnsFlows::returnKeysSave() {
     QTRY_COMPARE(s.count("POST", kRecords), 2);
     const QJsonObject body = s.body(1);
     QCOMPARE(body.value("content").toString(), QStringLiteral("a\nb"));
-    QVERIFY(!body.contains("proxied")); // not a proxiable type
+    QCOMPARE(body.value("proxied").toBool(true), false); // not a proxiable type
     QVERIFY(!body.contains("priority"));
     QCOMPARE(body.value("name").toString(), QStringLiteral("example.com"));
 }
@@ -358,7 +358,7 @@ void TestDnsFlows::saveBodies() {
     mx.priority = QString();
     await(s.store().saveDNSRecord(zone, std::nullopt, mx.draft()));
     QCOMPARE(s.body(0).value("priority").toInteger(), qint64(10));
-    QVERIFY(!s.body(0).contains("proxied"));
+    QCOMPARE(s.body(0).value("proxied").toBool(true), false);
     // An MX record saved from the form sends its priority.
     s.open(route::DNSRecord{kZone, QStringLiteral("r3")});
     s.server.onJson("PATCH", kRecords + "/r3", 200, ok(recordJson(s.records()[2])));
