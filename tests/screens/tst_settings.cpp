@@ -117,6 +117,7 @@ private Q_SLOTS:
     void canSave();
     void renameTrims();
     void failedSaveKeepsTheForm();
+    void twoLineError();
     void oneSaveAtATime();
     void lateSaveClosesOnlyItsForm();
     void signOutWhileSaving();
@@ -421,6 +422,23 @@ void TestSettings::failedSaveKeepsTheForm() {
     QCOMPARE(settings->form()->errorText()->text(), QStringLiteral("Paste an API token first."));
     QVERIFY(visibleIn(settings->form()->errorText(), settings));
     QVERIFY(settings->form()->saveButton()->isEnabled());
+}
+
+// A message that takes two lines shows both, whole.
+void TestSettings::twoLineError() {
+    Harness h;
+    SettingsView* settings = showSample(h);
+    settings->openForm({Kind::add, {}});
+    h.store().setTokenError(QStringLiteral("This token was refused: it was rolled or deleted, "
+                                           "or it lacks a permission; create a new one."));
+    h.settle();
+    Kit::TextFlow* error = settings->form()->errorText();
+    QVERIFY(error->isVisible());
+    const int line = error->minimumSizeHint().height();
+    const int needed = error->heightForWidth(error->width());
+    QVERIFY2(needed >= 2 * line,
+             qPrintable(QStringLiteral("%1 for lines of %2").arg(needed).arg(line)));
+    QCOMPARE(error->height(), needed);
 }
 
 // Save, then Return twice while the token is being checked: one check, one profile, one item.
