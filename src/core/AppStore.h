@@ -262,7 +262,9 @@ public:
     void setCap(const QString& title, CapState state);
     void setDNSEdit(const QString& zoneID, bool editable);
     QCoro::Task<> probeDNSEdit(QString zoneID);
-    QCoro::Task<> probeCapabilities();
+    // Runs its steps while `wanted` says so (always, when absent): once it says no, no further
+    // request is sent.
+    QCoro::Task<> probeCapabilities(std::function<bool()> wanted = {});
     QCoro::Task<> loadOverview(QString zoneID, bool force);
     QCoro::Task<> loadStats(QString zoneID, StatRange range, bool force);
     QCoro::Task<> loadDNS(QString zoneID, bool force);
