@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -189,6 +190,8 @@ public:
     void setDns(QHash<QString, Loadable<DNSList>> v) { publish(m_dns, std::move(v)); }
     const QHash<QString, bool>& dnsEdit() const { return m_dnsEdit; }
     void setDnsEditMap(QHash<QString, bool> v) { publish(m_dnsEdit, std::move(v)); }
+    // Whether a delete of the record runs: until it ends, the record is not deleted again.
+    bool deletingDNSRecord(const QString& zoneID, const QString& recordID) const;
     const Loadable<R2Data>& r2() const { return m_r2; }
     void setR2(Loadable<R2Data> v) { publish(m_r2, std::move(v)); }
     const BrowseState& browse() const { return m_browse; }
@@ -282,7 +285,9 @@ public:
     void setCap(const QString& title, CapState state);
     void setDNSEdit(const QString& zoneID, bool editable);
     QCoro::Task<> probeDNSEdit(QString zoneID);
-    QCoro::Task<> probeCapabilities();
+    // Runs its steps while `wanted` says so (always, when absent): once it says no, no further
+    // request is sent.
+    QCoro::Task<> probeCapabilities(std::function<bool()> wanted = {});
     QCoro::Task<> loadOverview(QString zoneID, bool force);
     QCoro::Task<> loadStats(QString zoneID, StatRange range, bool force);
     QCoro::Task<> loadDNS(QString zoneID, bool force);
@@ -428,6 +433,7 @@ private:
     QHash<QString, Loadable<ZoneStats>> m_stats;
     QHash<QString, Loadable<DNSList>> m_dns;
     QHash<QString, bool> m_dnsEdit;
+    QSet<QString> m_dnsDeletes; // "zone id/record id" of every record whose delete runs
     Loadable<R2Data> m_r2;
     BrowseState m_browse;
     qint64 m_browseGen = 0;

@@ -9,6 +9,7 @@
 #include "core/Permission.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -84,6 +85,11 @@ QString exportName(const QString& zoneName) {
         if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
             c = u'_';
     return name;
+}
+
+// The key of a record in the set of running deletes.
+QString deleteKey(const QString& zoneID, const QString& recordID) {
+    return zoneID + QLatin1Char('/') + recordID;
 }
 
 } // namespace
@@ -163,12 +169,29 @@ QCoro::Task<> AppStore::saveDNSRecord(Zone zone, std::optional<QString> recordID
         setDns(std::move(map));
 }
 
+bool AppStore::deletingDNSRecord(const QString& zoneID, const QString& recordID) const {
+    return m_dnsDeletes.contains(deleteKey(zoneID, recordID));
+}
+
 QCoro::Task<> AppStore::deleteDNSRecord(Zone zone, DNSRecord record) {
     if (!m_client)
         throw noToken();
+    const QString key = deleteKey(zone.id, record.id);
+    if (m_dnsDeletes.contains(key))
+        co_return; // one delete per record: the running one reports how it ends
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
     const Scope started = scope();
+    QSet<QString> running = m_dnsDeletes;
+    running.insert(key);
+    publish(m_dnsDeletes, std::move(running));
+    const auto ended = qScopeGuard([self, key] {
+        if (!self)
+            return;
+        QSet<QString> left = self->m_dnsDeletes;
+        left.remove(key);
+        self->publish(self->m_dnsDeletes, std::move(left));
+    });
     co_await dnsWrite(self, started, zone,
                       client.write<Empty>(QStringLiteral("DELETE"),
                                           zonePath(zone.id, QLatin1String("/dns_records/")) +

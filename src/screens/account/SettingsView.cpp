@@ -101,7 +101,13 @@ QString SettingsView::probeKey() const {
 
 void SettingsView::startProbe() {
     startKeyed(QStringLiteral("probe"), probeKey(), [this] {
-        run(store().probeCapabilities(), QStringLiteral("Probing the token's permissions"));
+        // A new key, or the screen going away, ends the running probe at its next request.
+        const quint64 serial = ++m_probeSerial;
+        const QPointer<SettingsView> self(this);
+        const auto wanted = [self, serial] {
+            return self && self->onScreen() && self->m_probeSerial == serial;
+        };
+        run(store().probeCapabilities(wanted), QStringLiteral("Probing the token's permissions"));
     });
 }
 

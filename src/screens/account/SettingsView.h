@@ -141,6 +141,9 @@ private:
     SaveGate* m_gate; // one token save at a time: this screen's or anyone's
     bool m_removing = false; // a removal this screen started is running
     bool m_addQueued = false;
+    // Moves on with every probe started: a probe goes on only while it is the latest one and the
+    // screen is on screen.
+    quint64 m_probeSerial = 0;
 
     // Other sections.
     std::vector<PermissionRow*> m_permissions;

@@ -3,16 +3,15 @@
 // A zone's DNS records: narrowed by type and by a search, copied with a click or from a row's
 // menu, opened in the record editor when the token may edit them, deleted after a confirmation;
 // and the zone file exported. The records, whether the token may edit them and the unproxied
-// warning's preference come from the store; the search, the type filter, the row that shows
-// "Copied", the last delete's failure, the deletes and the export under way are the screen's own.
+// warning's preference and the deletes under way come from the store; the search, the type
+// filter, the row that shows "Copied", the last delete's failure and the export under way are
+// the screen's own.
 //
 // Shown, it loads the zone's records (unless the store holds them) and then asks the store
 // whether the token may edit them.
 
 #include "screens/ZoneScreen.h"
 #include "screens/zone/DNSRules.h"
-
-#include <QSet>
 
 #include <optional>
 
@@ -92,7 +91,6 @@ private:
     QString m_type;
     std::optional<QString> m_copied;
     std::optional<QString> m_deleteErrorText;
-    QSet<QString> m_deleting; // ids of the records whose delete runs
     bool m_exporting = false;
 
     SearchField* m_search;
