@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orvex needs to build (with "test", also to run its tests; with
-# "bench", also to run the benchmarks: bench/refresh puts an HTTP/2 server in front of the fake).
+# "bench", also to run the benchmarks: bench/refresh puts an HTTP/2 server in front of the fake,
+# bench/startup/instructions.sh counts instructions under valgrind).
 # Only what dpkg reports missing is installed; apt-get update runs once, when something is missing.
 set -euo pipefail
 
@@ -13,7 +14,7 @@ font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-desig
 # 12's is version 14).
 test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth openssl
            desktop-file-utils clang-format)
-bench_pkgs=(nghttp2-proxy)
+bench_pkgs=(nghttp2-proxy valgrind)
 
 wanted=("${build_pkgs[@]}" "${font_pkgs[@]}")
 case "${1:-}" in

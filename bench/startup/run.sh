@@ -2,15 +2,20 @@
 # Builds Orvex and the bare tray program into build/release and compares their start-up on a
 # virtual X display (no tray there, so both show a window): time to the first window and peak
 # memory, medians of several runs. Orvex runs with a fresh HOME and an unlocked, empty keyring.
-#   bench/startup/run.sh [--runs N] [--settle-ms MS]
+# It waits up to a minute for the load average to fall below 1 and prints the load beside the
+# figures; the last line is a row for the README's table.
+#   bench/startup/run.sh [--runs N] [--settle-ms MS] [--wait-load S]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 ./scripts/deps.sh test
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_TESTS=OFF -DORVEX_BENCH=ON >/dev/null
-cmake --build "$build" --parallel --target orvex bare_tray startup_bench
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_TESTS=OFF -DORVEX_BENCH=ON \
+  "${launcher[@]}" >/dev/null
+cmake --build "$build" --parallel 3 --target orvex bare_tray startup_bench
 
 # with-keyring.sh gives a temporary HOME and a private bus with a keyring; it also selects the
 # offscreen platform, which the benchmark must not use.

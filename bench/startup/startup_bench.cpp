@@ -5,7 +5,12 @@
 // printed. With two programs, the first is compared with the second against the goals: start
 // within 1.5 times and peak memory within 15 MB of the second.
 //
-//   startup_bench [--runs N] [--settle-ms MS] NAME=PROGRAM [NAME=PROGRAM ...]
+// The ratios depend on the machine's load (waiting for a processor hides the extra work): it
+// waits up to --wait-load seconds for the load average to fall below 1, prints the load at the
+// start and at the end beside the figures, and marks them not comparable when either was 1 or
+// more. The last line is a row for the README's table.
+//
+//   startup_bench [--runs N] [--settle-ms MS] [--wait-load S] NAME=PROGRAM [NAME=PROGRAM ...]
 
 #include <xcb/xcb.h>
 
@@ -62,6 +67,28 @@ double cpuMs(pid_t pid) {
     }
     closedir(dir);
     return total;
+}
+
+// The one-minute load average.
+double loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    double load = -1;
+    file >> load;
+    return load;
+}
+
+// Waits for the load average to fall below 1, at most `seconds`; the load it ended with.
+double waitForQuiet(int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    double load = loadAverage();
+    if (load >= 1 && seconds > 0)
+        std::printf("load average %.2f: waiting up to %d s for it to fall below 1\n", load,
+                    seconds);
+    while (load >= 1 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        load = loadAverage();
+    }
+    return load;
 }
 
 double median(std::vector<double> values) {
@@ -124,6 +151,7 @@ std::optional<Sample> measure(xcb_connection_t* x, const std::string& path,
 int main(int argc, char* argv[]) {
     int runs = 20;
     int settleMs = 2000;
+    int waitLoad = 60;
     std::vector<Program> programs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -131,10 +159,13 @@ int main(int argc, char* argv[]) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--settle-ms" && i + 1 < argc) {
             settleMs = std::max(0, std::atoi(argv[++i]));
+        } else if (arg == "--wait-load" && i + 1 < argc) {
+            waitLoad = std::max(0, std::atoi(argv[++i]));
         } else if (const auto eq = arg.find('='); eq != std::string::npos) {
             programs.push_back({arg.substr(0, eq), arg.substr(eq + 1), {}, {}, {}});
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--settle-ms MS] NAME=PROGRAM...\n",
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--settle-ms MS] [--wait-load S] NAME=PROGRAM...\n",
                          argv[0]);
             return 2;
         }
@@ -152,6 +183,7 @@ int main(int argc, char* argv[]) {
     xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
 
+    const double loadBefore = waitForQuiet(waitLoad);
     for (int run = 0; run < runs; ++run) {
         for (Program& program : programs) {
             const auto sample = measure(x, program.path, std::chrono::milliseconds(settleMs));
@@ -166,6 +198,8 @@ int main(int argc, char* argv[]) {
         }
     }
     xcb_disconnect(x);
+    const double loadAfter = loadAverage();
+    const bool comparable = loadBefore < 1 && loadAfter < 1;
 
     std::printf("%-10s %18s %22s %14s\n", "program", "first window (ms)",
                 "CPU until then (ms)", "peak RSS (MB)");
@@ -173,16 +207,26 @@ int main(int argc, char* argv[]) {
         std::printf("%-10s %18.1f %22.1f %14.1f\n", program.name.c_str(), median(program.showMs),
                     median(program.cpuMs), median(program.peakMb));
     std::printf("(medians of %d runs, each ended %d ms after its first window)\n", runs, settleMs);
+    std::printf("load average %.2f at the start, %.2f at the end: %s\n", loadBefore, loadAfter,
+                comparable ? "comparable (below 1)"
+                           : "NOT COMPARABLE (the goals are judged at a load below 1)");
 
     if (programs.size() >= 2) {
         const double ratio = median(programs[0].showMs) / median(programs[1].showMs);
         const double cpuRatio = median(programs[0].cpuMs) / median(programs[1].cpuMs);
         const double extra = median(programs[0].peakMb) - median(programs[1].peakMb);
-        std::printf("%s against %s: start %.2f times (goal at most 1.5: %s; CPU %.2f times), "
-                    "peak memory %+.1f MB (goal at most +15: %s)\n",
-                    programs[0].name.c_str(), programs[1].name.c_str(), ratio,
-                    ratio <= 1.5 ? "met" : "missed", cpuRatio, extra,
-                    extra <= 15 ? "met" : "missed");
+        const char* const unjudged = "not judged";
+        std::printf("%s against %s: start %.2f times, CPU %.2f times (goal at most 1.5 for both: "
+                    "%s), peak memory %+.1f MB (goal at most +15: %s)\n",
+                    programs[0].name.c_str(), programs[1].name.c_str(), ratio, cpuRatio,
+                    !comparable ? unjudged : ratio <= 1.5 && cpuRatio <= 1.5 ? "met" : "missed",
+                    extra, extra <= 15 ? "met" : "missed");
+        std::printf("| load average | %s first window | %s | ratio | CPU ratio | extra memory |\n",
+                    programs[0].name.c_str(), programs[1].name.c_str());
+        std::printf("| %.2f–%.2f%s | %.1f ms | %.1f ms | %.2f × | %.2f × | %+.1f MB |\n",
+                    loadBefore, loadAfter, comparable ? "" : " (not comparable)",
+                    median(programs[0].showMs), median(programs[1].showMs), ratio, cpuRatio,
+                    extra);
     }
     return 0;
 }

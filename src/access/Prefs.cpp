@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace {
 
 const QString prefsKey = QStringLiteral("prefs");
@@ -44,6 +46,7 @@ size_t qHash(const TokenProfile& profile, size_t seed) noexcept {
 Prefs Prefs::decode(const json::Object& o) {
     Prefs p;
     take(o, QStringLiteral("refreshMinutes"), p.refreshMinutes);
+    p.refreshMinutes = std::clamp(p.refreshMinutes, kFewestRefreshMinutes, kMostRefreshMinutes);
     take(o, QStringLiteral("openAtLogin"), p.openAtLogin);
     take(o, QStringLiteral("sslAlerts"), p.sslAlerts);
     take(o, QStringLiteral("spikeAlerts"), p.spikeAlerts);

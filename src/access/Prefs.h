@@ -33,6 +33,10 @@ size_t qHash(const TokenProfile& profile, size_t seed = 0) noexcept;
 // The application's persistent configuration apart from the tokens, kept as UTF-8 JSON bytes
 // under the key "prefs" of the user's preferences.
 struct Prefs {
+    // The refresh interval the settings offer; a stored value outside it is read as its nearer end.
+    static constexpr qint64 kFewestRefreshMinutes = 1;
+    static constexpr qint64 kMostRefreshMinutes = 15;
+
     qint64 refreshMinutes = 2;
     bool openAtLogin = false;
     bool sslAlerts = true;
@@ -47,7 +51,8 @@ struct Prefs {
     bool operator==(const Prefs&) const = default;
 
     // Lenient per key, all or nothing: a missing or null key keeps its default; a key of the
-    // wrong kind (or a malformed profile) fails the whole value.
+    // wrong kind (or a malformed profile) fails the whole value. The refresh interval is clamped
+    // to the range the settings offer.
     static Prefs decode(const json::Object& o);
     // Every key written, except the optional texts when absent.
     QJsonObject toJson() const;

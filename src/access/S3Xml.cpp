@@ -1,10 +1,10 @@
 #include "access/S3Xml.h"
 
+#include <QByteArrayView>
 #include <QXmlStreamReader>
 
-#include <charconv>
-#include <cmath>
-#include <string>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -34,10 +34,160 @@ bool expect(QStringView text, qsizetype& pos, char16_t c) {
     return true;
 }
 
+const QByteArray replacement = QByteArrayLiteral("\xEF\xBF\xBD"); // U+FFFD in UTF-8
+
+// The characters XML 1.0 allows.
+bool xmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The length of the well-formed UTF-8 sequence at `pos` and its character; 0 when the bytes
+// there are not one (a stray continuation byte, a sequence cut short, an overlong form, a
+// surrogate, a value past U+10FFFF).
+int utf8At(const QByteArray& text, qsizetype pos, char32_t& c) {
+    const auto byte = [&text](qsizetype i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    int length = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + length > text.size())
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        const unsigned char next = byte(pos + i);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// The length of the character reference ("&#65;", "&#x41;") at `pos`, with the character it
+// names in `c` (past U+10FFFF when the number is larger); 0 when no whole reference is there.
+qsizetype referenceAt(const QByteArray& text, qsizetype pos, char32_t& c) {
+    qsizetype i = pos + 2; // past "&#"
+    const bool hex = i < text.size() && text[i] == 'x';
+    if (hex)
+        ++i;
+    const qsizetype first = i;
+    c = 0;
+    for (; i < text.size(); ++i) {
+        const char d = text[i];
+        int digit = -1;
+        if (d >= '0' && d <= '9')
+            digit = d - '0';
+        else if (hex && d >= 'a' && d <= 'f')
+            digit = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F')
+            digit = d - 'A' + 10;
+        if (digit < 0)
+            break;
+        if (c <= 0x10FFFF) // beyond that it is no character, however large it grows
+            c = c * (hex ? 16 : 10) + char32_t(digit);
+    }
+    if (i == first || i >= text.size() || text[i] != ';')
+        return 0;
+    return i + 1 - pos;
+}
+
+// True when the body is not UTF-8: it starts with a byte-order mark of UTF-16 or UTF-32, with
+// a NUL among its first bytes (UTF-16 or UTF-32 without a mark), or its XML declaration names
+// another encoding.
+bool otherEncoding(const QByteArray& body) {
+    if (body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE") ||
+        body.left(4).contains('\0'))
+        return true;
+    const QByteArray head = body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
+    if (!head.startsWith("<?xml"))
+        return false;
+    const qsizetype end = head.indexOf("?>");
+    const QByteArray declaration = head.left(end < 0 ? head.size() : end);
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return false;
+    qsizetype i = at + 8;
+    while (i < declaration.size() && (declaration[i] == ' ' || declaration[i] == '='))
+        ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return true; // an encoding declared in a way that cannot be read: not known to be UTF-8
+    const qsizetype close = declaration.indexOf(declaration[i], i + 1);
+    if (close < 0)
+        return true;
+    return declaration.mid(i + 1, close - i - 1).toLower() != "utf-8";
+}
+
 } // namespace
 
+QByteArray S3XML::lenient(const QByteArray& body) {
+    if (otherEncoding(body))
+        return body;
+    // Inside a comment or a CDATA section a reference is plain text, kept as it is.
+    enum class Mode { markup, comment, cdata };
+    Mode mode = Mode::markup;
+    QByteArray out;
+    out.reserve(body.size());
+    qsizetype pos = 0;
+    const auto copy = [&out, &body, &pos](qsizetype length) {
+        out.append(QByteArrayView(body).sliced(pos, length));
+        pos += length;
+    };
+    while (pos < body.size()) {
+        const QByteArrayView rest = QByteArrayView(body).sliced(pos);
+        if (mode == Mode::markup && rest.startsWith("<!--")) {
+            mode = Mode::comment;
+            copy(4);
+            continue;
+        }
+        if (mode == Mode::markup && rest.startsWith("<![CDATA[")) {
+            mode = Mode::cdata;
+            copy(9);
+            continue;
+        }
+        if ((mode == Mode::comment && rest.startsWith("-->")) ||
+            (mode == Mode::cdata && rest.startsWith("]]>"))) {
+            mode = Mode::markup;
+            copy(3);
+            continue;
+        }
+        char32_t c = 0;
+        if (mode == Mode::markup && rest.startsWith("&#")) {
+            const qsizetype length = referenceAt(body, pos, c);
+            if (length > 0 && xmlChar(c)) {
+                copy(length);
+                continue;
+            }
+            if (length > 0) {
+                out.append(replacement);
+                pos += length;
+                continue;
+            }
+        }
+        const int length = utf8At(body, pos, c);
+        if (length > 0 && xmlChar(c)) {
+            copy(length);
+            continue;
+        }
+        out.append(replacement);
+        pos += std::max(length, 1);
+    }
+    return out;
+}
+
 void S3XML::parse(const QByteArray& body) {
-    QXmlStreamReader reader(body);
+    QXmlStreamReader reader(lenient(body));
     reader.setNamespaceProcessing(false);
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -160,41 +310,24 @@ std::optional<QDateTime> S3XML::parseDate(QStringView text) {
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 
-double S3XML::parseSize(QStringView text) {
-    // [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
-    qsizetype pos = 0;
-    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-'))
-        ++pos;
-    qsizetype mantissa = 0;
-    while (pos < text.size() && isDigit(text[pos]))
-        ++pos, ++mantissa;
-    if (pos < text.size() && text[pos] == u'.') {
-        ++pos;
-        while (pos < text.size() && isDigit(text[pos]))
-            ++pos, ++mantissa;
-    }
-    if (mantissa == 0)
+qint64 S3XML::parseSize(QStringView text) {
+    if (text.isEmpty())
         return 0;
-    if (pos < text.size() && (text[pos] == u'e' || text[pos] == u'E')) {
-        ++pos;
-        if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-'))
-            ++pos;
-        qsizetype exponent = 0;
-        while (pos < text.size() && isDigit(text[pos]))
-            ++pos, ++exponent;
-        if (exponent == 0)
+    qint64 value = 0;
+    bool saturated = false;
+    for (const QChar c : text) {
+        if (!isDigit(c))
             return 0;
+        if (!saturated && (__builtin_mul_overflow(value, 10, &value) ||
+                           __builtin_add_overflow(value, c.unicode() - u'0', &value)))
+            saturated = true;
     }
-    if (pos != text.size())
-        return 0;
+    return saturated ? std::numeric_limits<qint64>::max() : value;
+}
 
-    // Only ASCII is left; from_chars takes no leading "+".
-    std::string ascii = text.toLatin1().toStdString();
-    if (ascii.front() == '+')
-        ascii.erase(0, 1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (error != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(value))
-        return 0;
-    return value;
+qint64 S3XML::addSizes(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return sum;
 }

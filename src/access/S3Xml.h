@@ -13,7 +13,7 @@
 // One listed object.
 struct S3Object {
     QString key;                       // the full key within the bucket
-    double size = 0;                   // bytes
+    qint64 size = 0;                   // bytes; never negative
     std::optional<QDateTime> modified; // UTC; absent when the reply's value did not parse
 
     bool operator==(const S3Object&) const = default;
@@ -35,8 +35,16 @@ struct S3Page {
 class S3XML {
 public:
     // Feeds the whole body through the streaming parser. A malformed or cut-short document stops
-    // the parse quietly; what was read before the fault stays.
+    // the parse quietly; what was read before the fault stays. S3 stores keys that XML 1.0
+    // cannot carry (control characters, bytes that are not UTF-8); a UTF-8 body is read with
+    // U+FFFD in place of each such character or byte, so that one odd key does not make a
+    // whole listing unreadable. That repair never changes the document's structure.
     void parse(const QByteArray& body);
+    // The body as the parser is given it: in a body that is UTF-8 (no other encoding declared),
+    // every byte sequence that is not UTF-8, every character XML 1.0 does not allow and every
+    // character reference to one (outside CDATA sections and comments, where a reference is
+    // plain text) is replaced with U+FFFD. Any other body is returned as it came.
+    static QByteArray lenient(const QByteArray& body);
 
     // The three parser events.
     void startElement(const QString& name);
@@ -52,8 +60,11 @@ public:
     // An internet date-time with fractional seconds required and "Z" or a numeric offset
     // ("2024-05-06T07:08:09.123Z"), as a UTC instant; anything else is absent.
     static std::optional<QDateTime> parseDate(QStringView text);
-    // A decimal number with nothing around it; anything else, NaN and infinity included, is 0.
-    static double parseSize(QStringView text);
+    // A size: ASCII digits and nothing else, at most the largest qint64 (a larger number counts
+    // as that); anything else, a sign, a fraction or an exponent included, is 0.
+    static qint64 parseSize(QStringView text);
+    // The sum of two sizes, at most the largest qint64.
+    static qint64 addSizes(qint64 a, qint64 b);
 
 private:
     S3Page m_page;
@@ -63,6 +74,6 @@ private:
     QStringList m_stack;
     QString m_text;
     QString m_key;
-    double m_size = 0;
+    qint64 m_size = 0;
     std::optional<QDateTime> m_modified;
 };

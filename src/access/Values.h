@@ -200,6 +200,7 @@ struct R2Data {
     double classB = 0;                 // class B operations since the start of the month (UTC)
     double estimatedCost = 0;          // US dollars for the month
     std::optional<QString> usageError; // why sizes and operations are missing
+    bool partial = false; // the bucket list stopped at its page limit: more buckets may exist
 
     bool operator==(const R2Data&) const = default;
 };

@@ -35,6 +35,12 @@ template <class T> Loadable<T> started(Loadable<T> data) {
     return data;
 }
 
+// The data with its load ended and nothing else changed.
+template <class T> Loadable<T> ended(Loadable<T> data) {
+    data.loading = false;
+    return data;
+}
+
 // The data set after a failed load: the value shown stays.
 template <class T> Loadable<T> failed(Loadable<T> data, QString message) {
     data.loading = false;

@@ -183,6 +183,8 @@ QCoro::Task<> AppStore::loadStats(QString zoneID, StatRange range, bool force) {
     QHash<QString, Loadable<ZoneStats>> map = m_stats;
     map.insert(key, {map.value(key).value, true, std::nullopt});
     setStats(std::move(map));
+    const QString entry = QStringLiteral("stats ") + key;
+    const quint64 claim = claimLoad(entry);
 
     std::optional<ZoneStats> stats;
     std::optional<QString> failure;
@@ -191,10 +193,16 @@ QCoro::Task<> AppStore::loadStats(QString zoneID, StatRange range, bool force) {
     } catch (...) {
         failure = describe(std::current_exception());
     }
-    // Another token or account meanwhile: nothing is stored, not even the end of `loading`. The
-    // change emptied the map; an entry there now is a later load's, with its own flag.
-    if (!self || !isCurrent(started))
+    if (!self)
         co_return;
+    const bool latest = releaseLoad(entry, claim);
+    // Another token or account meanwhile: the figures are dropped. The flag this load set ends
+    // with it, unless a later load of the same figures has set it since.
+    if (!isCurrent(started)) {
+        if (latest)
+            setStats(loadEnded(m_stats, key));
+        co_return;
+    }
     map = m_stats;
     if (stats) {
         map.insert(key, {std::move(stats), false, std::nullopt});

@@ -111,6 +111,19 @@ AppStore::Scope AppStore::scope() const {
     return Scope{m_session, current ? std::optional<QString>(current->id) : std::nullopt};
 }
 
+quint64 AppStore::claimLoad(const QString& entry) {
+    m_loadClaims.insert(entry, ++m_lastClaim);
+    return m_lastClaim;
+}
+
+bool AppStore::releaseLoad(const QString& entry, quint64 claim) {
+    const auto it = m_loadClaims.constFind(entry);
+    if (it == m_loadClaims.cend() || *it != claim)
+        return false;
+    m_loadClaims.erase(it);
+    return true;
+}
+
 void AppStore::setCap(const QString& title, CapState state) {
     std::vector<Capability> caps = m_caps;
     for (Capability& cap : caps) {

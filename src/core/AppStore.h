@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -68,15 +69,24 @@ public:
 
     enum class PurgeKind { everything, files, hosts, tags };
 
+    // The progress of the latest purge, and the zone it is for: a zone's purge screen shows
+    // only its own.
     struct PurgeState {
         enum class Kind { idle, running, done, failed };
         Kind kind = Kind::idle;
         QString message; // for done and failed
+        QString zoneID;  // for running, done and failed
 
         static PurgeState idle() { return {}; }
-        static PurgeState running() { return {Kind::running, {}}; }
-        static PurgeState done(QString m) { return {Kind::done, std::move(m)}; }
-        static PurgeState failed(QString m) { return {Kind::failed, std::move(m)}; }
+        static PurgeState running(QString zone) { return {Kind::running, {}, std::move(zone)}; }
+        static PurgeState done(QString zone, QString m) {
+            return {Kind::done, std::move(m), std::move(zone)};
+        }
+        static PurgeState failed(QString zone, QString m) {
+            return {Kind::failed, std::move(m), std::move(zone)};
+        }
+        // This state as the purge screen of `zone` sees it: another zone's purge is idle there.
+        PurgeState of(const QString& zone) const { return zone == zoneID ? *this : idle(); }
         bool operator==(const PurgeState&) const = default;
     };
 
@@ -135,6 +145,14 @@ public:
     void setSavingToken(bool v) { publish(m_savingToken, v); }
     bool addingToken() const { return m_addingToken; }
     void setAddingToken(bool v) { publish(m_addingToken, v); }
+    // Why no token is applied although one may be stored: the system keyring could not be used
+    // at start-up, or the active profile's token could not be read from it (locked, no keyring
+    // service). Absent when the token was read, or simply is not there.
+    const std::optional<QString>& keyringError() const { return m_keyringError; }
+    void setKeyringError(std::optional<QString> v) { publish(m_keyringError, std::move(v)); }
+    // Why the last removal of a profile or sign-out left tokens in the system keyring; empty
+    // when nothing was left (not published: the caller reads it when the removal returns false).
+    const QString& removalError() const { return m_removalError; }
 
     const std::vector<Capability>& caps() const { return m_caps; }
     void setCaps(std::vector<Capability> v) { publish(m_caps, std::move(v)); }
@@ -172,6 +190,8 @@ public:
     void setDns(QHash<QString, Loadable<DNSList>> v) { publish(m_dns, std::move(v)); }
     const QHash<QString, bool>& dnsEdit() const { return m_dnsEdit; }
     void setDnsEditMap(QHash<QString, bool> v) { publish(m_dnsEdit, std::move(v)); }
+    // Whether a delete of the record runs: until it ends, the record is not deleted again.
+    bool deletingDNSRecord(const QString& zoneID, const QString& recordID) const;
     const Loadable<R2Data>& r2() const { return m_r2; }
     void setR2(Loadable<R2Data> v) { publish(m_r2, std::move(v)); }
     const BrowseState& browse() const { return m_browse; }
@@ -228,7 +248,10 @@ public:
 
     QCoro::Task<bool> saveToken(QString token, QString name,
                                 std::optional<QString> replacing = std::nullopt);
-    // Makes the profile active and applies its token; the refresh it starts is not awaited.
+    // Makes the profile active and applies its token; the refresh it starts is not awaited. The
+    // account data are cleared when it starts, and `loading` is set while the token is read.
+    // Without `force`, choosing the active profile again does nothing, unless its token could not
+    // be read from the keyring (`keyringError`): then it is read again.
     QCoro::Task<> activate(QString id, bool force);
     void renameProfile(const QString& id, const QString& name);
     // Removing a profile, or all of them, deletes their tokens from the secret store first
@@ -261,7 +284,9 @@ public:
     void setCap(const QString& title, CapState state);
     void setDNSEdit(const QString& zoneID, bool editable);
     QCoro::Task<> probeDNSEdit(QString zoneID);
-    QCoro::Task<> probeCapabilities();
+    // Runs its steps while `wanted` says so (always, when absent): once it says no, no further
+    // request is sent.
+    QCoro::Task<> probeCapabilities(std::function<bool()> wanted = {});
     QCoro::Task<> loadOverview(QString zoneID, bool force);
     QCoro::Task<> loadStats(QString zoneID, StatRange range, bool force);
     QCoro::Task<> loadDNS(QString zoneID, bool force);
@@ -313,12 +338,22 @@ private:
     void applyToken(std::optional<QString> token);
     void resetData();
     QCoro::Task<std::optional<std::vector<Account>>> validate(QString token);
-    QCoro::Task<> restoreTokenProfiles();
+    // Gives why the system keyring could not be listed, or one of its tokens not read.
+    QCoro::Task<std::optional<QString>> restoreTokenProfiles();
     QCoro::Task<> migrateLegacyToken();
+    // A token read from the secret store: the token when there is one, and why it could not be
+    // read when the item is there but unreadable or the store cannot be reached.
+    struct TokenRead {
+        std::optional<QString> token;
+        std::optional<QString> failure;
+    };
     // The secret store, reached off the main thread so that an unlock prompt never blocks it.
-    QCoro::Task<std::optional<QString>> loadToken(QString account);
+    QCoro::Task<TokenRead> loadToken(QString account);
+    // The keyring message for an active token that could not be read, and why.
+    static QString unreadableText(const QString& why);
     QCoro::Task<> storeToken(QString token, QString account);
-    // Deletes the items of these accounts and gives those still stored afterwards.
+    // Deletes the items of these accounts and gives those still stored afterwards; when some
+    // are, `removalError` says why.
     QCoro::Task<QStringList> removeTokens(QStringList accounts);
     bool hasProfile(const QString& id) const;
     // No token applied, no timer, no data, the domain list: what follows the last profile's end.
@@ -338,6 +373,22 @@ private:
     void timerFired();
     QCoro::Task<> timerRefresh(quint64 generation);
     CFClient makeClient(const QString& token) const;
+
+    // Loads. The `loading` flag of an entry (a zone's statistics or records, R2, Workers) belongs
+    // to the load of it begun last. A load notes its claim when it sets the flag and gives it
+    // back when it ends; the answer says whether it was still the latest, so that a load whose
+    // result is dropped (the token or account changed) ends the flag it set and none of a later
+    // load's.
+    quint64 claimLoad(const QString& entry);
+    bool releaseLoad(const QString& entry, quint64 claim);
+    // The map with the `loading` flag of its entry `key` ended, when it has that entry.
+    template <class T>
+    static QHash<QString, Loadable<T>> loadEnded(QHash<QString, Loadable<T>> map,
+                                                 const QString& key) {
+        if (const auto it = map.find(key); it != map.end())
+            it->loading = false;
+        return map;
+    }
 
     // Zone data and actions.
     // Posts the alert unless its key was alerted on the current UTC day, and records the day.
@@ -363,6 +414,8 @@ private:
     std::optional<QString> m_tokenError;
     bool m_savingToken = false;
     bool m_addingToken = false;
+    std::optional<QString> m_keyringError;
+    QString m_removalError;
     std::vector<Capability> m_caps;
     Prefs m_prefs;
     std::vector<Account> m_accounts;
@@ -379,6 +432,7 @@ private:
     QHash<QString, Loadable<ZoneStats>> m_stats;
     QHash<QString, Loadable<DNSList>> m_dns;
     QHash<QString, bool> m_dnsEdit;
+    QSet<QString> m_dnsDeletes; // "zone id/record id" of every record whose delete runs
     Loadable<R2Data> m_r2;
     BrowseState m_browse;
     qint64 m_browseGen = 0;
@@ -394,4 +448,6 @@ private:
     QDateTime m_timerDue;       // when the interval ends by the wall clock
     bool m_refreshAgain = false; // an account switch asked for a refresh while one ran
     qint64 m_session = 0;
+    QHash<QString, quint64> m_loadClaims; // the latest load of each entry that still runs
+    quint64 m_lastClaim = 0;
 };

@@ -6,12 +6,14 @@
 
 #include "core/Describe.h"
 #include "core/Detached.h"
+#include "core/FanOut.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int measurePages = 5; // pages of up to 1000 objects counted per folder
+constexpr std::size_t measuresAtOnce = 4; // folders of one page measured at a time
 
 // The folder above `prefix`: empty pieces (doubled slashes) are dropped, and a prefix of one
 // piece, or of slashes only, leads to the bucket's root.
@@ -119,8 +121,18 @@ QCoro::Task<> AppStore::loadBrowse(bool more) {
     b.loading = false;
     const QString bucket = b.bucket;
     setBrowse(std::move(b));
-    for (const QString& folder : page->prefixes)
-        detach(measure(folder, bucket, gen, *s3), QStringLiteral("Measuring a folder"));
+    // The page's folders are measured a few at a time, so that neither the measurements nor the
+    // next listing wait in the network queue; once the user leaves the folder none starts.
+    const QStringList folders = page->prefixes;
+    const S3Client client = *s3;
+    std::function<QCoro::Task<>(std::size_t)> job = [self, folders, bucket, gen,
+                                                     client](std::size_t i) {
+        return self->measure(folders.at(qsizetype(i)), bucket, gen, client);
+    };
+    // Runs on by itself; each measurement catches everything.
+    detach(fanout::run(std::size_t(folders.size()), measuresAtOnce, std::move(job),
+                       [self, gen] { return self && self->browseGen() == gen; }),
+           QStringLiteral("Measuring folders"));
 }
 
 QCoro::Task<> AppStore::measure(QString folder, QString bucket, qint64 gen, S3Client s3) {
@@ -144,7 +156,7 @@ QCoro::Task<> AppStore::measure(QString folder, QString bucket, qint64 gen, S3Cl
             co_return;
         size.count += static_cast<qint64>(page->objects.size());
         for (const S3Object& o : page->objects)
-            size.bytes += o.size;
+            size.bytes = S3XML::addSizes(size.bytes, o.size);
         if (page->truncated) {
             ++pages;
             // At the page limit, or without a token to go on with, the numbers are lower bounds.

@@ -69,13 +69,15 @@ QCoro::Task<> AppStore::probeDNSEdit(QString zoneID) {
     setDNSEdit(zoneID, *editable);
 }
 
-QCoro::Task<> AppStore::probeCapabilities() {
-    if (!m_client)
+QCoro::Task<> AppStore::probeCapabilities(std::function<bool()> wanted) {
+    if (!m_client || (wanted && !wanted()))
         co_return;
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
-    // A change of token or account ends the probe at its next step, writing nothing more.
+    // A change of token or account ends the probe at its next step, writing nothing more; so
+    // does the end of the caller's interest, after recording what has come in.
     const Scope started = scope();
+    const auto goOn = [&wanted] { return !wanted || wanted(); };
     ++m_probeRuns;
     setProbing(true);
     ProbeGuard guard{self, [this] {
@@ -103,11 +105,11 @@ QCoro::Task<> AppStore::probeCapabilities() {
                any ? CapState::read : CapState::none);
     }
 
-    if (m_zones.empty())
+    if (m_zones.empty() || !goOn())
         co_return;
     const QString first = m_zones.front().id;
     co_await probeDNSEdit(first);
-    if (!self || !isCurrent(started))
+    if (!self || !isCurrent(started) || !goOn())
         co_return;
 
     std::exception_ptr failure;

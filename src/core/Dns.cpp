@@ -9,6 +9,7 @@
 #include "core/Permission.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -17,14 +18,16 @@ namespace {
 constexpr qint64 recordsPerPage = 500;
 constexpr qint64 recordPages = 6;
 
+// The body of a create (POST) and of an update (PATCH). An update keeps every member it does not
+// name, so "proxied" is always sent: a proxied A or CNAME record turned into a TXT, MX or NS
+// record would otherwise keep `proxied: true`, which Cloudflare refuses for those types.
 QJsonObject recordBody(const AppStore::DNSDraft& draft, const QString& zoneName) {
-    const bool proxiable = DNSRecord::proxiableTypes.contains(draft.type);
+    const bool proxied = DNSRecord::proxiableTypes.contains(draft.type) && draft.proxied;
     QJsonObject body{{QStringLiteral("type"), draft.type},
                      {QStringLiteral("name"), AppStore::fqdn(draft.name, zoneName)},
                      {QStringLiteral("content"), draft.content},
-                     {QStringLiteral("ttl"), proxiable && draft.proxied ? qint64(1) : draft.ttl}};
-    if (proxiable)
-        body.insert(QStringLiteral("proxied"), draft.proxied);
+                     {QStringLiteral("ttl"), proxied ? qint64(1) : draft.ttl},
+                     {QStringLiteral("proxied"), proxied}};
     if (draft.type == QLatin1String("MX"))
         body.insert(QStringLiteral("priority"), draft.priority.value_or(10));
     return body;
@@ -84,6 +87,11 @@ QString exportName(const QString& zoneName) {
     return name;
 }
 
+// The key of a record in the set of running deletes.
+QString deleteKey(const QString& zoneID, const QString& recordID) {
+    return zoneID + QLatin1Char('/') + recordID;
+}
+
 } // namespace
 
 QCoro::Task<> AppStore::loadDNS(QString zoneID, bool force) {
@@ -96,6 +104,8 @@ QCoro::Task<> AppStore::loadDNS(QString zoneID, bool force) {
     QHash<QString, Loadable<DNSList>> map = m_dns;
     map.insert(zoneID, {map.value(zoneID).value, true, std::nullopt});
     setDns(std::move(map));
+    const QString entry = QStringLiteral("dns ") + zoneID;
+    const quint64 claim = claimLoad(entry);
 
     std::optional<PagedList<DNSRecord>> list;
     std::optional<QString> failure;
@@ -105,10 +115,16 @@ QCoro::Task<> AppStore::loadDNS(QString zoneID, bool force) {
     } catch (...) {
         failure = describe(std::current_exception());
     }
-    // Another token or account meanwhile: nothing is stored, not even the end of `loading`. The
-    // change emptied the map; an entry there now is a later load's, with its own flag.
-    if (!self || !isCurrent(started))
+    if (!self)
         co_return;
+    const bool latest = releaseLoad(entry, claim);
+    // Another token or account meanwhile: the records are dropped. The flag this load set ends
+    // with it, unless a later load of the same list has set it since.
+    if (!isCurrent(started)) {
+        if (latest)
+            setDns(loadEnded(m_dns, zoneID));
+        co_return;
+    }
     map = m_dns;
     if (list)
         map.insert(zoneID, {DNSList{std::move(list->items), list->total}, false, std::nullopt});
@@ -153,12 +169,29 @@ QCoro::Task<> AppStore::saveDNSRecord(Zone zone, std::optional<QString> recordID
         setDns(std::move(map));
 }
 
+bool AppStore::deletingDNSRecord(const QString& zoneID, const QString& recordID) const {
+    return m_dnsDeletes.contains(deleteKey(zoneID, recordID));
+}
+
 QCoro::Task<> AppStore::deleteDNSRecord(Zone zone, DNSRecord record) {
     if (!m_client)
         throw noToken();
+    const QString key = deleteKey(zone.id, record.id);
+    if (m_dnsDeletes.contains(key))
+        co_return; // one delete per record: the running one reports how it ends
     QPointer<AppStore> self(this);
     const CFClient client = *m_client;
     const Scope started = scope();
+    QSet<QString> running = m_dnsDeletes;
+    running.insert(key);
+    publish(m_dnsDeletes, std::move(running));
+    const auto ended = qScopeGuard([self, key] {
+        if (!self)
+            return;
+        QSet<QString> left = self->m_dnsDeletes;
+        left.remove(key);
+        self->publish(self->m_dnsDeletes, std::move(left));
+    });
     co_await dnsWrite(self, started, zone,
                       client.write<Empty>(QStringLiteral("DELETE"),
                                           zonePath(zone.id, QLatin1String("/dns_records/")) +

@@ -54,48 +54,73 @@ std::optional<TokenProfile> AppStore::activeProfile() const {
 
 // ---- The secret store ----------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> AppStore::loadToken(QString account) {
+QCoro::Task<AppStore::TokenRead> AppStore::loadToken(QString account) {
     // Named, not a temporary: GCC 12 destroys a temporary awaiter's captures twice.
-    auto job = offThread([account] { return Keychain::load(account); });
+    auto job = offThread([account] {
+        try {
+            return TokenRead{Keychain::read(account), std::nullopt};
+        } catch (const KeychainError& e) {
+            return TokenRead{std::nullopt, e.message()};
+        }
+    });
     co_return co_await job;
+}
+
+QString AppStore::unreadableText(const QString& why) {
+    return QStringLiteral("Couldn't read the active token from the system keyring. ") + why;
 }
 
 QCoro::Task<> AppStore::storeToken(QString token, QString account) {
     if (!m_persist)
         co_return; // a store that persists nothing keeps its tokens in memory only
     // The worker hands back the refusal; it is thrown here, on the main thread.
-    auto job = offThread([token, account]() -> std::optional<std::pair<int, QString>> {
+    auto job = offThread([token, account]() -> std::optional<QString> {
         try {
             Keychain::save(token, account);
         } catch (const KeychainError& e) {
-            return std::make_pair(e.status(), e.message());
+            return e.message();
         }
         return std::nullopt;
     });
-    const std::optional<std::pair<int, QString>> refused = co_await job;
+    const std::optional<QString> refused = co_await job;
     if (refused)
-        throw Failure(refused->second);
+        throw Failure(*refused);
 }
 
 QCoro::Task<QStringList> AppStore::removeTokens(QStringList accounts) {
+    QPointer<AppStore> self(this);
+    m_removalError.clear();
     if (!m_persist)
         co_return QStringList(); // nothing of this store is in the secret store
-    // A locked collection keeps its items and says nothing, so what is left is listed afterwards
-    // (a listing reads attributes only, which works while locked). When the store cannot be
-    // listed, nothing is known to be gone.
+    // What is left is listed afterwards (a listing reads attributes only, which works while
+    // locked). When the store cannot be listed, nothing is known to be gone.
     auto job = offThread([accounts] {
-        for (const QString& account : accounts)
-            Keychain::remove(account);
-        const std::optional<QStringList> stored = Keychain::storedAccounts();
-        if (!stored)
-            return accounts;
+        QString why;
+        for (const QString& account : accounts) {
+            try {
+                Keychain::erase(account);
+            } catch (const KeychainError& e) {
+                if (why.isEmpty())
+                    why = e.message();
+            }
+        }
         QStringList left;
-        for (const QString& account : accounts)
-            if (stored->contains(account))
-                left.append(account);
-        return left;
+        try {
+            const QStringList stored = Keychain::listAccounts();
+            for (const QString& account : accounts)
+                if (stored.contains(account))
+                    left.append(account);
+        } catch (const KeychainError& e) {
+            left = accounts;
+            if (why.isEmpty())
+                why = e.message();
+        }
+        return std::make_pair(left, why);
     });
-    co_return co_await job;
+    const std::pair<QStringList, QString> removal = co_await job;
+    if (self && !removal.first.isEmpty())
+        m_removalError = removal.second;
+    co_return removal.first;
 }
 
 // ---- Adding and replacing a token ----------------------------------------------------------
@@ -116,15 +141,29 @@ QCoro::Task<bool> AppStore::saveToken(QString token, QString name,
     setSavingToken(true);
     SavingGuard guard{self};
     if (!replacing) {
+        // A token a profile holds already applies that profile: after a failed read of the
+        // active token, pasting it again is how to go on.
+        std::optional<QString> holder;
         const std::vector<TokenProfile> profiles = m_prefs.profiles;
         for (const TokenProfile& p : profiles) {
-            const std::optional<QString> stored = co_await loadToken(accountFor(p.id));
+            const TokenRead stored = co_await loadToken(accountFor(p.id));
             if (!self)
                 co_return false;
-            if (stored == cleaned) {
-                setTokenError(QStringLiteral("This token is already saved."));
-                co_return false;
+            if (stored.token == cleaned) {
+                holder = p.id;
+                break;
             }
+        }
+        if (holder) {
+            setTokenError(std::nullopt);
+            if (!hasProfile(*holder))
+                co_return false; // removed while its token was compared
+            if (m_prefs.activeProfileID != holder || !m_hasToken) {
+                co_await activate(*holder, true);
+                if (!self)
+                    co_return false;
+            }
+            co_return true;
         }
     }
 
@@ -166,7 +205,7 @@ QCoro::Task<bool> AppStore::saveToken(QString token, QString name,
     if (!self)
         co_return false;
     if (keychainError) {
-        setTokenError(QStringLiteral("Couldn't save to Keychain: ") + *keychainError);
+        setTokenError(QStringLiteral("Couldn't save to the system keyring. ") + *keychainError);
         co_return false;
     }
 
@@ -262,29 +301,38 @@ QCoro::Task<std::optional<std::vector<Account>>> AppStore::validate(QString toke
 
 QCoro::Task<> AppStore::activate(QString id, bool force) {
     QPointer<AppStore> self(this);
-    if (!force && m_prefs.activeProfileID == id)
+    // The active profile again: its token is read again only when the last read failed (the
+    // keyring was locked, say) and no read runs.
+    const bool retry = m_keyringError && !m_hasToken && !m_loading;
+    if (!force && m_prefs.activeProfileID == id && !retry)
         co_return;
     if (!hasProfile(id))
         co_return;
     // The previous profile's work ends here, before the token is read: whatever it still waits
-    // for is dropped, and nothing starts with its token meanwhile.
+    // for is dropped, and nothing starts with its token meanwhile. Its data go too, so nothing
+    // of it shows under the new profile's name while the keyring is asked (an unlock prompt may
+    // stay open for long): the screens say they are loading.
     dropToken();
     const qint64 switching = m_session;
     updatePrefs([&id](Prefs& prefs) { prefs.activeProfileID = id; });
+    resetData();
+    setLoading(true);
 
-    const std::optional<QString> token = co_await loadToken(accountFor(id));
+    const TokenRead read = co_await loadToken(accountFor(id));
     // Another switch (activation, removal, sign-out) that began while the token was read has
     // the last word: each begins by dropping the token, which moves the session on.
     if (!self || m_session != switching)
         co_return;
-    installToken(token);
-    resetData();
+    installToken(read.token);
+    setKeyringError(read.failure ? std::optional(unreadableText(*read.failure)) : std::nullopt);
     if (!std::holds_alternative<route::Settings>(m_route))
         setRoute(route::Domains{});
     m_settingsReturn = route::Domains{};
     restartTimer();
+    setLoading(false);
+    // Started here and now rather than from the event loop, so that `loading` stays set.
     if (m_hasToken)
-        startRefresh();
+        refreshAll();
 }
 
 void AppStore::dropToken() {
@@ -415,6 +463,7 @@ bool AppStore::hasProfile(const QString& id) const {
 
 void AppStore::signedOut() {
     applyToken(std::nullopt);
+    setKeyringError(std::nullopt);
     cancelTimer();
     resetData();
     setRoute(route::Domains{});
@@ -422,26 +471,40 @@ void AppStore::signedOut() {
 
 // ---- Start-up ------------------------------------------------------------------------------
 
-QCoro::Task<> AppStore::restoreTokenProfiles() {
+QCoro::Task<std::optional<QString>> AppStore::restoreTokenProfiles() {
     QPointer<AppStore> self(this);
     // Every item's name and token, read in one go off the main thread.
-    auto job = offThread([] {
+    auto job = offThread([]() -> std::pair<std::vector<TokenProfile>, std::optional<QString>> {
         std::vector<TokenProfile> found;
         const QString prefix = QString::fromLatin1(Keychain::accountPrefix);
-        for (const QString& account : Keychain::tokenAccounts()) {
+        QStringList accounts;
+        try {
+            accounts = Keychain::listAccounts();
+        } catch (const KeychainError& e) {
+            return {found, e.message()};
+        }
+        std::optional<QString> unreadable;
+        for (const QString& account : accounts) {
+            if (!account.startsWith(prefix))
+                continue;
             const QString id = account.mid(prefix.size());
             if (id.isEmpty())
                 continue;
-            const std::optional<QString> token = Keychain::load(account);
+            std::optional<QString> token;
+            try {
+                token = Keychain::read(account);
+            } catch (const KeychainError& e) {
+                unreadable = e.message(); // a locked item: its profile comes once it can be read
+            }
             if (!token || token->isEmpty())
                 continue;
             found.push_back(TokenProfile{id, QString(), tailOf(*token), std::nullopt});
         }
-        return found;
+        return {found, unreadable};
     });
-    const std::vector<TokenProfile> candidates = co_await job;
+    const auto [candidates, failure] = co_await job;
     if (!self || candidates.empty())
-        co_return;
+        co_return failure;
     updatePrefs([](Prefs& prefs) { std::erase_if(prefs.profiles, isSample); });
     for (const TokenProfile& candidate : candidates) {
         const bool present =
@@ -450,6 +513,7 @@ QCoro::Task<> AppStore::restoreTokenProfiles() {
         if (!present)
             updatePrefs([&candidate](Prefs& prefs) { prefs.profiles.push_back(candidate); });
     }
+    co_return failure;
 }
 
 QCoro::Task<> AppStore::migrateLegacyToken() {
@@ -457,7 +521,7 @@ QCoro::Task<> AppStore::migrateLegacyToken() {
     if (!m_prefs.profiles.empty())
         co_return;
     const std::optional<QString> token =
-        co_await loadToken(QString::fromLatin1(Keychain::legacyAccount));
+        (co_await loadToken(QString::fromLatin1(Keychain::legacyAccount))).token;
     if (!self || !token || token->isEmpty() || !m_prefs.profiles.empty())
         co_return;
     const TokenProfile profile{newProfileID(), QString(), tailOf(*token), m_prefs.accountID};

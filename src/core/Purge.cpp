@@ -47,7 +47,7 @@ QCoro::Task<> AppStore::purge(Zone zone, PurgeKind kind, QStringList items) {
     const CFClient client = *m_client;
     const qint64 session = m_session;
     const PurgeRequest request = purgeRequest(kind, items);
-    setPurgeState(PurgeState::running());
+    setPurgeState(PurgeState::running(zone.id));
 
     bool purged = false;
     bool denied = false;
@@ -69,16 +69,21 @@ QCoro::Task<> AppStore::purge(Zone zone, PurgeKind kind, QStringList items) {
     // The state and the right the outcome proves belong to the token the purge was sent with:
     // after another token was applied they are not recorded (the state is the one the change
     // left). The purge was carried out all the same, and the notification says so.
+    // A purge of another zone started since owns the state now; the right is recorded all the
+    // same.
     if (m_session == session) {
+        const bool current = m_purgeState == PurgeState::running(zone.id);
         if (purged) {
-            setPurgeState(PurgeState::done(QStringLiteral("Purged ") + request.label));
+            if (current)
+                setPurgeState(PurgeState::done(zone.id, QStringLiteral("Purged ") + request.label));
             setCap(QStringLiteral("Cache purge"), CapState::edit);
         } else if (denied) {
             setCap(QStringLiteral("Cache purge"), CapState::none);
-            setPurgeState(PurgeState::failed(QStringLiteral(
-                "Token can't purge cache. Add Cache & Performance · Cache Purge · Purge.")));
-        } else {
-            setPurgeState(PurgeState::failed(failure));
+            if (current)
+                setPurgeState(PurgeState::failed(zone.id, QStringLiteral(
+                    "Token can't purge cache. Add Cache & Performance · Cache Purge · Purge.")));
+        } else if (current) {
+            setPurgeState(PurgeState::failed(zone.id, failure));
         }
     }
     if (purged && m_prefs.purgeNotify)

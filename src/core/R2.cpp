@@ -6,6 +6,7 @@
 #include "access/GqlModels.h"
 #include "core/AccountLoads.h"
 #include "core/Describe.h"
+#include "core/FanOut.h"
 #include "core/Permission.h"
 
 #include <QJsonObject>
@@ -105,24 +106,52 @@ Usage usageOf(const GQLR2& reply) {
     return usage;
 }
 
-// The account's whole bucket list. It comes in pages of at most 1,000 with a cursor to the next
-// page while more follow; a page without one is the last. A cursor that comes round again would
-// go on for ever: it fails the list.
-QCoro::Task<R2BucketList> bucketList(CFClient client, QString path) {
-    R2BucketList all;
+// Pages of up to 1,000 buckets read at most: beyond them the list is marked partial.
+constexpr int bucketPages = 10;
+// Buckets whose two public-domain look-ups run at once.
+constexpr std::size_t probesAtOnce = 6;
+
+// The account's bucket list as far as it was read.
+struct Buckets {
+    std::vector<R2BucketList::B> buckets;
+    bool partial = false; // stopped at the page limit while the server offered more
+};
+
+// The account's bucket list. It comes in pages of at most 1,000 with a cursor to the next page
+// while more follow; a page without one is the last. A server whose cursors never end must not
+// keep the load (and the refresh cycle that awaits it) going: the list also ends with a page that
+// brings no bucket not listed before, and after `bucketPages` pages it ends marked partial. A
+// cursor that comes round again fails the list.
+QCoro::Task<Buckets> bucketList(CFClient client, QString path) {
+    Buckets all;
+    QSet<QString> names;
     CFClient::Query query{{QStringLiteral("per_page"), QStringLiteral("1000")}};
     QSet<QString> cursors;
-    for (;;) {
+    for (int pages = 1;; ++pages) {
         CFEnvelope<R2BucketList> page =
             co_await client.envelope<R2BucketList>(QStringLiteral("GET"), path, query, std::nullopt);
         if (!page.result)
             throw CFAPIError(200, std::nullopt, QStringLiteral("Empty response"));
-        std::move(page.result->buckets.begin(), page.result->buckets.end(),
-                  std::back_inserter(all.buckets));
+        // A page of buckets listed before only repeats the list: it adds nothing and ends it.
+        const std::vector<R2BucketList::B>& buckets = page.result->buckets;
+        const bool fresh = std::any_of(buckets.cbegin(), buckets.cend(),
+                                       [&names](const R2BucketList::B& b) {
+                                           return !names.contains(b.name);
+                                       });
+        if (!fresh)
+            co_return all;
+        for (const R2BucketList::B& b : buckets) {
+            names.insert(b.name);
+            all.buckets.push_back(b);
+        }
         const std::optional<QString> cursor =
             page.result_info ? page.result_info->cursor : std::nullopt;
         if (!cursor || cursor->isEmpty())
             co_return all;
+        if (pages == bucketPages) {
+            all.partial = true;
+            co_return all;
+        }
         if (cursors.contains(*cursor))
             throw CFAPIError(200, std::nullopt,
                              QStringLiteral("Cloudflare sent a page of the bucket list twice."));
@@ -164,17 +193,30 @@ QCoro::Task<> AppStore::loadR2(bool force) {
     const CFClient client = scope->client;
     const QString base = scope->base;
     setR2(started(m_r2));
+    const QString entry = QStringLiteral("r2");
+    const quint64 claim = claimLoad(entry);
+    // Another token or account meanwhile: the result is dropped. The flag this load set ends
+    // with it, unless a later load has set it since.
+    const auto dropped = [this, entry, claim] {
+        if (releaseLoad(entry, claim))
+            setR2(ended(m_r2));
+    };
 
-    std::optional<R2BucketList> list;
+    std::optional<Buckets> list;
     std::exception_ptr listFailure;
     try {
         list = co_await bucketList(client, base + QStringLiteral("/r2/buckets"));
     } catch (...) {
         listFailure = std::current_exception();
     }
-    if (!stillCurrent(self, *scope))
+    if (!self)
         co_return;
+    if (!stillCurrent(self, *scope)) {
+        dropped();
+        co_return;
+    }
     if (!list) {
+        releaseLoad(entry, claim);
         setR2(failed(m_r2, describe(listFailure)));
         co_return;
     }
@@ -195,26 +237,39 @@ QCoro::Task<> AppStore::loadR2(bool force) {
     } catch (...) {
         usageError = usageMessage(std::current_exception());
     }
+    if (!self)
+        co_return;
     // A token or account changed meanwhile: the result would be dropped, so the look-ups are not
     // sent with a token that is no longer applied.
-    if (!stillCurrent(self, *scope))
+    if (!stillCurrent(self, *scope)) {
+        dropped();
         co_return;
-
-    // Every bucket's two look-ups at once.
-    std::vector<QCoro::Task<std::optional<bool>>> probes;
-    probes.reserve(list->buckets.size());
-    for (const R2BucketList::B& b : list->buckets)
-        probes.push_back(
-            publicAccess(client, base + QStringLiteral("/r2/buckets/") + segment(b.name)));
-    QHash<QString, std::optional<bool>> isPublic;
-    for (size_t i = 0; i < probes.size(); ++i) {
-        const std::optional<bool> outcome = co_await std::move(probes[i]);
-        if (!self)
-            co_return;
-        isPublic.insert(list->buckets[i].name, outcome); // for a repeated name the last counts
     }
-    if (!stillCurrent(self, *scope))
+
+    // The buckets' look-ups, a few buckets at a time; none starts once the result would be
+    // dropped.
+    QStringList paths;
+    for (const R2BucketList::B& b : list->buckets)
+        paths << base + QStringLiteral("/r2/buckets/") + segment(b.name);
+    std::function<QCoro::Task<std::optional<bool>>(std::size_t)> probe =
+        [client, paths](std::size_t i) { return publicAccess(client, paths.at(qsizetype(i))); };
+    const LoadScope current = *scope;
+    QCoro::Task<std::vector<std::optional<std::optional<bool>>>> probing =
+        fanout::collect<std::optional<bool>>(std::size_t(paths.size()), probesAtOnce, std::move(probe),
+                                             [self, current] {
+                                                 return stillCurrent(self, current);
+                                             });
+    const std::vector<std::optional<std::optional<bool>>> outcomes =
+        co_await std::move(probing);
+    if (!self)
         co_return;
+    if (!stillCurrent(self, *scope)) {
+        dropped();
+        co_return;
+    }
+    QHash<QString, std::optional<bool>> isPublic;
+    for (size_t i = 0; i < outcomes.size(); ++i) // for a repeated name the last counts
+        isPublic.insert(list->buckets[i].name, outcomes[i].value_or(std::nullopt));
 
     R2Data data;
     for (const R2BucketList::B& b : list->buckets) {
@@ -227,5 +282,7 @@ QCoro::Task<> AppStore::loadR2(bool force) {
     data.classB = usage.classB;
     data.estimatedCost = estimatedCost(data.totalBytes, data.classA, data.classB);
     data.usageError = usageError;
+    data.partial = list->partial;
+    releaseLoad(entry, claim);
     setR2(Loadable<R2Data>{std::move(data), false, std::nullopt});
 }

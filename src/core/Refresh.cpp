@@ -35,9 +35,13 @@ struct CycleGuard {
 
 QCoro::Task<> AppStore::bootstrap() {
     QPointer<AppStore> self(this);
-    co_await restoreTokenProfiles();
+    const std::optional<QString> unusable = co_await restoreTokenProfiles();
     if (!self)
         co_return;
+    std::optional<QString> keyring;
+    if (unusable)
+        keyring = QStringLiteral("Tokens are kept in the system keyring, which can't be used. ") +
+                  *unusable;
     co_await migrateLegacyToken();
     if (!self)
         co_return;
@@ -49,11 +53,16 @@ QCoro::Task<> AppStore::bootstrap() {
     }
     std::optional<QString> token;
     if (const std::optional<TokenProfile> profile = activeProfile()) {
-        token = co_await loadToken(QString::fromLatin1(Keychain::accountPrefix) + profile->id);
+        const TokenRead read =
+            co_await loadToken(QString::fromLatin1(Keychain::accountPrefix) + profile->id);
         if (!self)
             co_return;
+        token = read.token;
+        if (read.failure)
+            keyring = unreadableText(*read.failure);
     }
     applyToken(token);
+    setKeyringError(m_hasToken ? std::nullopt : keyring);
     if (!m_hasToken)
         co_return;
     requestNotificationAuth();

@@ -14,7 +14,7 @@
 
 // The measured size of one folder of a bucket.
 struct FolderSize {
-    double bytes = 0;   // the sum of the sizes of the objects counted
+    qint64 bytes = 0;   // the sum of the sizes of the objects counted (at most the largest qint64)
     qint64 count = 0;   // the number of objects counted
     bool partial = false; // counting stopped at its page limit: both numbers are lower bounds
 

@@ -120,6 +120,8 @@ QCoro::Task<> AppStore::loadWorkers(bool force) {
     const CFClient client = scope->client;
     const QString base = scope->base;
     setWorkers(started(m_workers));
+    const QString entry = QStringLiteral("workers");
+    const quint64 claim = claimLoad(entry);
 
     // The three lists and the analytics, all in flight together.
     QCoro::Task<std::optional<std::vector<WorkerScript>>> scriptsTask =
@@ -145,8 +147,16 @@ QCoro::Task<> AppStore::loadWorkers(bool force) {
     const std::optional<std::vector<WorkerScript>> scripts = co_await std::move(scriptsTask);
     const std::optional<std::vector<PagesProject>> projects = co_await std::move(projectsTask);
     const std::optional<std::vector<Tunnel>> tunnels = co_await std::move(tunnelsTask);
-    if (!stillCurrent(self, *scope))
+    if (!self)
         co_return;
+    const bool latest = releaseLoad(entry, claim);
+    // Another token or account meanwhile: the lists are dropped. The flag this load set ends
+    // with it, unless a later load has set it since.
+    if (!stillCurrent(self, *scope)) {
+        if (latest)
+            setWorkers(ended(m_workers));
+        co_return;
+    }
 
     if (!scripts && !projects && !tunnels) {
         setWorkers(

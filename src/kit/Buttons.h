@@ -112,6 +112,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     Kit::RoundedRect shadowShape() const override;
     Kit::Shadow shadow() const override;
+    bool translucent() const override { return !isEnabled(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

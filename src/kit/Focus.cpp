@@ -3,6 +3,7 @@
 #include "kit/Palette.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPainter>
@@ -125,6 +126,44 @@ private:
     QList<QPointer<QWidget>> m_watched;
 };
 
+// Remembers whether the latest input was a key or a pointer's press, for every widget of the
+// application; installed with the first focus ring.
+class InputWatch : public QObject {
+public:
+    static InputWatch& instance() {
+        static InputWatch* watch = [] {
+            auto* w = new InputWatch;
+            QCoreApplication::instance()->installEventFilter(w);
+            return w;
+        }();
+        return *watch;
+    }
+    bool keyLast() const { return m_keyLast; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            m_keyLast = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            m_keyLast = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    InputWatch() : QObject(QCoreApplication::instance()) {}
+    bool m_keyLast = true; // before any input, focus is the program's or the keyboard's
+};
+
 QPointer<RingOverlay>& overlay() {
     static QPointer<RingOverlay> ring;
     return ring;
@@ -144,7 +183,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            if (isKeyboardFocus(reason))
                 m_keyboard = true;
             else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
                 m_keyboard = false;
@@ -183,7 +222,14 @@ private:
 
 } // namespace
 
+bool isKeyboardFocus(Qt::FocusReason reason) {
+    const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                        || reason == Qt::ShortcutFocusReason;
+    return byKeys && InputWatch::instance().keyLast();
+}
+
 void trackFocusRing(QWidget* focusable, std::function<RoundedRect()> outline, bool inside, QWidget* ringed) {
+    InputWatch::instance();
     new FocusWatch(focusable, ringed ? ringed : focusable, std::move(outline), inside);
 }
 

@@ -291,6 +291,9 @@ SubHeader::SubHeader(const QString& plain, const QString& accent, std::optional<
     block->addWidget(m_title);
     block->addWidget(m_trailing);
     m_trailing->setExpanding(true);
+    // The monospaced face's line is a point taller: the line keeps the system face's height, so
+    // that the bar is as high as the other header bars.
+    m_trailing->setFixedHeight(int(std::ceil(Kit::lineMetrics(Kit::font(12)).height())));
     setTrailing(std::move(trailing));
 }
 

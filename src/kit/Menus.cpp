@@ -6,8 +6,11 @@
 #include "kit/PlainText.h"
 #include "kit/Shapes.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include <cmath>
 
@@ -22,6 +25,50 @@ QAction* addMenuItem(QMenu* menu, const QString& title, bool checked, std::funct
             action();
     });
     return item;
+}
+
+namespace {
+
+const char* const kDestructive = "orvexDestructive";
+
+// Draws the titles of destructive items in red; everything else as the application's style.
+class MenuStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* menu = qobject_cast<const QMenu*>(widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && menu && item) {
+            const QAction* action = menu->actionAt(item->rect.center());
+            if (action && action->property(kDestructive).toBool() && action->isEnabled()) {
+                QStyleOptionMenuItem red = *item;
+                for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                    red.palette.setColor(role, HL::red);
+                QProxyStyle::drawControl(element, &red, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+MenuStyle* menuStyle() {
+    // The application's style underneath; kept for the life of the program.
+    static MenuStyle* style = [] {
+        auto* s = new MenuStyle;
+        s->setParent(QCoreApplication::instance());
+        return s;
+    }();
+    return style;
+}
+
+} // namespace
+
+void markDestructive(QAction* item) {
+    item->setProperty(kDestructive, true);
+    for (QObject* owner : item->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(owner); menu && menu->style() != menuStyle())
+            menu->setStyle(menuStyle());
 }
 
 QMenu* newMenu(QWidget* parent) {

@@ -19,6 +19,9 @@ namespace Kit {
 // when `checked`, and runs `action` when chosen.
 QAction* addMenuItem(QMenu* menu, const QString& title, bool checked, std::function<void()> action);
 
+// Marks an item as one that destroys something ("Remove"): its title is drawn in `HL.red`.
+void markDestructive(QAction* item);
+
 // A menu of the kit, in its face at 13 points.
 QMenu* newMenu(QWidget* parent);
 

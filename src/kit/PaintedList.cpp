@@ -1,5 +1,6 @@
 #include "kit/PaintedList.h"
 
+#include "kit/Focus.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/PlainText.h"
@@ -554,8 +555,7 @@ void PaintedList::keyPressEvent(QKeyEvent* event) {
 void PaintedList::focusInEvent(QFocusEvent* event) {
     HLGroup::focusInEvent(event);
     const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                      || reason == Qt::ShortcutFocusReason;
+    m_keyboardFocus = isKeyboardFocus(reason);
     if (m_current < 0 && !m_rows.empty())
         setCurrentRow(reason == Qt::BacktabFocusReason ? rowCount() - 1 : 0);
     updateRow(m_current);

@@ -65,7 +65,15 @@ void walk(QPainter& painter, QWidget* host, QWidget* widget) {
         if (const auto* shadowed = dynamic_cast<const Shadowed*>(w)) {
             painter.save();
             painter.translate(w->mapTo(host, QPoint(0, 0)));
-            paintShadow(painter, shadowed->shadowShape(), shadowed->shadow());
+            const RoundedRect shape = shadowed->shadowShape();
+            const Shadow shadow = shadowed->shadow();
+            if (shadowed->translucent()) {
+                const qreal reach = shadowReach(shadow) + 1;
+                QPainterPath outside;
+                outside.addRect(shape.rect.adjusted(-reach, -reach, reach, reach));
+                painter.setClipPath(outside.subtracted(shape.path()), Qt::IntersectClip);
+            }
+            paintShadow(painter, shape, shadow);
             painter.restore();
         }
         if (!dynamic_cast<const ShadowHost*>(w))

@@ -71,6 +71,9 @@ public:
     // The shape in the widget's own coordinates, and its shadow.
     virtual RoundedRect shadowShape() const = 0;
     virtual Shadow shadow() const = 0;
+    // Whether the widget is drawn see-through now (disabled at 0.4): its shadow then stops at
+    // its outline, so that the widget and its shadow fade as one piece.
+    virtual bool translucent() const { return false; }
 };
 
 // A surface that paints the shadows of the widgets inside it.

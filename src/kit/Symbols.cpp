@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QtDebug>
 
 #include <cmath>
@@ -20,8 +22,20 @@ const char* const kFontFile =
 // them, so this makes a 13-point symbol about as tall as the capitals and ascenders it sits with.
 constexpr qreal kEmPerPoint = 1.3;
 
+// Outlines are taken large and scaled, so that no hinting distorts them.
+constexpr int kOutlinePixels = 100;
+
+// The symbol font read straight from its TrueType file. Asking fontconfig for the family instead
+// may give the package's WOFF2 copy of the same font, which FreeType decompresses first (a third
+// of the processor time of the first frame went to that), after a match against every font.
+const QRawFont& rawFont() {
+    static const QRawFont raw(QLatin1String(kFontFile), kOutlinePixels,
+                              QFont::PreferNoHinting);
+    return raw;
+}
+
 bool loadFont() {
-    if (QFontDatabase::hasFamily(QLatin1String(kFamily)))
+    if (rawFont().isValid() || QFontDatabase::hasFamily(QLatin1String(kFamily)))
         return true;
     // Fontconfig may not have listed the file yet (a fresh install without a cache refresh).
     if (QFontDatabase::addApplicationFont(QLatin1String(kFontFile)) >= 0
@@ -38,6 +52,68 @@ qreal strokeFor(QFont::Weight weight) {
     if (weight >= QFont::Medium)
         return 0.025;
     return 0;
+}
+
+// The icon font's glyphs are drawn on a grid of 24 units: the drawn parts use it too.
+constexpr qreal kGrid = 24;
+// The width of a glyph's lines on that grid.
+constexpr qreal kLine = 2;
+
+// A cylinder's outline, as a line drawing: the top ellipse, the sides and the bottom's front.
+QPainterPath cylinder(qreal unit) {
+    const qreal left = 5 * unit;
+    const qreal right = 19 * unit;
+    const qreal top = 4 * unit;
+    const qreal rim = 5 * unit; // the ellipses' height
+    const qreal bottom = 20 * unit;
+    QPainterPath lines;
+    lines.addEllipse(QRectF(left, top, right - left, rim));
+    lines.moveTo(left, top + rim / 2);
+    lines.lineTo(left, bottom - rim / 2);
+    lines.arcTo(QRectF(left, bottom - rim, right - left, rim), 180, 180);
+    lines.lineTo(right, top + rim / 2);
+    QPainterPathStroker stroker;
+    stroker.setWidth(0.8 * kLine * unit);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCapStyle(Qt::RoundCap);
+    return stroker.createStroke(lines).simplified();
+}
+
+// A slash across the middle of a glyph whose ink box spans the grid from 2 to 22 across and
+// from 6 to 18 down (the "code" brackets), as wide as the glyph's own lines.
+QPainterPath slashThrough(const QRectF& ink) {
+    const qreal unit = ink.width() / 20;
+    const auto at = [&](qreal x, qreal y) { return QPointF(ink.left() + (x - 2) * unit, ink.top() + (y - 6) * unit); };
+    QPainterPath line;
+    line.moveTo(at(13.8, 4.6));
+    line.lineTo(at(10.2, 19.4));
+    QPainterPathStroker stroker;
+    stroker.setWidth(kLine * unit);
+    stroker.setCapStyle(Qt::FlatCap);
+    return stroker.createStroke(line);
+}
+
+// The symbol's outline at a 100-pixel em, anywhere.
+QPainterPath outline(const SymbolGlyph& glyph) {
+    constexpr int kEm = 100; // outlines are taken large and scaled, so no hinting distorts them
+    if (glyph.drawing == SymbolDrawing::cylinder)
+        return cylinder(kEm / kGrid);
+    static_assert(kEm == kOutlinePixels);
+    const QString text(QChar(glyph.code));
+    QPainterPath path;
+    if (const QRawFont& raw = rawFont(); raw.isValid()) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+        if (!glyphs.isEmpty() && glyphs.front() != 0)
+            path = raw.pathForGlyph(glyphs.front());
+    } else {
+        QFont f{QLatin1String(kFamily)};
+        f.setPixelSize(kEm);
+        path.addText(0, 0, f, text);
+    }
+    path.setFillRule(Qt::WindingFill);
+    if (glyph.drawing == SymbolDrawing::glyphWithSlash && !path.isEmpty())
+        path.addPath(slashThrough(path.boundingRect()));
+    return path;
 }
 
 class SymbolEngine : public QIconEngine {
@@ -89,13 +165,10 @@ QPainterPath symbolPath(Symbol symbol, qreal points) {
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
-    QFont f{QLatin1String(kFamily)};
-    f.setPixelSize(100); // outlines are taken large and scaled, so no hinting distorts them
-    QPainterPath path;
-    path.addText(0, 0, f, QString(QChar(kSymbols[index].code)));
+    QPainterPath path = outline(kSymbols[index]);
     const QRectF ink = path.boundingRect();
     QTransform t;
-    t.scale(em / 100, em / 100);
+    t.scale(em / kOutlinePixels, em / kOutlinePixels);
     t.translate(-ink.left(), -ink.top());
     path = t.map(path);
     cache.insert(key, path);

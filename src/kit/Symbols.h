@@ -22,10 +22,15 @@ class QPainter;
 
 namespace Kit {
 
+// How a symbol is drawn: its glyph alone, its glyph with a slash through the middle, or from
+// lines of its own where the font has no glyph for it (then `code` is 0).
+enum class SymbolDrawing { glyph, glyphWithSlash, cylinder };
+
 struct SymbolGlyph {
     std::string_view name; // the symbol's name in the views
     char16_t code;         // its code point in the icon font
     double scale;          // size against the other glyphs, for glyphs drawn small in the font
+    SymbolDrawing drawing = SymbolDrawing::glyph;
 };
 
 inline constexpr std::array<SymbolGlyph, 30> kSymbols{{
@@ -35,13 +40,13 @@ inline constexpr std::array<SymbolGlyph, 30> kSymbols{{
     {"checkmark", 0xe5ca, 1.0},                // check
     {"checkmark.circle.fill", 0xe86c, 1.0},    // check_circle
     {"chevron.left", 0xe5cb, 1.3},             // chevron_left
-    {"chevron.left.forwardslash.chevron.right", 0xe86f, 1.0}, // code
+    {"chevron.left.forwardslash.chevron.right", 0xe86f, 1.0, SymbolDrawing::glyphWithSlash}, // code
     {"chevron.right", 0xe5cc, 1.3},            // chevron_right
     {"chevron.up.chevron.down", 0xe5d7, 1.15}, // unfold_more
     {"circle", 0xe836, 1.0},                   // radio_button_unchecked
     {"cloud", 0xe2c2, 1.0},                    // cloud_queue
     {"cloud.fill", 0xe2bd, 1.0},               // cloud
-    {"cylinder", 0xe1db, 1.0},                 // storage
+    {"cylinder", 0, 1.0, SymbolDrawing::cylinder},
     {"doc", 0xe873, 1.0},                      // description
     {"doc.on.doc", 0xe14d, 1.0},               // content_copy
     {"ellipsis", 0xe5d3, 1.0},                 // more_horiz
@@ -53,7 +58,7 @@ inline constexpr std::array<SymbolGlyph, 30> kSymbols{{
     {"magnifyingglass", 0xe8b6, 1.0},          // search
     {"pencil", 0xe3c9, 1.0},                   // edit
     {"plus", 0xe145, 1.0},                     // add
-    {"questionmark", 0xeb8b, 1.0},             // question_mark
+    {"questionmark", 0xeb8b, 0.7},             // question_mark, as heavy as the check mark
     {"slider.horizontal.3", 0xe429, 1.0},      // tune
     {"square.and.arrow.down", 0xe171, 1.0},    // save_alt
     {"tag", 0xf05b, 1.0},                      // sell

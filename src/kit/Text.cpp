@@ -199,6 +199,8 @@ void layOut(FlowLayout& flow, const QList<TextRun>& runs, const QFont& font, con
         text += run.text;
     }
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // " · " joins the names of a list: the line breaks elsewhere, never beside the dot.
+    text.replace(QStringLiteral(" \u00b7 "), QStringLiteral("\u00a0\u00b7\u00a0"));
     flow.layout.setText(text);
     flow.layout.setFont(enlarged(font, flow.factor));
     flow.layout.setFormats(formats);
@@ -275,6 +277,7 @@ TextFlow::TextFlow(const QString& text, const QFont& font, const QColor& color, 
 
 void TextFlow::setRuns(const QList<TextRun>& runs) {
     m_runs = runs;
+    forgetSizes();
     setText(plainOf(runs));
     updateGeometry();
     update();
@@ -284,6 +287,7 @@ void TextFlow::setMaximumLines(int lines) {
     if (lines == m_maxLines)
         return;
     m_maxLines = lines;
+    forgetSizes();
     updateGeometry();
     update();
 }
@@ -292,18 +296,55 @@ void TextFlow::setPlainText(const QString& text) {
     setRuns({TextRun{text, {}, {}}});
 }
 
-int TextFlow::heightForWidth(int width) const {
+QStringList TextFlow::lines(int width) const {
     FlowLayout flow;
     const qreal w = std::max(1, width);
     layOut(flow, limited(m_runs, font(), m_color, w, m_maxLines), font(), m_color, w);
-    return std::max(int(std::ceil(flow.height)), int(std::ceil(lineMetrics(font()).height())));
+    QStringList texts;
+    const QString text = flow.layout.text();
+    for (int i = 0; i < flow.layout.lineCount(); ++i) {
+        const QTextLine line = flow.layout.lineAt(i);
+        texts.append(text.mid(line.textStart(), line.textLength()));
+    }
+    return texts;
+}
+
+int TextFlow::heightForWidth(int width) const {
+    width = std::max(1, width);
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+        return *known;
+    FlowLayout flow;
+    const qreal w = width;
+    layOut(flow, limited(m_runs, font(), m_color, w, m_maxLines), font(), m_color, w);
+    const int height =
+        std::max(int(std::ceil(flow.height)), int(std::ceil(lineMetrics(font()).height())));
+    if (m_heights.size() >= 16)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize TextFlow::sizeHint() const {
-    FlowLayout flow;
-    layOut(flow, m_runs, font(), m_color, 1e6);
-    const int w = int(std::ceil(flow.naturalWidth));
-    return QSize(w, heightForWidth(w));
+    if (!m_sizeHint) {
+        FlowLayout flow;
+        layOut(flow, m_runs, font(), m_color, 1e6);
+        const int w = int(std::ceil(flow.naturalWidth));
+        m_sizeHint = QSize(w, heightForWidth(w));
+    }
+    return *m_sizeHint;
+}
+
+void TextFlow::forgetSizes() {
+    m_heights.clear();
+    m_sizeHint.reset();
+}
+
+void TextFlow::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        forgetSizes();
+        updateGeometry();
+    }
 }
 
 QSize TextFlow::minimumSizeHint() const {

@@ -5,10 +5,12 @@
 //
 // `TextLine` is one line, cut at its end with "…" when the space is short (optionally after
 // first shrinking down to a minimum scale); `TextFlow` wraps over as many lines as it needs
-// and may mix faces and colours in runs.
+// and may mix faces and colours in runs. A middle dot between spaces (as in "Zone · DNS ·
+// Edit") stays on the line of the words around it.
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QLabel>
 #include <QList>
 
@@ -79,6 +81,9 @@ public:
     void setMaximumLines(int lines);
     int maximumLines() const { return m_maxLines; }
 
+    // The text of each line as laid out in `width`.
+    QStringList lines(int width) const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -86,11 +91,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void forgetSizes();
+
     QList<TextRun> m_runs;
     QColor m_color;
     int m_maxLines = 0;
+    // Layouts ask for the same heights over and over while they settle, and each answer shapes
+    // the whole text: the answers are kept until the text, the limit or the font changes.
+    mutable QHash<int, int> m_heights;
+    mutable std::optional<QSize> m_sizeHint;
 };
 
 } // namespace Kit

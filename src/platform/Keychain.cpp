@@ -31,10 +31,12 @@ struct Secret {
     decltype(&::secret_attributes_build) attributesBuild = nullptr;
     decltype(&::secret_service_search_sync) serviceSearch = nullptr;
     decltype(&::secret_item_set_secret_sync) itemSetSecret = nullptr;
+    decltype(&::secret_item_get_locked) itemLocked = nullptr;
     decltype(&::secret_value_new) valueNew = nullptr;
     decltype(&::secret_value_get) valueGet = nullptr;
     decltype(&::secret_value_unref) valueUnref = nullptr;
     decltype(&::g_error_free) errorFree = nullptr;
+    decltype(&::g_quark_to_string) quarkName = nullptr;
     decltype(&::g_list_free_full) listFreeFull = nullptr;
     decltype(&::g_object_unref) objectUnref = nullptr;
     decltype(&::g_hash_table_lookup) hashTableLookup = nullptr;
@@ -63,10 +65,12 @@ const Secret* secret() {
         bind(s.attributesBuild, "secret_attributes_build");
         bind(s.serviceSearch, "secret_service_search_sync");
         bind(s.itemSetSecret, "secret_item_set_secret_sync");
+        bind(s.itemLocked, "secret_item_get_locked");
         bind(s.valueNew, "secret_value_new");
         bind(s.valueGet, "secret_value_get");
         bind(s.valueUnref, "secret_value_unref");
         bind(s.errorFree, "g_error_free");
+        bind(s.quarkName, "g_quark_to_string");
         bind(s.listFreeFull, "g_list_free_full");
         bind(s.objectUnref, "g_object_unref");
         bind(s.hashTableLookup, "g_hash_table_lookup");
@@ -79,8 +83,8 @@ const Secret* secret() {
 }
 
 KeychainError unavailable() {
-    return KeychainError(0, QStringLiteral("The secret store library (%1) could not be loaded.")
-                                .arg(QLatin1String(libraryName)));
+    return KeychainError(KeychainProblem::other,
+                         QStringLiteral("%1 could not be loaded").arg(QLatin1String(libraryName)));
 }
 
 constexpr char itemLabel[] = "Orvex API token";
@@ -136,29 +140,114 @@ std::optional<QString> strictUtf8(const QByteArray& bytes) {
 // Throws the library's error, when there is one, as a KeychainError.
 void throwIfFailed(GError* rawError) {
     ErrorPtr error(rawError);
-    if (error)
-        throw KeychainError(error->code, QString::fromUtf8(error->message));
+    if (!error)
+        return;
+    const QString message = QString::fromUtf8(error->message);
+    throw KeychainError(Keychain::classify(QString::fromUtf8(secret()->quarkName(error->domain)),
+                                           error->code, message),
+                        message);
+}
+
+// Every item of the account, locked ones included (attributes only: nothing is unlocked).
+ItemsPtr itemsOf(const QByteArray& account) {
+    const Secret* lib = secret();
+    TablePtr attributes(lib->attributesBuild(schema(), "service", Keychain::service, "account",
+                                             account.constData(), nullptr));
+    GError* rawError = nullptr;
+    ItemsPtr items(lib->serviceSearch(nullptr, schema(), attributes.get(), SECRET_SEARCH_ALL,
+                                      nullptr, &rawError));
+    throwIfFailed(rawError);
+    return items;
+}
+
+bool anyLocked(const GList* items) {
+    for (const GList* node = items; node != nullptr; node = node->next)
+        if (secret()->itemLocked(static_cast<SecretItem*>(node->data)))
+            return true;
+    return false;
 }
 
 } // namespace
 
-KeychainError::KeychainError(int status, const QString& systemMessage)
-    : Failure(systemMessage.trimmed().isEmpty() ? QStringLiteral("Keychain error %1").arg(status)
-                                                : systemMessage)
-    , m_status(status) {}
+KeychainError::KeychainError(KeychainProblem problem, const QString& detail)
+    : Failure(detail.trimmed().isEmpty()
+                  ? explain(problem)
+                  : explain(problem) + QStringLiteral(" (") + detail.trimmed() + QLatin1Char(')'))
+    , m_problem(problem)
+    , m_detail(detail.trimmed()) {}
+
+QString KeychainError::explain(KeychainProblem problem) {
+    switch (problem) {
+    case KeychainProblem::locked:
+        return QStringLiteral("The keyring is locked. Unlock it, then try again.");
+    case KeychainProblem::noService:
+        return QStringLiteral("No keyring service is running: gnome-keyring or KWallet's Secret "
+                              "Service provide one. Start one, then try again.");
+    case KeychainProblem::noCollection:
+        return QStringLiteral("There is no login keyring to keep the token in. Create one with "
+                              "the desktop's password manager, then try again.");
+    case KeychainProblem::other:
+        break;
+    }
+    return QStringLiteral("The keyring could not be used.");
+}
 
 namespace Keychain {
 
+KeychainProblem classify(const QString& domain, int code, const QString& message) {
+    if (domain == QLatin1String("secret-error")) {
+        if (code == SECRET_ERROR_IS_LOCKED)
+            return KeychainProblem::locked;
+        if (code == SECRET_ERROR_NO_SUCH_OBJECT)
+            return KeychainProblem::noCollection;
+        return KeychainProblem::other;
+    }
+    // The bus itself could not be reached or started.
+    if (domain == QLatin1String("g-io-error-quark"))
+        return code == G_IO_ERROR_CANCELLED || code == G_IO_ERROR_TIMED_OUT
+                   ? KeychainProblem::other
+                   : KeychainProblem::noService;
+    if (domain == QLatin1String("g-spawn-error-quark") ||
+        domain == QLatin1String("g-spawn-exit-error-quark"))
+        return KeychainProblem::noService;
+    if (domain == QLatin1String("g-dbus-error-quark")) {
+        switch (code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_DISCONNECTED:
+            return KeychainProblem::noService;
+        case G_DBUS_ERROR_UNKNOWN_METHOD:
+        case G_DBUS_ERROR_UNKNOWN_OBJECT:
+            // The default alias names a collection that does not exist.
+            return message.contains(QLatin1String("/org/freedesktop/secrets/collection/"))
+                       ? KeychainProblem::noCollection
+                       : KeychainProblem::other;
+        default:
+            break;
+        }
+        if (code >= G_DBUS_ERROR_SPAWN_EXEC_FAILED && code <= G_DBUS_ERROR_SPAWN_NO_MEMORY)
+            return KeychainProblem::noService; // the service could not be started
+    }
+    return KeychainProblem::other;
+}
+
 std::optional<QStringList> storedAccounts() {
+    try {
+        return listAccounts();
+    } catch (const KeychainError&) {
+        return std::nullopt;
+    }
+}
+
+QStringList listAccounts() {
     const Secret* lib = secret();
     if (!lib)
-        return std::nullopt;
+        throw unavailable();
     GError* rawError = nullptr;
     ItemsPtr items(lib->passwordSearch(schema(), SECRET_SEARCH_ALL, nullptr, &rawError, "service",
                                        service, nullptr));
-    ErrorPtr error(rawError);
-    if (error)
-        return std::nullopt;
+    throwIfFailed(rawError);
 
     QStringList accounts;
     for (GList* node = items.get(); node != nullptr; node = node->next) {
@@ -188,17 +277,29 @@ QStringList tokenAccounts() {
 }
 
 std::optional<QString> load(const QString& account) {
+    try {
+        return read(account);
+    } catch (const KeychainError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> read(const QString& account) {
     const Secret* lib = secret();
     if (!lib)
-        return std::nullopt;
+        throw unavailable();
     const QByteArray accountBytes = account.toUtf8();
     GError* rawError = nullptr;
-    // A locked collection answers like a missing item: no value and no error.
     ValuePtr value(lib->passwordLookup(schema(), nullptr, &rawError, "service", service, "account",
                                        accountBytes.constData(), nullptr));
-    ErrorPtr error(rawError);
-    if (error || !value)
+    throwIfFailed(rawError);
+    if (!value) {
+        // A locked collection answers like a missing item, no value and no error: the item's
+        // attributes tell them apart.
+        if (anyLocked(itemsOf(accountBytes).get()))
+            throw KeychainError(KeychainProblem::locked, QString());
         return std::nullopt;
+    }
     gsize length = 0;
     const gchar* data = lib->valueGet(value.get(), &length);
     if (data == nullptr)
@@ -218,12 +319,8 @@ void save(const QString& token, const QString& account) {
     // Every item already under the account takes the new data, whoever made it. Storing alone
     // would replace only an item made with this schema and leave any other one in place, and a
     // later load could read that one: the old token, after a save that reported success.
-    TablePtr attributes(lib->attributesBuild(schema(), "service", service, "account",
-                                             accountBytes.constData(), nullptr));
+    const ItemsPtr items = itemsOf(accountBytes);
     GError* rawError = nullptr;
-    ItemsPtr items(lib->serviceSearch(nullptr, schema(), attributes.get(), SECRET_SEARCH_ALL,
-                                      nullptr, &rawError));
-    throwIfFailed(rawError);
     if (items) {
         for (GList* node = items.get(); node != nullptr; node = node->next) {
             lib->itemSetSecret(static_cast<SecretItem*>(node->data), value.get(), nullptr,
@@ -239,18 +336,31 @@ void save(const QString& token, const QString& account) {
                            nullptr);
     throwIfFailed(rawError);
     if (!stored)
-        throw KeychainError(0, QString());
+        throw KeychainError(KeychainProblem::other, QString());
 }
 
 void remove(const QString& account) {
+    try {
+        erase(account);
+    } catch (const KeychainError&) {
+    }
+}
+
+void erase(const QString& account) {
     const Secret* lib = secret();
     if (!lib)
-        return;
+        throw unavailable();
     const QByteArray accountBytes = account.toUtf8();
     GError* rawError = nullptr;
     lib->passwordClear(schema(), nullptr, &rawError, "service", service, "account",
                        accountBytes.constData(), nullptr);
-    ErrorPtr error(rawError);
+    throwIfFailed(rawError);
+    // A locked collection keeps its items and says nothing.
+    const ItemsPtr left = itemsOf(accountBytes);
+    if (left && anyLocked(left.get()))
+        throw KeychainError(KeychainProblem::locked, QString());
+    if (left)
+        throw KeychainError(KeychainProblem::other, QStringLiteral("the item is still stored"));
 }
 
 } // namespace Keychain

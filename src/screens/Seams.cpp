@@ -1,19 +1,15 @@
 #include "screens/Seams.h"
 
 #include "kit/Palette.h"
-#include "kit/PlainText.h"
+#include "screens/AlertBox.h"
 
-#include <QAbstractButton>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QStandardPaths>
 
 namespace Screens {
@@ -58,36 +54,14 @@ QWidget* windowOf(QWidget* over) {
 int liveAsk(QWidget* over, const Alert& alert) {
     const int cancel = alert.cancelIndex();
     // On the heap: the box belongs to the popover, which may go while the box is open.
-    QPointer<QMessageBox> box = new QMessageBox(windowOf(over));
+    QPointer<AlertBox> box = new AlertBox(alert, windowOf(over));
     box->setWindowModality(Qt::WindowModal);
-    box->setPalette(Screens::lightPalette());
-    box->setWindowTitle(QStringLiteral("Orvex"));
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(alert.message);
-    box->setInformativeText(alert.details);
-    // The informative text may quote a record or a server: never read it as markup.
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
-    if (!alert.detailedText.isEmpty())
-        box->setDetailedText(alert.detailedText); // shown as plain text
-    QList<QAbstractButton*> buttons;
-    for (int i = 0; i < alert.buttons.size(); ++i) {
-        const QMessageBox::ButtonRole role = i == alert.destructiveButton ? QMessageBox::DestructiveRole
-                                             : i == cancel                ? QMessageBox::RejectRole
-                                                                          : QMessageBox::AcceptRole;
-        buttons.append(box->addButton(Kit::menuText(alert.buttons[i]), role));
-    }
-    if (alert.defaultButton >= 0 && alert.defaultButton < buttons.size())
-        box->setDefaultButton(qobject_cast<QPushButton*>(buttons[alert.defaultButton]));
-    if (cancel >= 0 && cancel < buttons.size())
-        box->setEscapeButton(buttons[cancel]);
     box->exec();
     if (!box)
         return cancel;
-    const int chosen = int(buttons.indexOf(box->clickedButton()));
+    const int chosen = box->chosen();
     delete box;
-    return chosen >= 0 ? chosen : cancel;
+    return chosen;
 }
 
 std::optional<QString> liveSaveFileName(QWidget* over, const SaveRequest& request) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -105,9 +106,22 @@ void TestPrefs::load_data() {
     QTest::newRow("nulls keep defaults")
         << bytes(R"({"refreshMinutes":null,"sslAlerts":null,"profiles":null,"accountID":null})")
         << defaults << false;
-    QTest::newRow("refreshMinutes 0 is not clamped")
-        << bytes(R"({"refreshMinutes":0})") << with([](Prefs& p) { p.refreshMinutes = 0; })
+    // The settings offer 1 to 15 minutes: a value outside is read as the nearer end.
+    QTest::newRow("refreshMinutes 0 reads as 1")
+        << bytes(R"({"refreshMinutes":0})") << with([](Prefs& p) { p.refreshMinutes = 1; })
         << false;
+    QTest::newRow("negative refreshMinutes reads as 1")
+        << bytes(R"({"refreshMinutes":-40})") << with([](Prefs& p) { p.refreshMinutes = 1; })
+        << false;
+    QTest::newRow("refreshMinutes 15 is kept")
+        << bytes(R"({"refreshMinutes":15})") << with([](Prefs& p) { p.refreshMinutes = 15; })
+        << false;
+    QTest::newRow("refreshMinutes 16 reads as 15")
+        << bytes(R"({"refreshMinutes":16})") << with([](Prefs& p) { p.refreshMinutes = 15; })
+        << false;
+    QTest::newRow("huge refreshMinutes reads as 15")
+        << bytes(R"({"refreshMinutes":9007199254740992})")
+        << with([](Prefs& p) { p.refreshMinutes = 15; }) << false;
     QTest::newRow("whole number written as 5.0")
         << bytes(R"({"refreshMinutes":5.0})") << with([](Prefs& p) { p.refreshMinutes = 5; })
         << false;
@@ -247,8 +261,14 @@ void TestPrefs::roundTrip() {
     // Read from the file by a fresh reader: the value went to disk.
     QVERIFY(QSettings(file(), QSettings::IniFormat).value(prefsKey).typeId() ==
             QMetaType::QByteArray);
+    // Every number is written exactly; the interval is read back within the offered range.
+    QCOMPARE(storedObject(file()).value(QStringLiteral("refreshMinutes")).toInteger(),
+             value.refreshMinutes);
+    Prefs read = value;
+    read.refreshMinutes =
+        std::clamp(value.refreshMinutes, Prefs::kFewestRefreshMinutes, Prefs::kMostRefreshMinutes);
     Defaults defaults(file());
-    QCOMPARE(Prefs::load(defaults), value);
+    QCOMPARE(Prefs::load(defaults), read);
     QVERIFY(!QSettings(file(), QSettings::IniFormat).contains(unreadableKey));
 }
 

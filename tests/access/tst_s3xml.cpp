@@ -28,7 +28,7 @@ QDateTime at(int y, int mo, int d, int h, int mi, int s, int ms) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
-S3Object obj(const QString& key, double size = 0, std::optional<QDateTime> modified = {}) {
+S3Object obj(const QString& key, qint64 size = 0, std::optional<QDateTime> modified = {}) {
     return S3Object{key, size, modified};
 }
 
@@ -54,6 +54,11 @@ private Q_SLOTS:
     void dates();
     void sizes_data();
     void sizes();
+    void sumsSaturate();
+    void oddCharacters_data();
+    void oddCharacters();
+    void repairKeepsWhatIsNoListing_data();
+    void repairKeepsWhatIsNoListing();
     void textInPieces();
 };
 
@@ -213,40 +218,154 @@ void TestS3Xml::dates() {
 
 void TestS3Xml::sizes_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("expected");
+    QTest::addColumn<qint64>("expected");
 
-    QTest::newRow("whole") << "12345" << 12345.0;
-    QTest::newRow("zero") << "0" << 0.0;
-    QTest::newRow("beyond 64 bits") << "18446744073709551616" << 18446744073709551616.0;
-    QTest::newRow("fraction") << "1.5" << 1.5;
-    QTest::newRow("exponent") << "2e3" << 2000.0;
-    QTest::newRow("plus sign") << "+7" << 7.0;
-    QTest::newRow("empty") << "" << 0.0;
-    QTest::newRow("leading space") << " 12" << 0.0;
-    QTest::newRow("trailing space") << "12 " << 0.0;
-    QTest::newRow("line feed") << "\n12" << 0.0;
-    QTest::newRow("NaN") << "NaN" << 0.0;
-    QTest::newRow("nan") << "nan" << 0.0;
-    QTest::newRow("inf") << "inf" << 0.0;
-    QTest::newRow("infinity") << "infinity" << 0.0;
-    QTest::newRow("-inf") << "-inf" << 0.0;
-    QTest::newRow("overflows to infinity") << "1e999" << 0.0;
-    QTest::newRow("hexadecimal") << "0x10" << 0.0;
-    QTest::newRow("trailing letters") << "12abc" << 0.0;
-    QTest::newRow("grouped") << "1,000" << 0.0;
-    QTest::newRow("lone point") << "." << 0.0;
-    QTest::newRow("lone exponent") << "e5" << 0.0;
-    QTest::newRow("exponent without digits") << "1e" << 0.0;
-    QTest::newRow("non-ASCII digits") << QString::fromUtf8("١٢") << 0.0;
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::newRow("whole") << "12345" << qint64(12345);
+    QTest::newRow("zero") << "0" << qint64(0);
+    QTest::newRow("leading zeros") << "007" << qint64(7);
+    QTest::newRow("the largest") << "9223372036854775807" << largest;
+    QTest::newRow("beyond 64 bits counts as the largest") << "18446744073709551616" << largest;
+    QTest::newRow("far beyond") << QString(400, QLatin1Char('9')) << largest;
+    // A size is a whole number of bytes, never below zero.
+    QTest::newRow("negative") << "-5" << qint64(0);
+    QTest::newRow("negative zero") << "-0" << qint64(0);
+    QTest::newRow("plus sign") << "+7" << qint64(0);
+    QTest::newRow("fraction") << "1.5" << qint64(0);
+    QTest::newRow("exponent") << "2e3" << qint64(0);
+    QTest::newRow("huge exponent") << "1e308" << qint64(0);
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("leading space") << " 12" << qint64(0);
+    QTest::newRow("trailing space") << "12 " << qint64(0);
+    QTest::newRow("line feed") << "\n12" << qint64(0);
+    QTest::newRow("NaN") << "NaN" << qint64(0);
+    QTest::newRow("inf") << "inf" << qint64(0);
+    QTest::newRow("-inf") << "-inf" << qint64(0);
+    QTest::newRow("hexadecimal") << "0x10" << qint64(0);
+    QTest::newRow("trailing letters") << "12abc" << qint64(0);
+    QTest::newRow("grouped") << "1,000" << qint64(0);
+    QTest::newRow("lone point") << "." << qint64(0);
+    QTest::newRow("non-ASCII digits") << QString::fromUtf8("١٢") << qint64(0);
 }
 
 void TestS3Xml::sizes() {
     QFETCH(QString, text);
-    QFETCH(double, expected);
+    QFETCH(qint64, expected);
 
-    const double size = S3XML::parseSize(text);
-    QVERIFY(std::isfinite(size));
-    QCOMPARE(size, expected);
+    QCOMPARE(S3XML::parseSize(text), expected);
+    // The same text inside a listing.
+    S3XML reader;
+    reader.parse(listing("<Contents><Key>k</Key><Size>" + text.toUtf8() + "</Size></Contents>"));
+    QCOMPARE(reader.page(), page({obj("k", expected)}));
+}
+
+// Two of the largest sizes add up to the largest, not to a negative number.
+void TestS3Xml::sumsSaturate() {
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QCOMPARE(S3XML::addSizes(2, 3), qint64(5));
+    QCOMPARE(S3XML::addSizes(largest, 0), largest);
+    QCOMPARE(S3XML::addSizes(largest, 1), largest);
+    QCOMPARE(S3XML::addSizes(largest, largest), largest);
+}
+
+// Keys that XML 1.0 or UTF-8 cannot carry: the character or byte reads as U+FFFD and the key,
+// and every other key of the listing, stays.
+void TestS3Xml::oddCharacters_data() {
+    QTest::addColumn<QByteArray>("key");     // as the body carries it
+    QTest::addColumn<QString>("expected");   // as it is read
+
+    const QString r = QStringLiteral("\uFFFD");
+    QTest::newRow("escape by hexadecimal reference") << QByteArray("a&#x1B;b") << "a" + r + "b";
+    QTest::newRow("lower-case hexadecimal digits") << QByteArray("a&#x1b;") << "a" + r;
+    QTest::newRow("NUL by decimal reference") << QByteArray("a&#0;b") << "a" + r + "b";
+    QTest::newRow("surrogate by reference") << QByteArray("&#xD800;x") << r + "x";
+    QTest::newRow("past U+10FFFF by reference") << QByteArray("&#x110000;") << r;
+    QTest::newRow("a number past 64 bits") << QByteArray("&#99999999999999999999999;") << r;
+    QTest::newRow("U+FFFE by reference") << QByteArray("&#xFFFE;") << r;
+    QTest::newRow("raw escape byte") << QByteArray("a\x1B" "b") << "a" + r + "b";
+    QTest::newRow("raw NUL byte") << QByteArray("a\0b", 3) << "a" + r + "b";
+    QTest::newRow("raw U+FFFF") << QByteArray("a\xEF\xBF\xBF") << "a" + r;
+    QTest::newRow("a byte that is not UTF-8") << QByteArray("caf\xE9.txt") << "caf" + r + ".txt";
+    QTest::newRow("a sequence cut short") << QByteArray("x\xE2\x82") << "x" + r + r;
+    QTest::newRow("an overlong slash") << QByteArray("a\xC0\xAF") << "a" + r + r;
+    QTest::newRow("a UTF-8 surrogate") << QByteArray("\xED\xA0\x80") << r + r + r;
+    QTest::newRow("a stray continuation byte") << QByteArray("\x80z") << r + "z";
+    // What XML allows is kept as it is.
+    QTest::newRow("allowed references") << QByteArray("&#x41;&#66;&#x9;&#x1F600;&amp;")
+                                        << QString::fromUtf8("AB\t\U0001F600&");
+    QTest::newRow("UTF-8 of every length") << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")
+                                           << QString::fromUtf8("é€😀");
+    QTest::newRow("tab, line feed and return") << QByteArray("a\tb\nc\rd") << "a\tb\nc\nd";
+    // A reference inside a CDATA section is plain text; a control byte there is not allowed.
+    QTest::newRow("CDATA keeps a reference as text")
+        << QByteArray("<![CDATA[a&#x1B;b\x1B]]>&#x1B;") << "a&#x1B;b" + r + r;
+}
+
+void TestS3Xml::oddCharacters() {
+    QFETCH(QByteArray, key);
+    QFETCH(QString, expected);
+
+    S3XML reader;
+    reader.parse(listing("<Contents><Key>first</Key><Size>1</Size></Contents>"
+                         "<!-- a note &#x1B; -->"
+                         "<Contents><Key>" + key + "</Key><Size>2</Size></Contents>"
+                         "<CommonPrefixes><Prefix>" + key + "/</Prefix></CommonPrefixes>"
+                         "<Contents><Key>last</Key><Size>3</Size></Contents>"));
+    QVERIFY(reader.isListing());
+    QCOMPARE(reader.page(), page({obj("first", 1), obj(expected, 2), obj("last", 3)},
+                                 {expected + "/"}));
+}
+
+// The repair reads odd characters; it never makes a listing of what is none, and leaves a body
+// in another encoding alone.
+void TestS3Xml::repairKeepsWhatIsNoListing_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("isListing");
+    QTest::addColumn<QStringList>("keys");
+
+    const QByteArray odd = "<Contents><Key>a&#x1B;\xFF</Key></Contents>";
+    QTest::newRow("cut short") << listing(odd).chopped(5) << false << QStringList{"a\uFFFD\uFFFD"};
+    QTest::newRow("another root") << QByteArray("<Html>" + odd + "</Html>") << false
+                                  << QStringList{"a\uFFFD\uFFFD"};
+    QTest::newRow("a page of HTML") << QByteArray("<!DOCTYPE html><html><body>\x1B</body></html>")
+                                    << false << QStringList{};
+    QTest::newRow("unclosed comment")
+        << QByteArray("<ListBucketResult><!-- &#x1B;</ListBucketResult>") << false
+        << QStringList{};
+    QTest::newRow("a broken reference stays broken")
+        << listing("<Contents><Key>a&#x1B</Key></Contents>") << false << QStringList{};
+    QTest::newRow("Latin-1 declared: read as Latin-1")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><ListBucketResult>"
+                      "<Contents><Key>caf\xE9</Key></Contents></ListBucketResult>")
+        << true << QStringList{QString::fromUtf8("café")};
+    QTest::newRow("UTF-8 declared in single quotes")
+        << QByteArray("<?xml version='1.0' encoding='utf-8'?><ListBucketResult>"
+                      "<Contents><Key>caf\xE9</Key></Contents></ListBucketResult>")
+        << true << QStringList{"caf\uFFFD"};
+    QTest::newRow("after a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF<ListBucketResult><Contents><Key>\x01</Key></Contents>"
+                      "</ListBucketResult>")
+        << true << QStringList{"\uFFFD"};
+    QString wide = QStringLiteral("<ListBucketResult><Contents><Key>k</Key></Contents>"
+                                  "</ListBucketResult>");
+    QTest::newRow("UTF-16 with its mark")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(wide.utf16()),
+                                                   wide.size() * 2)
+        << true << QStringList{"k"};
+}
+
+void TestS3Xml::repairKeepsWhatIsNoListing() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, isListing);
+    QFETCH(QStringList, keys);
+
+    S3XML reader;
+    reader.parse(body);
+    QCOMPARE(reader.isListing(), isListing);
+    QStringList read;
+    for (const S3Object& o : reader.page().objects)
+        read << o.key;
+    QCOMPARE(read, keys);
 }
 
 // One value may come in several pieces (entities, CDATA, comments); they join in order, and

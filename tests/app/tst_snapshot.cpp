@@ -276,7 +276,8 @@ void TestSnapshot::tabs() {
 void TestSnapshot::footer_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QColor>("trailing"); // at the right end of the footer, where a primary button sits
-    const QColor disabled(142, 142, 142); // ink at 0.4 on the paper
+    // Ink at 0.4 on the paper, the button's own shadow not showing through: 0.4 × 10 + 0.6 × 250.
+    const QColor disabled(154, 154, 154);
     const QColor paper(250, 250, 250);
     QTest::newRow("overview: Purge cache") << "overview" << kInk;
     QTest::newRow("purge: Purge everything") << "purge" << kInk;

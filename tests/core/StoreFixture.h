@@ -117,6 +117,18 @@ inline bool settle(AppStore& store, int timeoutMs = 5000) {
     return QTest::qWaitFor([&store] { return !store.loading(); }, timeoutMs);
 }
 
+// A GraphQL analytics reply with nothing in it.
+inline const QByteArray emptyAnalytics = R"({"data":{"viewer":{"zones":[]}},"errors":null})";
+
+// The requests that validated a token: the one-entry zone listing.
+inline int validations(const FakeServer& server) {
+    int n = 0;
+    for (const RecordedRequest& r : server.requests())
+        if (r.path == api + "/zones" && r.query == "per_page=1")
+            ++n;
+    return n;
+}
+
 // The ids of the store's profiles, in their order.
 inline std::vector<QString> profileIDs(const AppStore& store) {
     std::vector<QString> ids;

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void nothingWithoutAToken();
     void lateStatsAreDropped_data();
     void lateStatsAreDropped();
+    void droppedLoadEndsItsFlag_data();
+    void droppedLoadEndsItsFlag();
     void lateOverviewIsDropped_data();
     void lateOverviewIsDropped();
 };
@@ -410,6 +412,51 @@ void TestAnalytics::lateStatsAreDropped() {
     QVERIFY(entry.value);
     QCOMPARE(entry.value->current.requests, 7.0);
     QCOMPARE(capState(*store, "Analytics"), CapState::read);
+}
+
+// The account the store works with appears without a reset (the first account list failed and
+// the zones named none; a later refresh brought it): the figures asked for before are dropped,
+// and the "Loading…" their load set ends with it, unless a later load has set it since.
+void TestAnalytics::droppedLoadEndsItsFlag_data() {
+    QTest::addColumn<bool>("laterLoad");
+    QTest::newRow("alone") << false;
+    QTest::newRow("with a later load") << true;
+}
+
+void TestAnalytics::droppedLoadEndsItsFlag() {
+    QFETCH(bool, laterLoad);
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    QVERIFY(!store->account());
+    ScriptedReply late = ScriptedReply::json(
+        200, reply("daily", "[" + group(R"({"date":"2025-02-27"})", sum(42)) + "]"));
+    late.hold = true;
+    ScriptedReply next = ScriptedReply::json(
+        200, reply("daily", "[" + group(R"({"date":"2025-02-27"})", sum(7)) + "]"));
+    next.delayMs = 1000;
+    f.server.script("POST", api + graphqlPath, {late, next});
+
+    QCoro::Task<> old = store->loadStats("z1", StatRange::d7, true);
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    Fixture::twoAccounts(*store);
+    QVERIFY(store->stats().value("z1|1").loading); // nothing reset the figures
+    std::optional<QCoro::Task<>> later;
+    if (laterLoad)
+        later.emplace(store->loadStats("z1", StatRange::d7, true));
+    f.server.release();
+    await(std::move(old));
+
+    Loadable<ZoneStats> entry = store->stats().value("z1|1");
+    QCOMPARE(entry.loading, laterLoad);
+    QVERIFY(!entry.value);
+    QVERIFY(!entry.error);
+    if (!laterLoad)
+        return;
+    await(std::move(*later));
+    entry = store->stats().value("z1|1");
+    QVERIFY(!entry.loading);
+    QCOMPARE(entry.value->current.requests, 7.0);
 }
 
 void TestAnalytics::lateOverviewIsDropped_data() {

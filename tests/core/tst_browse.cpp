@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+#include <limits>
+
 using namespace account_fixture;
 
 namespace {
@@ -24,7 +26,7 @@ QStringList keys(const std::vector<S3Object>& files) {
 QString sizeText(const FolderSize& size) {
     return QStringLiteral("%1 %2%3")
         .arg(size.count)
-        .arg(size.bytes, 0, 'f', 0)
+        .arg(size.bytes)
         .arg(size.partial ? " partial" : "");
 }
 
@@ -54,6 +56,10 @@ private Q_SLOTS:
     void folderChangeDropsTheEarlierListing_data();
     void folderChangeDropsTheEarlierListing();
     void folderChangeStopsMeasurements();
+    void oddKeysStillList();
+    void sizesAreWholeAndSumsSaturate();
+    void measurementsRunAFewAtATime();
+    void leavingAFolderStopsItsMeasurements();
     void wrongCredentialsAreRefused_data();
     void wrongCredentialsAreRefused();
     void namesNeedingEncoding();
@@ -108,7 +114,7 @@ void TestBrowse::opensTheBucketRoot() {
     QCOMPARE(state().files.size(), size_t(1));
     const S3Object& file = state().files.front();
     QCOMPARE(file.key, QString("readme.txt"));
-    QCOMPARE(file.size, 42.0);
+    QCOMPARE(file.size, qint64(42));
     QCOMPARE(file.modified, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123), QTimeZone::utc()));
     QCOMPARE(state().more, std::nullopt);
     QCOMPARE(state().error, std::nullopt);
@@ -388,6 +394,102 @@ void TestBrowse::folderChangeStopsMeasurements() {
     QCOMPARE(f->s3.countListings([](const S3Listing& l) { return !l.delimiter; }), 1);
     QVERIFY(state().sizes.isEmpty());
     QCOMPARE(state().files.size(), size_t(1000));
+}
+
+// Keys that XML 1.0 or UTF-8 cannot carry (a control character, by reference or raw, and a byte
+// that is not UTF-8) cost neither the folder's listing nor a folder's size: each reads with
+// U+FFFD in its place, and every other key stays.
+void TestBrowse::oddKeysStillList() {
+    f->s3.put(bucket, "a/plain.txt", 1);
+    f->s3.put(bucket, "a/esc\x1B.txt", 2); // written raw by the fake endpoint
+    f->s3.answerWith(
+        ScriptedReply::text(
+            200,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult>"
+            "<Name>media</Name><Prefix></Prefix><Delimiter>/</Delimiter>"
+            "<IsTruncated>false</IsTruncated>"
+            "<Contents><Key>esc&#x1B;.txt</Key><Size>4</Size></Contents>"
+            "<Contents><Key>caf\xE9.txt</Key><Size>5</Size></Contents>"
+            "<Contents><Key>plain.txt</Key><Size>6</Size></Contents>"
+            "<CommonPrefixes><Prefix>a/</Prefix></CommonPrefixes></ListBucketResult>",
+            "application/xml"),
+        [](const S3Listing& l) { return l.delimiter && l.prefix.isEmpty(); });
+    f->store->openBucket(bucket);
+    QVERIFY(settled());
+
+    QCOMPARE(state().error, std::nullopt);
+    QCOMPARE(keys(state().files),
+             (QStringList{"esc\uFFFD.txt", "caf\uFFFD.txt", "plain.txt"}));
+    QCOMPARE(state().folders, QStringList{"a/"});
+    QCOMPARE(sizeText(state().sizes.value("a/")), QString("2 3"));
+}
+
+// A size is a whole number of bytes, never below zero, and a folder's sum never overflows.
+void TestBrowse::sizesAreWholeAndSumsSaturate() {
+    f->s3.answerWith(
+        ScriptedReply::text(200,
+                            "<ListBucketResult><IsTruncated>false</IsTruncated>"
+                            "<Contents><Key>negative</Key><Size>-5</Size></Contents>"
+                            "<Contents><Key>huge</Key><Size>1e308</Size></Contents>"
+                            "<Contents><Key>fraction</Key><Size>1.5</Size></Contents>"
+                            "<CommonPrefixes><Prefix>big/</Prefix></CommonPrefixes>"
+                            "</ListBucketResult>",
+                            "application/xml"),
+        [](const S3Listing& l) { return l.delimiter.has_value(); });
+    // Each larger than the largest qint64: each counts as that, and so does their sum.
+    f->s3.put(bucket, "big/1", 9.3e18);
+    f->s3.put(bucket, "big/2", 9.3e18);
+    f->store->openBucket(bucket);
+    QVERIFY(settled());
+
+    QCOMPARE(state().error, std::nullopt);
+    QCOMPARE(keys(state().files), (QStringList{"negative", "huge", "fraction"}));
+    for (const S3Object& o : state().files)
+        QCOMPARE(o.size, qint64(0));
+    const FolderSize big = state().sizes.value("big/");
+    QCOMPARE(big.count, qint64(2));
+    QCOMPARE(big.bytes, std::numeric_limits<qint64>::max());
+}
+
+// A page of many folders is measured a few folders at a time: the network queue, whose time-out
+// runs from the moment a request is queued, never holds them all, so each folder gets its size
+// even when the endpoint answers slowly.
+void TestBrowse::measurementsRunAFewAtATime() {
+    f = std::make_unique<Fixture>();
+    f->requestTimeout = std::chrono::milliseconds(1500);
+    QVERIFY(f->signIn());
+    for (int i = 0; i < 150; ++i)
+        f->s3.put(bucket, QStringLiteral("d%1/x").arg(i, 3, 10, QLatin1Char('0')), 1);
+    f->s3.delayMs = 100;
+    f->store->openBucket(bucket);
+    QVERIFY(settled());
+
+    QCOMPARE(state().folders.size(), 150);
+    QCOMPARE(state().sizes.size(), 150);
+    for (const QString& folder : state().folders)
+        QCOMPARE(sizeText(state().sizes.value(folder)), QString("1 1"));
+}
+
+// Leaving a folder stops its measurements: none starts after, and the few under way leave
+// room for the next folder's listing, which does not wait behind them.
+void TestBrowse::leavingAFolderStopsItsMeasurements() {
+    for (int i = 0; i < 30; ++i)
+        f->s3.put(bucket, QStringLiteral("d%1/x").arg(i, 2, 10, QLatin1Char('0')), 1);
+    f->s3.holdIf = [](const S3Listing& l) { return !l.delimiter; };
+    f->store->openBucket(bucket);
+    QVERIFY(holding(f->s3.http(), 4));
+    QTest::qWait(200);
+    QCOMPARE(f->s3.http().heldCount(), 4);
+
+    f->store->browseInto("d00/");
+    QVERIFY(QTest::qWaitFor([this] { return !state().loading; }, 5000));
+    QCOMPARE(keys(state().files), QStringList{"d00/x"});
+    f->s3.holdIf = nullptr;
+    f->s3.release();
+    QVERIFY(settled());
+
+    QCOMPARE(f->s3.countListings([](const S3Listing& l) { return !l.delimiter; }), 4);
+    QVERIFY(state().sizes.isEmpty());
 }
 
 // The endpoint checks every signature: credentials other than the token's are refused, and the

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void lateWriteIsDropped();
     void lateListIsDropped_data();
     void lateListIsDropped();
+    void droppedLoadEndsItsFlag_data();
+    void droppedLoadEndsItsFlag();
     void writeFailures_data();
     void writeFailures();
     void deleteUpdatesTheList_data();
@@ -208,34 +210,43 @@ void TestDns::saveBody_data() {
                                                       {"content", "target"},
                                                       {"ttl", 1},
                                                       {"proxied", false}};
-    QTest::newRow("TXT: neither proxied nor priority")
+    // A type that cannot be proxied says so: an update keeps the members it does not name, and
+    // a record that was a proxied A or CNAME would stay proxied, which Cloudflare refuses.
+    QTest::newRow("TXT from a proxied draft: proxied false, no priority")
         << draft("TXT", "_dmarc", 3600, true)
         << QJsonObject{{"type", "TXT"},
                        {"name", "_dmarc.shop.example"},
                        {"content", "target"},
-                       {"ttl", 3600}};
-    QTest::newRow("MX without priority: 10; proxied is not sent and ttl kept")
+                       {"ttl", 3600},
+                       {"proxied", false}};
+    QTest::newRow("MX without priority: 10; proxied false and ttl kept")
         << draft("MX", "", 600, true)
         << QJsonObject{{"type", "MX"},
                        {"name", "shop.example"},
                        {"content", "target"},
                        {"ttl", 600},
+                       {"proxied", false},
                        {"priority", 10}};
     QTest::newRow("MX with priority 0") << draft("MX", "mail", 1, false, 0)
                                         << QJsonObject{{"type", "MX"},
                                                        {"name", "mail.shop.example"},
                                                        {"content", "target"},
                                                        {"ttl", 1},
+                                                       {"proxied", false},
                                                        {"priority", 0}};
-    QTest::newRow("NS") << draft("NS", "sub", 86400, false)
-                        << QJsonObject{{"type", "NS"},
-                                       {"name", "sub.shop.example"},
-                                       {"content", "target"},
-                                       {"ttl", 86400}};
+    QTest::newRow("NS from a proxied draft") << draft("NS", "sub", 86400, true)
+                                             << QJsonObject{{"type", "NS"},
+                                                            {"name", "sub.shop.example"},
+                                                            {"content", "target"},
+                                                            {"ttl", 86400},
+                                                            {"proxied", false}};
     QTest::newRow("lower-case a is not a proxiable type")
         << draft("a", "x", 60, true)
-        << QJsonObject{
-               {"type", "a"}, {"name", "x.shop.example"}, {"content", "target"}, {"ttl", 60}};
+        << QJsonObject{{"type", "a"},
+                       {"name", "x.shop.example"},
+                       {"content", "target"},
+                       {"ttl", 60},
+                       {"proxied", false}};
 }
 
 void TestDns::saveBody() {
@@ -398,6 +409,48 @@ void TestDns::lateListIsDropped() {
     await(std::move(fresh));
     entry = store->dns().value("z1");
     QVERIFY(!entry.loading);
+    QCOMPARE(ids(*store), QStringList{"new=192.0.2.1"});
+}
+
+// The account the store works with appears without a reset: the records asked for before are
+// dropped, and the flag their load set ends with it, unless a later load has set it since.
+void TestDns::droppedLoadEndsItsFlag_data() {
+    QTest::addColumn<bool>("laterLoad");
+    QTest::newRow("alone") << false;
+    QTest::newRow("with a later load") << true;
+}
+
+void TestDns::droppedLoadEndsItsFlag() {
+    QFETCH(bool, laterLoad);
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    QVERIFY(!store->account());
+    const QByteArray info = R"({"page":1,"per_page":500,"total_pages":1,"total_count":1})";
+    ScriptedReply late = ScriptedReply::json(200, ok(compact(QJsonArray{recordJson("old")}), info));
+    late.hold = true;
+    ScriptedReply next = ScriptedReply::json(200, ok(compact(QJsonArray{recordJson("new")}), info));
+    next.delayMs = 1000;
+    f.server.script("GET", api + records, {late, next});
+
+    QCoro::Task<> old = store->loadDNS("z1", true);
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    Fixture::twoAccounts(*store);
+    std::optional<QCoro::Task<>> later;
+    if (laterLoad)
+        later.emplace(store->loadDNS("z1", true));
+    f.server.release();
+    await(std::move(old));
+
+    Loadable<AppStore::DNSList> entry = store->dns().value("z1");
+    QVERIFY(store->dns().contains("z1"));
+    QCOMPARE(entry.loading, laterLoad);
+    QVERIFY(!entry.value);
+    QVERIFY(!entry.error);
+    if (!laterLoad)
+        return;
+    await(std::move(*later));
+    QVERIFY(!store->dns().value("z1").loading);
     QCOMPARE(ids(*store), QStringList{"new=192.0.2.1"});
 }
 

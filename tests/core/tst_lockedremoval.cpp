@@ -29,6 +29,8 @@ void TestLockedRemoval::refusedDeletesKeepEverything() {
     // One profile, the inactive one: its token stays stored, so the profile stays.
     QVERIFY(!await(store->removeProfile(before.front())));
     QCOMPARE(profileIDs(*store), before);
+    // And why.
+    QCOMPARE(store->removalError(), KeychainError::explain(KeychainProblem::locked));
     // The active one: nothing changes, the token stays applied.
     QVERIFY(!await(store->removeProfile(before.back())));
     QCOMPARE(profileIDs(*store), before);
@@ -38,6 +40,7 @@ void TestLockedRemoval::refusedDeletesKeepEverything() {
     // Signing out: every profile stays, the token stays applied, the screen stays.
     QVERIFY(!await(store->signOut()));
     QCOMPARE(profileIDs(*store), before);
+    QCOMPARE(store->removalError(), KeychainError::explain(KeychainProblem::locked));
     QCOMPARE(store->prefs().activeProfileID, active);
     QVERIFY(store->hasToken());
     QCOMPARE(store->session(), session);

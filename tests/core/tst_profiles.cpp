@@ -17,7 +17,7 @@ class TestProfiles : public QObject {
 private Q_SLOTS:
     void saveToken_data();
     void saveToken();
-    void duplicateTokenSendsNothing();
+    void storedTokenAppliesItsProfile();
     void concurrentSavesOfOneToken_data();
     void concurrentSavesOfOneToken();
     void replacingUsesAnotherProfilesTokenFreely();
@@ -25,6 +25,7 @@ private Q_SLOTS:
     void replacingAnInactiveTokenChangesOnlyItsItem();
     void activate();
     void switchingStaysOnSettings();
+    void switchClearsTheOldAccountAtOnce();
     void rename_data();
     void rename();
     void removeProfile();
@@ -137,17 +138,38 @@ void TestProfiles::saveToken() {
     QCOMPARE(f.server.requests().front().header("authorization"), QByteArray("Bearer tok-abcd1234"));
 }
 
-void TestProfiles::duplicateTokenSendsNothing() {
+// A token a profile already holds is not saved again: it applies that profile, unvalidated.
+void TestProfiles::storedTokenAppliesItsProfile() {
     Store f;
     f.serve({zone("z1", "example.com")}, {acmeAccount});
+    f.server.onJson("POST", api + "/graphql", 200, emptyAnalytics);
     auto store = f.make();
-    QVERIFY(await(store->saveToken(QStringLiteral("tok-one"), QString())));
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-one1"), QString())));
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-two2"), QStringLiteral("Two"))));
     QVERIFY(settle(*store));
+    const std::vector<QString> ids = profileIDs(*store);
+    store->setTokenError(QStringLiteral("an earlier failure"));
     f.server.clearRequests();
 
-    QVERIFY(!await(store->saveToken(QStringLiteral("  tok-one\n"), QStringLiteral("again"))));
-    QCOMPARE(store->tokenError(), QStringLiteral("This token is already saved."));
-    QCOMPARE(store->prefs().profiles.size(), size_t(1));
+    // Another profile's token: that profile becomes active, nothing is added or asked for.
+    QVERIFY(await(store->saveToken(QStringLiteral("  tok-one1\n"), QStringLiteral("again"))));
+    QCOMPARE(store->tokenError(), std::nullopt);
+    QCOMPARE(profileIDs(*store), ids);
+    QCOMPARE(store->prefs().profiles.front().name, QStringLiteral("Acme"));
+    QCOMPARE(store->prefs().activeProfileID, ids.front());
+    QVERIFY(store->hasToken());
+    QCOMPARE(store->tokenTail(), QStringLiteral("one1"));
+    QVERIFY(settle(*store));
+    for (const RecordedRequest& r : f.server.requests())
+        QVERIFY2(r.query != "per_page=1", r.target.constData()); // no validation
+    QCOMPARE(store->zones().size(), size_t(1));
+
+    // The active, applied profile's token: nothing happens at all.
+    const qint64 session = store->session();
+    f.server.clearRequests();
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-one1"), QString())));
+    QCOMPARE(store->session(), session);
+    QCOMPARE(profileIDs(*store), ids);
     QCOMPARE(f.server.requests().size(), 0);
 }
 
@@ -189,9 +211,10 @@ void TestProfiles::concurrentSavesOfOneToken() {
     QCOMPARE(int(store->prefs().profiles.size()), profiles + 1);
     QCOMPARE(store->prefs().profiles.back().name, QStringLiteral("One"));
     QCOMPARE(Keychain::tokenAccounts().size(), profiles + 1);
-    // Once the first has ended, the same token is checked as usual.
-    QVERIFY(!await(store->saveToken(QStringLiteral("tok-same"), QStringLiteral("Three"))));
-    QCOMPARE(store->tokenError(), QStringLiteral("This token is already saved."));
+    // Once the first has ended, the same token is checked as usual: it is held by a profile.
+    QVERIFY(await(store->saveToken(QStringLiteral("tok-same"), QStringLiteral("Three"))));
+    QCOMPARE(int(store->prefs().profiles.size()), profiles + 1);
+    QCOMPARE(store->prefs().profiles.back().name, QStringLiteral("One"));
 }
 
 void TestProfiles::replacingUsesAnotherProfilesTokenFreely() {
@@ -300,6 +323,39 @@ void TestProfiles::switchingStaysOnSettings() {
     await(store->activate(store->prefs().profiles.back().id, false));
     QCOMPARE(store->route(), Route(route::Domains{}));
     QCOMPARE(store->tokenTail(), QStringLiteral("bbbb"));
+}
+
+// While the new profile's token is read (an unlock prompt may stay open for long), nothing of the
+// old token's account shows under the new profile's name: the list says it is loading.
+void TestProfiles::switchClearsTheOldAccountAtOnce() {
+    Store f;
+    f.serve({zone("z1", "example.com", acmeAccount)}, {acmeAccount});
+    f.server.onJson("POST", api + "/graphql", 200, emptyAnalytics);
+    auto store = f.make();
+    QVERIFY(saveTwoTokens(*store));
+    QCOMPARE(store->zones().size(), size_t(1));
+    QVERIFY(!store->accounts().empty());
+    QVERIFY(store->lastUpdated());
+    const QString a = store->prefs().profiles.front().id;
+
+    // The read runs off the main thread and resumes from the event loop: until then it is held.
+    QCoro::Task<> switching = store->activate(a, false);
+    QCOMPARE(store->prefs().activeProfileID, a);
+    QVERIFY(store->zones().empty());
+    QVERIFY(store->accounts().empty());
+    QCOMPARE(store->lastUpdated(), std::nullopt);
+    QVERIFY(store->loading());
+    // Choosing it again meanwhile does not read again.
+    const qint64 session = store->session();
+    await(store->activate(a, false));
+    QCOMPARE(store->session(), session);
+
+    await(std::move(switching));
+    QCOMPARE(store->tokenTail(), QStringLiteral("aaaa"));
+    QVERIFY(store->loading()); // the new token's refresh follows at once
+    QVERIFY(settle(*store));
+    QCOMPARE(store->zones().size(), size_t(1));
+    QVERIFY(f.server.requests().back().header("authorization") == "Bearer tok-aaaa");
 }
 
 void TestProfiles::rename_data() {

@@ -11,6 +11,13 @@ namespace {
 
 const QByteArray purgePath = "/zones/z1/purge_cache";
 
+// The first zone's purge is answered with success once the server is told to release it.
+void holdPurge(Fixture& f) {
+    ScriptedReply held = ScriptedReply::json(200, ok("{}"));
+    held.hold = true;
+    f.server.script("POST", api + purgePath, {held});
+}
+
 } // namespace
 
 class TestPurge : public QObject {
@@ -24,6 +31,7 @@ private Q_SLOTS:
     void runningAndNoToken();
     void lateOutcomeIsDropped_data();
     void lateOutcomeIsDropped();
+    void laterZoneOwnsTheState();
 };
 
 void TestPurge::kinds_data() {
@@ -69,7 +77,7 @@ void TestPurge::kinds() {
     QCOMPARE(sent.method, QByteArray("POST"));
     QCOMPARE(sent.target, api + purgePath);
     QCOMPARE(bodyOf(sent), body);
-    QCOMPARE(store->purgeState(), AppStore::PurgeState::done("Purged " + label));
+    QCOMPARE(store->purgeState(), AppStore::PurgeState::done("z1", "Purged " + label));
     QCOMPARE(capState(*store, "Cache purge"), CapState::edit);
     QCOMPARE(f.notifier->posts, (QList<QPair<QString, QString>>{
                                     {"Cache purged", "shop.example: purged " + label + "."}}));
@@ -84,7 +92,7 @@ void TestPurge::notificationSwitch() {
     store->updatePrefs([](Prefs& p) { p.purgeNotify = false; });
 
     await(store->purge(shop(), AppStore::PurgeKind::everything, {}));
-    QCOMPARE(store->purgeState(), AppStore::PurgeState::done("Purged everything"));
+    QCOMPARE(store->purgeState(), AppStore::PurgeState::done("z1", "Purged everything"));
     QCOMPARE(capState(*store, "Cache purge"), CapState::edit);
     QVERIFY(f.notifier->posts.isEmpty());
 }
@@ -144,12 +152,10 @@ void TestPurge::runningAndNoToken() {
     Fixture f;
     auto store = f.signedIn();
     QVERIFY(store);
-    ScriptedReply held = ScriptedReply::json(200, ok("{}"));
-    held.hold = true;
-    f.server.script("POST", api + purgePath, {held});
+    holdPurge(f);
 
     QCoro::Task<> purge = store->purge(shop(), AppStore::PurgeKind::hosts, {"a", "b"});
-    QCOMPARE(store->purgeState(), AppStore::PurgeState::running());
+    QCOMPARE(store->purgeState(), AppStore::PurgeState::running("z1"));
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
     // The token went away meanwhile: its outcome is not recorded for what came after, but the
     // purge was carried out, and the notification says so.
@@ -162,10 +168,10 @@ void TestPurge::runningAndNoToken() {
 
     // Without a token nothing is sent and the state stays.
     f.server.clearRequests();
-    store->setPurgeState(AppStore::PurgeState::done("Purged 2 hostnames"));
+    store->setPurgeState(AppStore::PurgeState::done("z1", "Purged 2 hostnames"));
     await(store->purge(shop(), AppStore::PurgeKind::everything, {}));
     QVERIFY(f.server.requests().isEmpty());
-    QCOMPARE(store->purgeState(), AppStore::PurgeState::done("Purged 2 hostnames"));
+    QCOMPARE(store->purgeState(), AppStore::PurgeState::done("z1", "Purged 2 hostnames"));
 }
 
 // A purge answered after another token was applied: "Cache purge" and the purge state stay as
@@ -196,6 +202,28 @@ void TestPurge::lateOutcomeIsDropped() {
     QCOMPARE(capState(*store, "Cache purge"), CapState::unknown);
     QVERIFY(store->canPurge());
     QCOMPARE(store->tokenLabel(), QStringLiteral("Read-only token"));
+}
+
+// The state names the zone it is for; a purge of another zone started meanwhile owns it, and
+// the first one's outcome leaves it alone (its right and its notification still count).
+void TestPurge::laterZoneOwnsTheState() {
+    Fixture f;
+    auto store = f.signedIn();
+    QVERIFY(store);
+    holdPurge(f);
+    f.onJson("POST", "/zones/z2/purge_cache", 200, ok("{}"));
+
+    QCoro::Task<> first = store->purge(shop(), AppStore::PurgeKind::everything, {});
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
+    QCOMPARE(store->purgeState().zoneID, QStringLiteral("z1"));
+    await(store->purge(zone("z2", "b.example"), AppStore::PurgeKind::everything, {}));
+    QCOMPARE(store->purgeState(), AppStore::PurgeState::done("z2", "Purged everything"));
+
+    f.server.release();
+    await(std::move(first));
+    QCOMPARE(store->purgeState(), AppStore::PurgeState::done("z2", "Purged everything"));
+    QCOMPARE(capState(*store, "Cache purge"), CapState::edit);
+    QCOMPARE(f.notifier->posts.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPurge)

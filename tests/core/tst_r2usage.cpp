@@ -96,6 +96,12 @@ private Q_SLOTS:
     void bucketListFailure();
     void bucketListPages_data();
     void bucketListPages();
+    void bucketListEnds_data();
+    void bucketListEnds();
+    void endlessBucketListLetsTheCycleEnd();
+    void lookUpsRunAFewAtATime();
+    void droppedLoadEndsItsFlag_data();
+    void droppedLoadEndsItsFlag();
     void requestsWithEncodedIds();
     void unforcedKeepsAValueForcedReloads();
     void tokenSwitchWhileLoading_data();
@@ -352,6 +358,132 @@ void TestR2Usage::bucketListPages() {
         if (r.path == api + base)
             sent << QString::fromUtf8(r.query);
     QCOMPARE(sent, queries);
+}
+
+// A server whose pages never stop offering a cursor cannot keep the load going: the list ends
+// with a page that brings no bucket not listed before, or, marked partial, after ten pages.
+void TestR2Usage::bucketListEnds_data() {
+    QTest::addColumn<QList<ScriptedReply>>("pages");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<int>("requests");
+
+    QList<ScriptedReply> endless;
+    QStringList tenPages;
+    for (int i = 0; i < 12; ++i) {
+        endless << bucketPage({"b" + QByteArray::number(i)}, "c" + QByteArray::number(i + 1));
+        if (i < 10)
+            tenPages << QStringLiteral("b%1 0 0 ?").arg(i);
+    }
+    QTest::newRow("a new cursor on every page") << endless << tenPages << true << 10;
+    QTest::newRow("a page with nothing new")
+        << QList<ScriptedReply>{bucketPage({"a"}, "c1"), bucketPage({"a"}, "c2"),
+                                bucketPage({"b"})}
+        << QStringList{"a 0 0 ?"} << false << 2;
+    QTest::newRow("an empty page with a cursor")
+        << QList<ScriptedReply>{bucketPage({"a"}, "c1"), bucketPage({}, "c2"), bucketPage({"b"})}
+        << QStringList{"a 0 0 ?"} << false << 2;
+    QTest::newRow("a page with something new goes on")
+        << QList<ScriptedReply>{bucketPage({"a"}, "c1"), bucketPage({"a", "b"}, "c2"),
+                                bucketPage({"c"})}
+        << QStringList{"a 0 0 ?", "a 0 0 ?", "b 0 0 ?", "c 0 0 ?"} << false << 3;
+}
+
+void TestR2Usage::bucketListEnds() {
+    QFETCH(QList<ScriptedReply>, pages);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, partial);
+    QFETCH(int, requests);
+
+    f->server.script("GET", api + base, pages);
+    f->onGraphql(200, usage({}, {}));
+    const R2Data data = loaded();
+    QCOMPARE(rendered(data.buckets), rows);
+    QCOMPARE(data.partial, partial);
+    QCOMPARE(f->count("GET", base), requests);
+}
+
+// The refresh cycle awaits the R2 load: against a server that answers every page with a new
+// cursor and a new bucket for ever, the cycle still ends.
+void TestR2Usage::endlessBucketListLetsTheCycleEnd() {
+    auto served = std::make_shared<int>(0);
+    f->server.setResponder([served](const RecordedRequest& r) -> std::optional<ScriptedReply> {
+        if (r.path != api + base)
+            return std::nullopt;
+        const QByteArray n = QByteArray::number(++*served);
+        return bucketPage({"bucket-" + n}, "cursor-" + n);
+    });
+    f->onGraphql(200, usage({}, {}));
+    f->store->setRoute(route::R2{});
+    QCoro::Task<> cycle = f->store->refreshAll();
+    AppStore& s = *f->store;
+    QVERIFY(QTest::qWaitFor([&s] { return !s.loading(); }, 30000));
+    await(std::move(cycle));
+    QVERIFY(drain());
+    f->server.setResponder({});
+
+    const Loadable<R2Data>& r2 = f->store->r2();
+    QVERIFY(r2.value && !r2.loading && !r2.error);
+    QVERIFY(r2.value->partial);
+    QCOMPARE(r2.value->buckets.size(), size_t(10));
+    QCOMPARE(*served, 20); // the cycle's own load, then the forced one of the R2 screen
+}
+
+// Every bucket's two look-ups wait their turn outside the network queue, whose time-out runs
+// from the moment a request is queued: with many buckets and a slow answer, each still gets
+// its tag.
+void TestR2Usage::lookUpsRunAFewAtATime() {
+    f = std::make_unique<Fixture>();
+    f->requestTimeout = std::chrono::milliseconds(1500);
+    QVERIFY(f->signIn());
+    QList<QByteArray> names;
+    QStringList rows;
+    for (int i = 0; i < 150; ++i) {
+        names << "b" + QByteArray::number(i);
+        rows << QStringLiteral("b%1 0 0 yes").arg(i);
+        ScriptedReply managed = ScriptedReply::json(200, ok(R"({"enabled":true})"));
+        managed.delayMs = 100;
+        f->onGet(base + "/" + names.back() + "/domains/managed", managed);
+    }
+    f->onGet(base, 200, bucketList(names));
+    f->onGraphql(200, usage({}, {}));
+    QCOMPARE(rendered(loaded().buckets), rows);
+}
+
+// The account the store works with changes without a reset (the account list arrived after
+// the zones): the load's late answer is dropped, and the flag it set ends with it unless a
+// later load has set it since.
+void TestR2Usage::droppedLoadEndsItsFlag_data() {
+    QTest::addColumn<bool>("laterLoad");
+    QTest::newRow("alone") << false;
+    QTest::newRow("with a later load") << true;
+}
+
+void TestR2Usage::droppedLoadEndsItsFlag() {
+    QFETCH(bool, laterLoad);
+
+    f->onGet(base, held(200, bucketList({"first-account"})));
+    ScriptedReply slow = ScriptedReply::json(200, bucketList({"second-account"}));
+    slow.delayMs = 1000;
+    f->onGet("/accounts/acc-2/r2/buckets", slow);
+    f->onGraphql(200, usage({}, {}));
+    QCoro::Task<> load = f->store->loadR2(true);
+    QVERIFY(holding(f->server));
+    f->store->setAccounts({Account{"acc-2", "Other"}});
+    std::optional<QCoro::Task<>> later;
+    if (laterLoad)
+        later.emplace(f->store->loadR2(true));
+    f->server.release();
+    await(std::move(load));
+
+    QCOMPARE(f->store->r2().loading, laterLoad);
+    QVERIFY(!f->store->r2().value);
+    QCOMPARE(f->store->r2().error, std::nullopt);
+    if (!laterLoad)
+        return;
+    await(std::move(*later));
+    QVERIFY(!f->store->r2().loading);
+    QCOMPARE(rendered(f->store->r2().value->buckets), QStringList{"second-account 0 0 ?"});
 }
 
 void TestR2Usage::requestsWithEncodedIds() {

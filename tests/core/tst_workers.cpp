@@ -83,6 +83,7 @@ private Q_SLOTS:
     void tokenSwitchWhileLoading_data();
     void tokenSwitchWhileLoading();
     void accountSwitchWhileLoading();
+    void droppedLoadEndsItsFlag();
 
 private:
     void serveLists(const QByteArray& scriptList = scripts({}),
@@ -492,6 +493,22 @@ void TestWorkers::accountSwitchWhileLoading() {
     QVERIFY(drain());
 
     QCOMPARE(rendered(f->store->workers().value->workers), QStringList{"second-account 0/0 -"});
+}
+
+// The account the store works with changes without a reset (the account list arrived after
+// the zones): the load's late answer is dropped, and the flag it set ends with it.
+void TestWorkers::droppedLoadEndsItsFlag() {
+    serveLists(scripts({"first-account"}));
+    f->onGraphql(held(200, invocations({})));
+    QCoro::Task<> load = f->store->loadWorkers(true);
+    QVERIFY(holding(f->server));
+    f->store->setAccounts({Account{"acc-2", "Other"}});
+    f->server.release();
+    await(std::move(load));
+
+    QVERIFY(!f->store->workers().loading);
+    QVERIFY(!f->store->workers().value);
+    QCOMPARE(f->store->workers().error, std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestWorkers)

@@ -12,6 +12,7 @@
 #include "kit/Inputs.h"
 #include "kit/Menus.h"
 #include "kit/Palette.h"
+#include "kit/Screen.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void buttonMeasures();
     void buttonColours();
     void disabledButton();
+    void destructiveMenuItem();
     void switchFlipsItsBinding();
     void disabledSwitchStays();
     void switchFollowsItsOwner();
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void focusRingOnlyForTheKeyboard_data();
     void focusRingOnlyForTheKeyboard();
     void focusRingFollowsItsControl();
+    void noRingAfterAClick();
 };
 
 void TestControls::pressScale() {
@@ -183,6 +186,21 @@ void TestControls::disabledButton() {
     button.setEnabled(true);
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(runs, 1);
+
+    // On a footer, with its shadow: the button and its shadow fade as one piece, so no shadow
+    // shows through the fill; outside the outline the shadow is there, at 0.4.
+    Kit::FooterBar footer;
+    auto* onFooter = new HLButton(QStringLiteral("Save"), {.primary = true, .disabled = true});
+    footer.add(onFooter);
+    const QImage drawn = kittest::layOutAndRender(&footer, QSize(200, 48));
+    const QPointF at = onFooter->geometry().topLeft();
+    const QColor ground = kittest::at(drawn, at.x() + 100, 2);
+    for (const qreal y : {3.0, 14.0, 25.0})
+        KIT_COMPARE_COLOR(kittest::at(drawn, at.x() + 4, at.y() + y),
+                          kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(), HL::ink.blueF(), 0.4),
+                                        ground));
+    const QColor below = kittest::at(drawn, at.x() + onFooter->width() / 2.0, at.y() + onFooter->height() + 0.5);
+    QVERIFY2(below.red() < ground.red(), qPrintable(below.name() + QStringLiteral(" on ") + ground.name()));
 }
 
 void TestControls::switchFlipsItsBinding() {
@@ -219,6 +237,33 @@ void TestControls::switchFlipsItsBinding() {
     QTest::mouseClick(&toggle, Qt::LeftButton);
     QVERIFY(!value);
     QCOMPARE(writes, 2);
+}
+
+// A destructive item's title is red; the others keep the ink.
+void TestControls::destructiveMenuItem() {
+    QWidget window;
+    QMenu* menu = Kit::newMenu(&window);
+    QAction* rename = Kit::addMenuItem(menu, QStringLiteral("Rename\u2026"), false, {});
+    menu->addSeparator();
+    QAction* remove = Kit::addMenuItem(menu, QStringLiteral("Remove"), false, {});
+    Kit::markDestructive(remove);
+    menu->resize(menu->sizeHint());
+    const QImage image = menu->grab().toImage();
+    const auto redPixels = [&image](const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() - std::max(c.green(), c.blue()) > 60;
+            }
+        return count;
+    };
+    const qreal dpr = image.devicePixelRatio();
+    const auto pixels = [dpr](const QRect& r) {
+        return QRect(QPoint(int(r.left() * dpr), int(r.top() * dpr)), r.size() * dpr);
+    };
+    QVERIFY(redPixels(pixels(menu->actionGeometry(remove))) > 10);
+    QCOMPARE(redPixels(pixels(menu->actionGeometry(rename))), 0);
 }
 
 void TestControls::disabledSwitchStays() {
@@ -613,6 +658,42 @@ void TestControls::focusRingFollowsItsControl() {
     delete button;
     QVERIFY(!Kit::focusRingTarget());
     kittest::render(&window);
+}
+
+// A click that changes the screen hides the focused control, and Qt moves focus on to the next
+// one with the Tab reason: that is not the keyboard's doing, and no ring shows. A Tab key after
+// it does show one.
+void TestControls::noRingAfterAClick() {
+    QWidget window;
+    auto* box = new QVBoxLayout(&window);
+    auto* oldScreen = new QWidget;
+    auto* oldBox = new QVBoxLayout(oldScreen);
+    auto* focused = new HLButton(QStringLiteral("Refresh"));
+    oldBox->addWidget(focused);
+    auto* group = new HLGroup;
+    auto* row = new HLRow(44, [oldScreen] { oldScreen->hide(); });
+    row->add(new RowText(QStringLiteral("example.com")));
+    group->add(row);
+    oldBox->addWidget(group);
+    box->addWidget(oldScreen);
+    auto* back = new IconButton("chevron.left", QStringLiteral("Back"), false, [] {});
+    box->addWidget(back);
+    auto* after = new QLineEdit;
+    box->addWidget(after);
+    QVERIFY(activate(&window, QSize(300, 240)));
+    focused->setFocus(Qt::ActiveWindowFocusReason);
+    QVERIFY(!Kit::focusRingTarget());
+
+    QTest::mouseClick(row, Qt::LeftButton);
+    QVERIFY(oldScreen->isHidden());
+    QCOMPARE(QApplication::focusWidget(), back);
+    QVERIFY(!Kit::focusRingTarget());
+    QVERIFY(!Kit::isKeyboardFocus(Qt::TabFocusReason));
+
+    QTest::keyClick(back, Qt::Key_Tab);
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), back);
+    QCOMPARE(Kit::focusRingTarget(), back);
 }
 
 QTEST_MAIN(TestControls)

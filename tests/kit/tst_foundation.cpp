@@ -39,6 +39,7 @@ private Q_SLOTS:
     void symbolsTheViewsUse_data();
     void symbolsTheViewsUse();
     void symbolsByName();
+    void symbolShapes();
     void symbolSizes();
     void continuousCorners();
     void continuousCornersClampToCapsule();
@@ -148,7 +149,10 @@ void TestFoundation::symbolsHaveGlyphs() {
         const QString name = QString::fromLatin1(glyph.name.data(), qsizetype(glyph.name.size()));
         QVERIFY2(!names.contains(name), qPrintable(name));
         names.insert(name);
-        QVERIFY2(raw.supportsCharacter(QChar(glyph.code)), qPrintable(name));
+        // A symbol drawn from lines of its own has no code point.
+        QVERIFY2(glyph.drawing == Kit::SymbolDrawing::cylinder ? glyph.code == 0
+                                                               : raw.supportsCharacter(QChar(glyph.code)),
+                 qPrintable(name));
         const auto symbol = Kit::Symbol::named(name);
         QVERIFY(symbol);
         QVERIFY2(!Kit::symbolPath(*symbol, 13).isEmpty(), qPrintable(name));
@@ -175,7 +179,29 @@ void TestFoundation::symbolsTheViewsUse() {
     QVERIFY(!Kit::symbolPath(*symbol, 12).isEmpty());
     for (const Kit::SymbolGlyph& other : Kit::kSymbols)
         if (QLatin1String(other.name.data(), qsizetype(other.name.size())) != name)
-            QVERIFY2(other.code != symbol->code(), other.name.data());
+            QVERIFY2(Kit::symbolPath(*Kit::Symbol::named(QString::fromLatin1(other.name.data(), qsizetype(other.name.size()))),
+                                     12)
+                         != Kit::symbolPath(*symbol, 12),
+                     other.name.data());
+}
+
+// Glyphs that say what they stand for: an outlined cylinder (hollow, as tall as it is wide and
+// a bit more), brackets with their slash through the middle, a question mark no taller and so no
+// heavier than the check mark it stands beside.
+void TestFoundation::symbolShapes() {
+    const QPainterPath cylinder = Kit::symbolPath("cylinder", 12);
+    const QRectF box = cylinder.boundingRect();
+    QVERIFY(!cylinder.contains(box.center()));
+    QVERIFY(cylinder.contains(QPointF(box.left() + 0.3, box.center().y())));
+    QVERIFY(box.height() > box.width());
+
+    const QPainterPath code = Kit::symbolPath("chevron.left.forwardslash.chevron.right", 12);
+    QVERIFY(code.contains(code.boundingRect().center()));
+
+    const QSizeF question = Kit::symbolSize("questionmark", 11);
+    const QSizeF check = Kit::symbolSize("checkmark", 11);
+    QVERIFY2(question.height() <= check.height() * 1.02,
+             qPrintable(QStringLiteral("%1 against %2").arg(question.height()).arg(check.height())));
 }
 
 void TestFoundation::symbolsByName() {

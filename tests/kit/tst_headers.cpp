@@ -458,6 +458,21 @@ void TestHeaders::subHeader() {
     QCOMPARE(header.trailing()->y() - header.title()->geometry().bottom() - 1, 1);
     header.setTrailing(std::nullopt);
     QVERIFY(header.trailing()->isHidden());
+
+    // With a second line, monospaced or not, a sub-screen's header is as high as the top
+    // header and a zone's header.
+    kittest::StoreFixture fixture;
+    TopHeader top(fixture.store.get(), QStringLiteral("Your "), QStringLiteral("domains"));
+    Zone zone;
+    zone.id = QStringLiteral("z");
+    zone.name = QStringLiteral("example.com");
+    zone.status = QStringLiteral("active");
+    DomainHeader domain(fixture.store.get(), zone);
+    for (const bool mono : {true, false}) {
+        SubHeader sub(QStringLiteral("Purge "), QStringLiteral("cache"), QStringLiteral("example.com"), mono, [] {});
+        QCOMPARE(sub.sizeHint().height(), top.sizeHint().height());
+        QCOMPARE(sub.sizeHint().height(), domain.sizeHint().height());
+    }
 }
 
 QTEST_MAIN(TestHeaders)

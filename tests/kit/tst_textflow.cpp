@@ -15,6 +15,7 @@ class TestTextFlow : public QObject {
 private Q_SLOTS:
     void lineLimit_data();
     void lineLimit();
+    void middleDotKeepsItsNeighbours();
 };
 
 void TestTextFlow::lineLimit_data() {
@@ -43,6 +44,28 @@ void TestTextFlow::lineLimit() {
         QVERIFY2(height > 2 * line + 2, qPrintable(QString::number(height)));
     else
         QVERIFY2(std::abs(height - lines * line) <= lines, qPrintable(QString::number(height)));
+}
+
+// The parts of a permission's name stay together: at no width does a line start or end with
+// the dot between them.
+void TestTextFlow::middleDotKeepsItsNeighbours() {
+    Kit::TextFlow flow({{QStringLiteral("Editing records needs a token with "), {}, {}},
+                        {QStringLiteral("Zone \u00b7 DNS \u00b7 Edit"), Kit::font(12, QFont::Normal, Kit::Design::mono), {}},
+                        {QStringLiteral(". Add it on Cloudflare."), {}, {}}},
+                       Kit::font(12), HL::inkSoft);
+    int wrapped = 0;
+    for (int width = 120; width <= 400; ++width) {
+        const QStringList lines = flow.lines(width);
+        wrapped += lines.size() > 1;
+        for (const QString& line : lines) {
+            const QString trimmed = line.trimmed();
+            QVERIFY2(!trimmed.startsWith(QChar(0x00b7)) && !trimmed.endsWith(QChar(0x00b7)),
+                     qPrintable(QStringLiteral("%1: \"%2\"").arg(width).arg(line)));
+        }
+    }
+    QVERIFY(wrapped > 0);
+    // Where it fits, the dot and its spaces look as written.
+    QCOMPARE(flow.lines(2000).join(QString()).remove(QChar(0x00a0)).count(QChar(0x00b7)), 2);
 }
 
 QTEST_MAIN(TestTextFlow)

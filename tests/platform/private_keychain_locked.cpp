@@ -17,8 +17,9 @@ private Q_SLOTS:
     void initTestCase();
     void saveFailsReadably();
     void loadGivesNothing();
+    void readSaysLocked();
     void listingStillReadsAttributes();
-    void removeIsSilent();
+    void removeSaysLocked();
 
 private:
     QString m_stored;
@@ -61,7 +62,10 @@ void TestKeychainLocked::saveFailsReadably() {
             // A sentence a user can read, not a bare code, and never the token.
             QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))),
                      qPrintable(text));
-            QVERIFY2(!text.startsWith(QStringLiteral("Keychain error")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("Keychain")), qPrintable(text));
+            QCOMPARE(e.problem(), KeychainProblem::locked);
+            QVERIFY2(text.startsWith(KeychainError::explain(KeychainProblem::locked)),
+                     qPrintable(text));
             QVERIFY2(!text.contains(QStringLiteral("GDBus.Error")), qPrintable(text));
             QVERIFY(!text.contains(QStringLiteral("secret-token-value")));
         }
@@ -72,14 +76,32 @@ void TestKeychainLocked::loadGivesNothing() {
     QCOMPARE(Keychain::load(m_stored), std::nullopt);
 }
 
+void TestKeychainLocked::readSaysLocked() {
+    try {
+        Keychain::read(m_stored);
+        QFAIL("a locked item was read");
+    } catch (const KeychainError& e) {
+        QCOMPARE(e.problem(), KeychainProblem::locked);
+    }
+    // A missing item is not locked: it is simply not there.
+    QCOMPARE(Keychain::read(QString::fromLatin1(Keychain::accountPrefix) + QStringLiteral("none")),
+             std::nullopt);
+}
+
 void TestKeychainLocked::listingStillReadsAttributes() {
     // Listing reads attributes only, which a locked collection still shows.
     QVERIFY(Keychain::tokenAccounts().contains(m_stored));
 }
 
-void TestKeychainLocked::removeIsSilent() {
-    // The item stays, and nothing says so: only a listing afterwards tells.
+void TestKeychainLocked::removeSaysLocked() {
+    // The library keeps the item and says nothing: remove() neither, erase() looks and tells.
     Keychain::remove(m_stored);
+    try {
+        Keychain::erase(m_stored);
+        QFAIL("a removal from a locked collection succeeded");
+    } catch (const KeychainError& e) {
+        QCOMPARE(e.problem(), KeychainProblem::locked);
+    }
     const std::optional<QStringList> stored = Keychain::storedAccounts();
     QVERIFY(stored);
     QVERIFY(stored->contains(m_stored));

@@ -82,8 +82,10 @@ private Q_SLOTS:
     void listsOnlyPrefixedAccountsSorted();
     void otherServiceIsNeverTouched();
     void removeDeletesAndIsSilentWhenMissing();
-    void errorDescription_data();
-    void errorDescription();
+    void classify_data();
+    void classify();
+    void errorText_data();
+    void errorText();
 };
 
 void TestKeychain::initTestCase() {
@@ -279,29 +281,111 @@ void TestKeychain::removeDeletesAndIsSilentWhenMissing() {
     QCOMPARE(Keychain::load(account), QStringLiteral("made elsewhere"));
     Keychain::remove(account);
     QCOMPARE(toolCount(ourService, account), 0);
+
+    // erase() does the same, and says nothing when nothing is left.
+    QVERIFY(toolStore(ourService, account, "made elsewhere"));
+    Keychain::erase(account);
+    QCOMPARE(toolCount(ourService, account), 0);
+    Keychain::erase(account);
+    QCOMPARE(Keychain::read(account), std::nullopt);
 }
 
-void TestKeychain::errorDescription_data() {
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("systemMessage");
-    QTest::addColumn<QString>("description");
+void TestKeychain::classify_data() {
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<KeychainProblem>("problem");
 
-    QTest::newRow("system message")
-        << 2 << QStringLiteral("Cannot create an item in a locked collection")
-        << QStringLiteral("Cannot create an item in a locked collection");
-    QTest::newRow("no message") << -25308 << QString() << QStringLiteral("Keychain error -25308");
-    QTest::newRow("blank message")
-        << 7 << QStringLiteral("  ") << QStringLiteral("Keychain error 7");
+    const QString secretError = QStringLiteral("secret-error");
+    const QString io = QStringLiteral("g-io-error-quark");
+    const QString dbus = QStringLiteral("g-dbus-error-quark");
+    // secret-error: IsLocked 2, NoSuchObject 3, Protocol 1.
+    QTest::newRow("locked collection")
+        << secretError << 2 << QStringLiteral("Cannot create an item in a locked collection")
+        << KeychainProblem::locked;
+    QTest::newRow("no such collection") << secretError << 3 << QStringLiteral("No such object")
+                                        << KeychainProblem::noCollection;
+    QTest::newRow("protocol") << secretError << 1 << QStringLiteral("bad reply")
+                              << KeychainProblem::other;
+    // GIO: NotFound 1 (no socket), ConnectionRefused 39; Cancelled 19 and TimedOut 24 are not.
+    QTest::newRow("no bus socket") << io << 1
+                                   << QStringLiteral("Could not connect: No such file or directory")
+                                   << KeychainProblem::noService;
+    QTest::newRow("bus refused") << io << 39 << QStringLiteral("Could not connect: refused")
+                                 << KeychainProblem::noService;
+    QTest::newRow("cancelled") << io << 19 << QStringLiteral("Operation was cancelled")
+                               << KeychainProblem::other;
+    QTest::newRow("timed out") << io << 24 << QStringLiteral("Timeout was reached")
+                               << KeychainProblem::other;
+    QTest::newRow("no bus to autolaunch")
+        << QStringLiteral("g-spawn-exit-error-quark") << 1
+        << QStringLiteral("Error spawning command line \u201cdbus-launch\u201d")
+        << KeychainProblem::noService;
+    // D-Bus: ServiceUnknown 2, NameHasNoOwner 3, Spawn.ChildExited 25, UnknownMethod 19,
+    // UnknownObject 41, AccessDenied 9.
+    QTest::newRow("no service file")
+        << dbus << 2
+        << QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files")
+        << KeychainProblem::noService;
+    QTest::newRow("no owner") << dbus << 3 << QStringLiteral("no owner")
+                              << KeychainProblem::noService;
+    QTest::newRow("service failed to start") << dbus << 25 << QStringLiteral("exited with 1")
+                                             << KeychainProblem::noService;
+    const QString noLogin = QStringLiteral(
+        "Object does not exist at path \u201c/org/freedesktop/secrets/collection/login\u201d");
+    QTest::newRow("no login collection") << dbus << 19 << noLogin
+                                         << KeychainProblem::noCollection;
+    QTest::newRow("no login collection object") << dbus << 41 << noLogin
+                                                << KeychainProblem::noCollection;
+    QTest::newRow("unknown method elsewhere")
+        << dbus << 19 << QStringLiteral("No such method \u201cFrob\u201d")
+        << KeychainProblem::other;
+    QTest::newRow("access denied") << dbus << 9 << QStringLiteral("denied")
+                                   << KeychainProblem::other;
+    QTest::newRow("unknown domain") << QStringLiteral("g-file-error-quark") << 2
+                                    << QStringLiteral("whatever") << KeychainProblem::other;
 }
 
-void TestKeychain::errorDescription() {
-    QFETCH(int, status);
-    QFETCH(QString, systemMessage);
-    QFETCH(QString, description);
-    const KeychainError error(status, systemMessage);
-    QCOMPARE(error.status(), status);
-    QCOMPARE(error.message(), description);
-    QCOMPARE(QString::fromUtf8(error.what()), description);
+void TestKeychain::classify() {
+    QFETCH(QString, domain);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(KeychainProblem, problem);
+    QCOMPARE(Keychain::classify(domain, code, message), problem);
+}
+
+void TestKeychain::errorText_data() {
+    QTest::addColumn<KeychainProblem>("problem");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("locked, no detail")
+        << KeychainProblem::locked << QString()
+        << QStringLiteral("The keyring is locked. Unlock it, then try again.");
+    QTest::newRow("no service, library text kept as a detail")
+        << KeychainProblem::noService
+        << QStringLiteral("Could not connect: No such file or directory")
+        << QStringLiteral("No keyring service is running: gnome-keyring or KWallet's Secret "
+                          "Service provide one. Start one, then try again. (Could not connect: "
+                          "No such file or directory)");
+    QTest::newRow("no login keyring, blank detail")
+        << KeychainProblem::noCollection << QStringLiteral("  ")
+        << QStringLiteral("There is no login keyring to keep the token in. Create one with the "
+                          "desktop's password manager, then try again.");
+    QTest::newRow("other") << KeychainProblem::other << QStringLiteral("odd failure ")
+                           << QStringLiteral("The keyring could not be used. (odd failure)");
+}
+
+void TestKeychain::errorText() {
+    QFETCH(KeychainProblem, problem);
+    QFETCH(QString, detail);
+    QFETCH(QString, text);
+    const KeychainError error(problem, detail);
+    QCOMPARE(error.problem(), problem);
+    QCOMPARE(error.detail(), detail.trimmed());
+    QCOMPARE(error.message(), text);
+    QCOMPARE(QString::fromUtf8(error.what()), text);
+    QVERIFY(!text.contains(QStringLiteral("Keychain")));
 }
 
 QTEST_GUILESS_MAIN(TestKeychain)

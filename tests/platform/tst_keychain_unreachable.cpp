@@ -3,7 +3,7 @@
 
 #include "platform/Keychain.h"
 
-#include <QRegularExpression>
+#include <functional>
 #include <QtTest>
 
 class TestKeychainUnreachable : public QObject {
@@ -11,6 +11,7 @@ class TestKeychainUnreachable : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void saveFailsReadably();
+    void failuresSayNoService();
     void readsGiveNothing();
 };
 
@@ -24,10 +25,30 @@ void TestKeychainUnreachable::saveFailsReadably() {
         Keychain::save(QStringLiteral("secret-token-value"), account);
         QFAIL("a save without a secret service succeeded");
     } catch (const KeychainError& e) {
-        QVERIFY2(e.message().contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))),
+        // What is wrong and what to do first; the library's own text only as a detail.
+        QCOMPARE(e.problem(), KeychainProblem::noService);
+        QVERIFY2(e.message().startsWith(KeychainError::explain(KeychainProblem::noService)),
                  qPrintable(e.message()));
+        QVERIFY(!e.detail().isEmpty());
+        QVERIFY(e.message().endsWith(QStringLiteral(" (") + e.detail() + QLatin1Char(')')));
         QVERIFY(!e.message().contains(QStringLiteral("secret-token-value")));
     }
+}
+
+void TestKeychainUnreachable::failuresSayNoService() {
+    const QString account = QString::fromLatin1(Keychain::accountPrefix) + QStringLiteral("x");
+    const auto problemOf = [](const std::function<void()>& call) -> std::optional<KeychainProblem> {
+        try {
+            call();
+        } catch (const KeychainError& e) {
+            return e.problem();
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(problemOf([&account] { Keychain::read(account); }), KeychainProblem::noService);
+    QCOMPARE(problemOf([] { Keychain::listAccounts(); }), KeychainProblem::noService);
+    QCOMPARE(problemOf([&account] { Keychain::erase(account); }), KeychainProblem::noService);
+    Keychain::remove(account); // says nothing
 }
 
 void TestKeychainUnreachable::readsGiveNothing() {
@@ -36,7 +57,6 @@ void TestKeychainUnreachable::readsGiveNothing() {
     QCOMPARE(Keychain::storedAccounts(), std::nullopt);
     QCOMPARE(Keychain::load(QString::fromLatin1(Keychain::accountPrefix) + QStringLiteral("x")),
              std::nullopt);
-    Keychain::remove(QString::fromLatin1(Keychain::accountPrefix) + QStringLiteral("x"));
 }
 
 QTEST_GUILESS_MAIN(TestKeychainUnreachable)

@@ -19,7 +19,7 @@ namespace {
 
 const QString bucket = QStringLiteral("media");
 
-S3Object object(const QString& key, double size, std::optional<QDateTime> modified = std::nullopt) {
+S3Object object(const QString& key, qint64 size, std::optional<QDateTime> modified = std::nullopt) {
     return S3Object{key, size, std::move(modified)};
 }
 
@@ -45,6 +45,8 @@ private Q_SLOTS:
     void sizeText();
     void fileText_data();
     void fileText();
+    void mediumDate_data();
+    void mediumDate();
     void bodyStates_data();
     void bodyStates();
     void untrustedKeysDrawOnOneLine();
@@ -86,7 +88,7 @@ void TestBucket::sizeText_data() {
     QTest::newRow("measuring") << std::optional<FolderSize>() << "Calculating\u2026";
     QTest::newRow("measured") << std::optional<FolderSize>(FolderSize{30, 2, false}) << "30 B \u00b7 2 objects";
     QTest::newRow("empty") << std::optional<FolderSize>(FolderSize{0, 0, false}) << "0 B \u00b7 0 objects";
-    QTest::newRow("partial") << std::optional<FolderSize>(FolderSize{5.2e9, 5000, true})
+    QTest::newRow("partial") << std::optional<FolderSize>(FolderSize{5200000000, 5000, true})
                              << "\u2265 5.2 GB \u00b7 \u2265 5,000 objects";
 }
 
@@ -103,13 +105,30 @@ void TestBucket::fileText_data() {
     const QTimeZone utcZone = QTimeZone::utc();
     const QTimeZone east(2 * 3600);
     const QTimeZone west(-7 * 3600);
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
     QTest::newRow("no date") << object("a", 42) << utcZone << "42 B";
-    QTest::newRow("a date") << object("a", 1.5e6, utc(6, 7)) << utcZone << "2 MB \u00b7 " + us.toString(QDate(2024, 5, 6), QLocale::ShortFormat);
+    QTest::newRow("a date") << object("a", 1500000, utc(6, 7)) << utcZone << "2 MB \u00b7 May 6, 2024";
     QTest::newRow("late at night, a day on in the east")
-        << object("a", 42, utc(6, 23, 30)) << east << "42 B \u00b7 " + us.toString(QDate(2024, 5, 7), QLocale::ShortFormat);
+        << object("a", 42, utc(6, 23, 30)) << east << "42 B \u00b7 May 7, 2024";
     QTest::newRow("early, a day back in the west")
-        << object("a", 42, utc(6, 3)) << west << "42 B \u00b7 " + us.toString(QDate(2024, 5, 5), QLocale::ShortFormat);
+        << object("a", 42, utc(6, 3)) << west << "42 B \u00b7 May 5, 2024";
+}
+
+// The medium date in the locale's own order and words: no weekday, the month's short name.
+void TestBucket::mediumDate_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("US English") << "en_US" << "May 6, 2024";
+    QTest::newRow("British English") << "en_GB" << "6 May 2024";
+    QTest::newRow("German") << "de_DE" << "6. Mai 2024";
+    QTest::newRow("French") << "fr_FR" << "6 mai 2024";
+    QTest::newRow("Japanese: the weekday last") << "ja_JP" << "2024\u5e745\u67086\u65e5";
+    QTest::newRow("Hungarian: after a comma, last") << "hu_HU" << "2024. m\u00e1j. 6.";
+}
+
+void TestBucket::mediumDate() {
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QCOMPARE(BucketView::mediumDate(QDate(2024, 5, 6), QLocale(locale)), text);
 }
 
 void TestBucket::fileText() {
@@ -279,7 +298,7 @@ void TestBucket::aThousandObjects() {
     h.store().setLoading(true);
     h.settle();
     QCOMPARE(list->generation(), generation);
-    browse.sizes.insert(QStringLiteral("logs/"), FolderSize{2e6, 3, false});
+    browse.sizes.insert(QStringLiteral("logs/"), FolderSize{2000000, 3, false});
     h.store().setBrowse(browse);
     h.settle();
     QCOMPARE(list->row(0).subtitle, std::optional<QString>(QStringLiteral("2 MB \u00b7 3 objects")));

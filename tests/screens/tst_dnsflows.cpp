@@ -3,7 +3,7 @@
 // request per user action (double clicks, Return, held replies), a late save that leaves the
 // screen the user went on to alone, the bodies the editor's saves send (pasted line breaks left
 // out), deleting from the list and from the editor (cancelled, refused, held, the zone gone while
-// asking), and the export.
+// asking, the editor of a record whose delete runs), and the export.
 
 #include "ScreenHarness.h"
 
@@ -163,6 +163,7 @@ private Q_SLOTS:
     void listDeleteCancelled();
     void listDeleteRefused();
     void listDeleteRunning();
+    void editorWhileListDeletes();
     void zoneGoneWhileAsking();
     void editorDelete();
     void exportOneAtATime();
@@ -296,7 +297,7 @@ void TestDnsFlows::returnKeysSave() {
     QTRY_COMPARE(s.count("POST", kRecords), 2);
     const QJsonObject body = s.body(1);
     QCOMPARE(body.value("content").toString(), QStringLiteral("a\nb"));
-    QVERIFY(!body.contains("proxied")); // not a proxiable type
+    QCOMPARE(body.value("proxied").toBool(true), false); // not a proxiable type
     QVERIFY(!body.contains("priority"));
     QCOMPARE(body.value("name").toString(), QStringLiteral("example.com"));
 }
@@ -358,7 +359,7 @@ void TestDnsFlows::saveBodies() {
     mx.priority = QString();
     await(s.store().saveDNSRecord(zone, std::nullopt, mx.draft()));
     QCOMPARE(s.body(0).value("priority").toInteger(), qint64(10));
-    QVERIFY(!s.body(0).contains("proxied"));
+    QCOMPARE(s.body(0).value("proxied").toBool(true), false);
     // An MX record saved from the form sends its priority.
     s.open(route::DNSRecord{kZone, QStringLiteral("r3")});
     s.server.onJson("PATCH", kRecords + "/r3", 200, ok(recordJson(s.records()[2])));
@@ -452,6 +453,58 @@ void TestDnsFlows::listDeleteRunning() {
     QCOMPARE(s.list()->search()->placeholder(), QStringLiteral("Search 3 records"));
     QVERIFY(s.list()->deleteError()->isHidden());
     QCOMPARE(s.count("DELETE", kRecords + "/r3"), 1);
+}
+
+void TestDnsFlows::editorWhileListDeletes() {
+    ServerHarness s;
+    s.server.script("DELETE", kRecords + "/r1",
+                    {held(ScriptedReply::json(200, ok(R"({"id":"r1"})")))});
+    s.open(route::DNS{kZone});
+    s.h->fake().menuChoices = {QStringLiteral("Delete…")};
+    s.h->fake().answers = {0};
+    s.list()->openRowMenu(QStringLiteral("r1"));
+    QTRY_COMPARE(s.server.heldCount(), 1);
+    // The row still opens the record, but its editor neither deletes nor saves it.
+    s.list()->clickRow(QStringLiteral("r1"));
+    s.h->settle();
+    DNSRecordView* editor = s.editor();
+    QVERIFY(editor);
+    QVERIFY(editor->busy());
+    QVERIFY(!editor->deleteButton()->isEnabled());
+    QVERIFY(!editor->primaryButton()->isEnabled());
+    s.h->fake().answers = {0};
+    editor->askDelete();
+    s.replaceText(editor->contentField(), QStringLiteral("192.0.2.9"));
+    editor->save();
+    s.h->settle();
+    QCOMPARE(s.h->fake().alerts.size(), std::size_t(1)); // the list's question only
+    // The store itself starts no second delete of a record whose delete runs.
+    const Zone zone = *s.store().zone(kZone);
+    await(s.store().deleteDNSRecord(zone, s.records()[0]));
+    s.releaseAll();
+    QCOMPARE(s.count("DELETE", kRecords + "/r1"), 1);
+    QCOMPARE(s.count("PATCH", kRecords + "/r1"), 0);
+    QCOMPARE(s.store().route(), Route(route::DNS{kZone})); // the record went, and its editor
+    QCOMPARE(s.records().size(), std::size_t(3));
+
+    // A delete that begins elsewhere while the editor's question is open: the answer sends
+    // nothing more.
+    ServerHarness e;
+    e.server.script("DELETE", kRecords + "/r2",
+                    {held(ScriptedReply::json(200, ok(R"({"id":"r2"})")))});
+    e.open(route::DNSRecord{kZone, QStringLiteral("r2")});
+    AppStore* store = &e.store();
+    const DNSRecord r2 = e.records()[1];
+    QCoro::Task<> elsewhere;
+    e.h->fake().whileAsking = [&] {
+        elsewhere = store->deleteDNSRecord(*store->zone(kZone), r2);
+    };
+    e.h->fake().answers = {0};
+    e.editor()->askDelete();
+    QTRY_COMPARE(e.server.heldCount(), 1);
+    QVERIFY(!e.editor()->deleteButton()->isEnabled());
+    e.releaseAll();
+    QCOMPARE(e.count("DELETE", kRecords + "/r2"), 1);
 }
 
 void TestDnsFlows::zoneGoneWhileAsking() {

@@ -381,6 +381,9 @@ void TestDnsRecord::contentGrows() {
     e.h.settle();
     FieldEdit* content = v->contentField()->edit();
     const int oneLine = v->contentField()->box()->height();
+    // One line is as high as every other input of the kit.
+    QCOMPARE(oneLine, 30);
+    QCOMPARE(v->nameField()->box()->height(), 30);
     QCOMPARE(content->shownLines(), 1);
     content->setFocus();
     QStringList lines;

@@ -28,15 +28,6 @@ namespace {
 
 const QString token = QStringLiteral("tok-secret-5f2e9a");
 
-// The requests that validated a token: the one-entry zone listing.
-int validations(const FakeServer& server) {
-    int n = 0;
-    for (const RecordedRequest& r : server.requests())
-        if (r.path == api + "/zones" && r.query == "per_page=1")
-            ++n;
-    return n;
-}
-
 // The onboarding screen of a store without a token, on a fake server, its keyring emptied.
 struct Onboarding {
     Onboarding() : h(options(server)) {
@@ -116,7 +107,7 @@ void TestOnboarding::fieldFocusedWhenShown() {
 void TestOnboarding::buttonFollowsTheField() {
     Onboarding o;
     HLButton* save = o.view()->saveButton();
-    QCOMPARE(save->title(), QStringLiteral("Save to Keychain"));
+    QCOMPARE(save->title(), QStringLiteral("Save to Keyring"));
     QVERIFY(!save->isEnabled()); // nothing typed
     QTest::keyClicks(o.edit(), QStringLiteral("  "));
     QVERIFY(save->isEnabled()); // spaces count: the store says what is wrong with them
@@ -250,7 +241,7 @@ void TestOnboarding::failureKeepsTheText() {
     o.h.settle();
     QCOMPARE(o.h.screen<OnboardingView>(), view.data());
     QCOMPARE(o.edit()->text(), token);
-    QCOMPARE(view->saveButton()->title(), QStringLiteral("Save to Keychain"));
+    QCOMPARE(view->saveButton()->title(), QStringLiteral("Save to Keyring"));
     QVERIFY(view->saveButton()->isEnabled());
     QVERIFY(o.h.store().prefs().profiles.empty());
     QVERIFY(Keychain::tokenAccounts().isEmpty());

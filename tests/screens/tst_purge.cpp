@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 using State = AppStore::PurgeState;
@@ -73,9 +74,11 @@ private Q_SLOTS:
     void confirmation();
     void modes();
     void urlLimit();
+    void boxShowsThatItScrolls();
     void riskTile();
     void switchesWriteOnlyWhenFlipped();
     void runningPurgeSurvivesModeAndShow();
+    void anotherZonesPurge();
     void confirmedList();
     void sentAsTyped();
     void cancelOrZoneGone();
@@ -113,12 +116,12 @@ void TestPurge::canRun_data() {
     QTest::addColumn<bool>("enabled");
     const QStringList one{"a"};
     QTest::newRow("everything, nothing typed") << State::idle() << true << 0 << QStringList{} << true;
-    QTest::newRow("running") << State::running() << true << 0 << one << false;
+    QTest::newRow("running") << State::running("1") << true << 0 << one << false;
     QTest::newRow("no purge right") << State::idle() << false << 0 << one << false;
     QTest::newRow("URLs without lines") << State::idle() << true << 1 << QStringList{} << false;
     QTest::newRow("tags with a line") << State::idle() << true << 3 << one << true;
-    QTest::newRow("after a success") << State::done("Purged 1 URL") << true << 1 << one << true;
-    QTest::newRow("after a failure") << State::failed("x") << true << 2 << one << true;
+    QTest::newRow("after a success") << State::done("1", "Purged 1 URL") << true << 1 << one << true;
+    QTest::newRow("after a failure") << State::failed("1", "x") << true << 2 << one << true;
 }
 
 void TestPurge::canRun() {
@@ -211,6 +214,38 @@ void TestPurge::modes() {
     QCOMPARE(h.store().route(), Route(route::Overview{QStringLiteral("1")}));
 }
 
+// More lines than the box shows: a mark at its trailing edge says so, and moves with the view.
+void TestPurge::boxShowsThatItScrolls() {
+    screentest::Harness h;
+    h.sampleAccount();
+    PurgeView* view = showPurge(h);
+    choose(view, 1);
+    LinesField* field = view->field();
+    type(view, numbered(QStringLiteral("https://acmestudio.dev/%1"), 2).join('\n'));
+    h.settle();
+    QVERIFY(field->scrollMark()->isHidden());
+
+    type(view, numbered(QStringLiteral("https://acmestudio.dev/%1"), 12).join('\n'));
+    h.settle();
+    QVERIFY(!field->scrollMark()->isHidden());
+    const auto markAt = [field](qreal y) {
+        QImage image(field->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        field->render(&image);
+        const QRect mark = field->scrollMark()->geometry();
+        return image.pixelColor(int((mark.center().x() + 0.5) * 2), int((mark.top() + y * mark.height()) * 2));
+    };
+    // At the top: the mark at the top of its track, none at the bottom.
+    field->editor()->verticalScrollBar()->setValue(0);
+    QVERIFY(markAt(0.1).red() < 240);
+    QVERIFY(markAt(0.95).red() > 250);
+    // Scrolled to the end: the other way round.
+    field->editor()->verticalScrollBar()->setValue(field->editor()->verticalScrollBar()->maximum());
+    QVERIFY(markAt(0.1).red() > 250);
+    QVERIFY(markAt(0.95).red() < 240);
+}
+
 void TestPurge::urlLimit() {
     screentest::Harness h;
     h.sampleAccount();
@@ -220,7 +255,7 @@ void TestPurge::urlLimit() {
     QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
     QVERIFY(h.fake().alerts.empty()); // refused before anything is asked
     QCOMPARE(h.store().purgeState(),
-             State::failed(QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31.")));
+             State::failed(QStringLiteral("1"), QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31.")));
     h.settle();
     QVERIFY(!view->failedNote()->isHidden());
     QCOMPARE(view->failedNote()->message(), QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31."));
@@ -314,7 +349,7 @@ void TestPurge::runningPurgeSurvivesModeAndShow() {
     QVERIFY(s.h.fake().alerts.empty());
     QTRY_COMPARE(s.server.heldCount(), 1);
     s.h.settle();
-    QCOMPARE(s.h.store().purgeState(), State::running());
+    QCOMPARE(s.h.store().purgeState(), State::running(QStringLiteral("z1")));
     QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purging\u2026"));
     QVERIFY(!view->purgeButton()->isEnabled());
 
@@ -322,19 +357,19 @@ void TestPurge::runningPurgeSurvivesModeAndShow() {
     choose(view, 1);
     type(view, QStringLiteral("https://shop.example/a"));
     s.h.settle();
-    QCOMPARE(s.h.store().purgeState(), State::running());
+    QCOMPARE(s.h.store().purgeState(), State::running(QStringLiteral("z1")));
     QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purging\u2026"));
     QVERIFY(!view->purgeButton()->isEnabled());
     QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
     s.h.root().hide();
     s.h.show();
-    QCOMPARE(s.h.store().purgeState(), State::running());
+    QCOMPARE(s.h.store().purgeState(), State::running(QStringLiteral("z1")));
     QCOMPARE(s.requestsTo("POST", "/zones/z1/purge_cache").size(), 1);
     QCOMPARE(bodyOf(s.requestsTo("POST", "/zones/z1/purge_cache").first()), QJsonObject({{"purge_everything", true}}));
 
     // The outcome arrives: its note, and the button back for the current mode.
     s.server.release();
-    QTRY_COMPARE(s.h.store().purgeState(), State::done(QStringLiteral("Purged everything")));
+    QTRY_COMPARE(s.h.store().purgeState(), State::done(QStringLiteral("z1"), QStringLiteral("Purged everything")));
     s.h.settle();
     QVERIFY(!view->doneNote()->isHidden());
     QCOMPARE(view->doneNote()->text()->text(), QStringLiteral("Purged everything"));
@@ -345,6 +380,39 @@ void TestPurge::runningPurgeSurvivesModeAndShow() {
     s.h.root().hide();
     s.h.show();
     QCOMPARE(s.h.store().purgeState(), State::idle());
+    QVERIFY(view->doneNote()->isHidden());
+}
+
+// A purge of one zone shows only on its own screen: another zone's screen can purge meanwhile
+// and shows neither "Purging…" nor the other's outcome.
+void TestPurge::anotherZonesPurge() {
+    ServedZones s;
+    QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example"), ServedZones::zone("z2", "blog.example")}));
+    s.server.on("POST", ServedZones::api + "/zones/z1/purge_cache", heldPurge());
+    s.h.store().updatePrefs([](Prefs& p) {
+        p.purgeConfirm = false;
+        p.purgeNotify = false;
+    });
+    PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
+    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
+    QTRY_COMPARE(s.server.heldCount(), 1);
+
+    view = showPurge(s.h, QStringLiteral("z2"));
+    QCOMPARE(view->zone().id, QStringLiteral("z2"));
+    s.h.settle();
+    QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purge everything"));
+    QVERIFY(view->purgeButton()->isEnabled());
+
+    s.server.release();
+    QTRY_COMPARE(s.h.store().purgeState().kind, State::Kind::done);
+    s.h.settle();
+    QVERIFY(view->doneNote()->isHidden());
+    QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purge everything"));
+
+    // Back on the first zone's screen the outcome was seen elsewhere first: showing a screen
+    // clears a finished purge, whoever's it was.
+    view = showPurge(s.h, QStringLiteral("z1"));
+    s.h.settle();
     QVERIFY(view->doneNote()->isHidden());
 }
 
@@ -364,7 +432,7 @@ void TestPurge::confirmedList() {
     QCOMPARE(alert.message, QStringLiteral("Purge hostnames for shop.example?"));
     QVERIFY(alert.details.endsWith(QStringLiteral("h30.shop.example\n\u2026 and 1 more")));
     QCOMPARE(alert.detailedText, hosts.join('\n'));
-    QTRY_COMPARE(s.h.store().purgeState(), State::done(QStringLiteral("Purged 31 hostnames")));
+    QTRY_COMPARE(s.h.store().purgeState(), State::done(QStringLiteral("z1"), QStringLiteral("Purged 31 hostnames")));
     const QList<RecordedRequest> sent = s.requestsTo("POST", "/zones/z1/purge_cache");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(bodyOf(sent.first()), QJsonObject({{"hosts", QJsonArray::fromStringList(hosts)}}));
@@ -441,14 +509,14 @@ void TestPurge::pictures() {
     PurgeView* view = showPurge(done);
     choose(view, 1);
     type(view, QStringLiteral("https://acmestudio.dev/css/site.css\nhttps://acmestudio.dev/img/hero.jpg"));
-    done.store().setPurgeState(State::done(QStringLiteral("Purged 2 URLs")));
+    done.store().setPurgeState(State::done(QStringLiteral("1"), QStringLiteral("Purged 2 URLs")));
     done.savePng(QStringLiteral("purge-done"));
 
     screentest::Harness empty;
     empty.sampleAccount();
     view = showPurge(empty);
     choose(view, 3);
-    empty.store().setPurgeState(State::failed(QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31.")));
+    empty.store().setPurgeState(State::failed(QStringLiteral("1"), QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31.")));
     empty.savePng(QStringLiteral("purge-tags-failed"));
 }
 

@@ -106,6 +106,12 @@ void TestR2::states_data() {
     QTest::newRow("operations") << held(0, 1.5e6, 2.5e6, 2.25) << true << none << "0 B" << "0%" + free
                                 << est + "$2.25" << 0.0 << "1.5M" << 1.5 << "2.5M" << 0.25 << "1" << none;
 
+    Loadable<R2Data> partial = held(0);
+    partial.value->partial = true;
+    QTest::newRow("a list cut at its page limit") << partial << true << none << "0 B" << "0%" + free
+                                                  << est + "$0.00" << 0.0 << "0" << 0.0 << "0" << 0.0 << "1+"
+                                                  << none;
+
     R2Data empty;
     QTest::newRow("no buckets") << Loadable<R2Data>{empty, false, std::nullopt} << true << none << "0 B" << "0%" + free
                                 << est + "$0.00" << 0.0 << "0" << 0.0 << "0" << 0.0 << "0" << "No buckets yet.";

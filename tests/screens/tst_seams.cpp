@@ -4,14 +4,18 @@
 // every colour group.
 
 #include "kit/Palette.h"
+#include "screens/AlertBox.h"
 #include "screens/Seams.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -21,7 +25,7 @@ template <class F> void whenModal(QObject* context, F inspect) {
     QTimer::singleShot(0, context, [inspect] {
         if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 2000))
             return;
-        inspect(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        inspect(qobject_cast<AlertBox*>(QApplication::activeModalWidget()));
     });
 }
 
@@ -31,6 +35,8 @@ class TestSeams : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void alertShowsPlainText();
+    void alertKeepsLongTextsOnScreen_data();
+    void alertKeepsLongTextsOnScreen();
     void alertAnswers_data();
     void alertAnswers();
     void menuReturnsTheChosenItem();
@@ -44,36 +50,91 @@ void TestSeams::alertShowsPlainText() {
     const Alert alert{QStringLiteral("Delete TXT record <b>x</b>.example.com?"),
                       QStringLiteral("v=spf1 <i>include</i> &amp;\n\nThis takes effect on Cloudflare right away."),
                       {QStringLiteral("Delete"), QStringLiteral("R&D")}};
-    QStringList labels;
-    QStringList formats;
+    QStringList texts;
     QStringList buttons;
     bool windowModal = false;
+    bool plain = false;
     QString defaultButton;
     QColor base;
-    whenModal(&window, [&](QMessageBox* box) {
+    whenModal(&window, [&](AlertBox* box) {
         if (!box)
             return;
         windowModal = box->windowModality() == Qt::WindowModal && box->parentWidget() == &window;
-        for (QLabel* label : box->findChildren<QLabel*>()) {
-            if (label->text().isEmpty())
-                continue;
-            labels.append(label->text());
-            formats.append(label->textFormat() == Qt::PlainText ? QStringLiteral("plain") : QStringLiteral("rich"));
-        }
-        for (QAbstractButton* button : box->buttons())
+        texts = {box->messageView()->toPlainText(), box->detailsView()->toPlainText()};
+        plain = !box->messageView()->acceptRichText() && !box->detailsView()->acceptRichText();
+        for (QPushButton* button : box->buttons()) {
             buttons.append(button->text());
-        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (button->isDefault())
+                defaultButton = button->text();
+        }
         base = box->palette().color(QPalette::Window);
         box->buttons().value(0)->click(); // whichever: the index is checked below
     });
     Seams::live().ask(inside, alert);
     QVERIFY(windowModal);
-    QVERIFY(labels.contains(alert.message));
-    QVERIFY(labels.contains(alert.details));
-    QCOMPARE(formats, QStringList(formats.size(), QStringLiteral("plain")));
+    QCOMPARE(texts, (QStringList{alert.message, alert.details})); // the markup shown as it is
+    QVERIFY(plain);
     QVERIFY(buttons.contains(QStringLiteral("R&&D"))); // shows as "R&D"
     QCOMPARE(defaultButton, QStringLiteral("Delete"));
     QCOMPARE(base, HL::white);
+}
+
+// A long value wraps instead of being cut, and a long list scrolls inside the box: the box and
+// its buttons stay on the screen.
+void TestSeams::alertKeepsLongTextsOnScreen_data() {
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<QString>("detailedText");
+    QTest::addColumn<bool>("scrolls");
+    QString dkim = QStringLiteral("v=DKIM1; k=rsa; p=");
+    for (int i = 0; i < 12; ++i)
+        dkim += QStringLiteral("MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQ");
+    QStringList urls;
+    for (int i = 1; i <= 30; ++i)
+        urls.append(QStringLiteral("https://acmestudio.dev/assets/images/products/gallery/%1/hero-large.jpg").arg(i));
+    QTest::newRow("a DKIM record, whole") << dkim << QString() << false;
+    QTest::newRow("30 long URLs") << urls.join('\n') << QString() << true;
+    QTest::newRow("30 long URLs and all of them behind the button")
+        << urls.join('\n') << (urls + urls).join('\n') << true;
+}
+
+void TestSeams::alertKeepsLongTextsOnScreen() {
+    QFETCH(QString, details);
+    QFETCH(QString, detailedText);
+    QFETCH(bool, scrolls);
+    QWidget window;
+    window.show();
+    Alert alert{QStringLiteral("Delete TXT record default._domainkey.acmestudio.dev?"), details,
+                {QStringLiteral("Delete"), QStringLiteral("Cancel")}};
+    alert.detailedText = detailedText;
+    QRect available;
+    QRect boxArea;
+    QList<QRect> buttonAreas;
+    qreal idealWidth = 0;
+    int viewportWidth = 0;
+    int hiddenLines = 0;
+    whenModal(&window, [&](AlertBox* box) {
+        if (!box)
+            return;
+        if (box->detailsButton())
+            box->detailsButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        available = box->screen()->availableGeometry();
+        boxArea = box->frameGeometry();
+        for (QPushButton* button : box->buttons())
+            buttonAreas.append(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+        QTextEdit* view = box->detailsView();
+        idealWidth = view->document()->idealWidth();
+        viewportWidth = view->viewport()->width();
+        hiddenLines = view->verticalScrollBar()->maximum();
+        box->buttons().value(1)->click();
+    });
+    QCOMPARE(Seams::live().ask(&window, alert), 1);
+    QVERIFY2(boxArea.height() <= available.height(),
+             qPrintable(QStringLiteral("%1 high on %2").arg(boxArea.height()).arg(available.height())));
+    for (const QRect& button : std::as_const(buttonAreas))
+        QVERIFY(boxArea.contains(button) && !button.isEmpty());
+    QVERIFY2(idealWidth <= viewportWidth, qPrintable(QStringLiteral("%1 in %2").arg(idealWidth).arg(viewportWidth)));
+    QCOMPARE(hiddenLines > 0, scrolls);
 }
 
 void TestSeams::alertAnswers_data() {
@@ -100,14 +161,14 @@ void TestSeams::alertAnswers() {
                 {QStringLiteral("Purge"), QStringLiteral("Cancel")}};
     alert.cancelButton = cancelButton;
     alert.defaultButton = defaultButton;
-    whenModal(&window, [press](QMessageBox* box) {
+    whenModal(&window, [press](AlertBox* box) {
         if (!box)
             return;
         if (press == QLatin1String("Escape") || press == QLatin1String("Return")) {
             QTest::keyClick(box, press == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
             return;
         }
-        for (QAbstractButton* button : box->buttons())
+        for (QPushButton* button : box->buttons())
             if (button->text() == press)
                 button->click();
     });

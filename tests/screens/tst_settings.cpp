@@ -117,6 +117,7 @@ private Q_SLOTS:
     void canSave();
     void renameTrims();
     void failedSaveKeepsTheForm();
+    void twoLineError();
     void oneSaveAtATime();
     void lateSaveClosesOnlyItsForm();
     void signOutWhileSaving();
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void updatesOn();
     void addRequest();
     void probeFollowsProfileAndZones();
+    void probeEndsWithTheScreen();
     void backAndDone();
     void flatPicture();
 };
@@ -423,6 +425,23 @@ void TestSettings::failedSaveKeepsTheForm() {
     QVERIFY(settings->form()->saveButton()->isEnabled());
 }
 
+// A message that takes two lines shows both, whole.
+void TestSettings::twoLineError() {
+    Harness h;
+    SettingsView* settings = showSample(h);
+    settings->openForm({Kind::add, {}});
+    h.store().setTokenError(QStringLiteral("This token was refused: it was rolled or deleted, "
+                                           "or it lacks a permission; create a new one."));
+    h.settle();
+    Kit::TextFlow* error = settings->form()->errorText();
+    QVERIFY(error->isVisible());
+    const int line = error->minimumSizeHint().height();
+    const int needed = error->heightForWidth(error->width());
+    QVERIFY2(needed >= 2 * line,
+             qPrintable(QStringLiteral("%1 for lines of %2").arg(needed).arg(line)));
+    QCOMPARE(error->height(), needed);
+}
+
 // Save, then Return twice while the token is being checked: one check, one profile, one item.
 void TestSettings::oneSaveAtATime() {
     Flow f;
@@ -524,8 +543,8 @@ void TestSettings::signOutAsks() {
     const Alert& alert = h.fake().alerts.back();
     QCOMPARE(alert.message, title);
     QCOMPARE(alert.details,
-             QStringLiteral("They'll be deleted from the Keychain. Cloudflare won't show a token "
-                            "again, so you'll need a new one to reconnect."));
+             QStringLiteral("They'll be deleted from the system keyring. Cloudflare won't show a "
+                            "token again, so you'll need a new one to reconnect."));
     QCOMPARE(alert.buttons, (QStringList{QStringLiteral("Remove"), QStringLiteral("Cancel")}));
     QCOMPARE(alert.destructiveButton, 0);
     // Return and Escape both cancel: nothing can bring the tokens back.
@@ -704,7 +723,7 @@ void TestSettings::generalSwitches_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("subtitle");
     QTest::newRow("login") << 0 << "Open at login"
-                           << "Start in the menu bar when you sign in";
+                           << "Start in the tray when you log in";
     QTest::newRow("certificates") << 1 << "Certificate expiry alerts"
                                   << "Notify 14 days before a cert expires";
     QTest::newRow("spikes") << 2 << "Traffic spike alerts"
@@ -852,6 +871,31 @@ void TestSettings::probeFollowsProfileAndZones() {
     f.h->settle();
     QTest::qWait(50);
     QCOMPARE(f.server.count("GET", scripts), 2);
+}
+
+// Leaving settings ends the probe: what it asked is answered, nothing more is sent.
+void TestSettings::probeEndsWithTheScreen() {
+    Flow f;
+    QVERIFY(f.signIn(QStringLiteral("tok-first-0001"), QStringLiteral("First")));
+    QVERIFY(f.store().zone(QStringLiteral("z1")));
+    const QByteArray scripts = api + "/accounts/acc-1/workers/scripts";
+    ScriptedReply held = ScriptedReply::json(200, ok("[]"));
+    held.hold = true;
+    f.server.script("GET", scripts, {held});
+    f.server.clearRequests();
+
+    SettingsView* settings = f.showSettings();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }, 5000));
+    settings->doneButton()->click();
+    f.h->settle();
+    QVERIFY(!f.h->screen<SettingsView>());
+    QVERIFY(f.drain());
+    QVERIFY(!f.store().probing());
+    QCOMPARE(f.server.count("GET", scripts), 1);
+    // Neither the DNS-edit probe (an update) nor the purge probe went out.
+    QCOMPARE(f.server.count("POST", api + "/zones/z1/purge_cache"), 0);
+    for (const RecordedRequest& r : f.server.requests())
+        QVERIFY2(r.method != "PATCH", r.path.constData());
 }
 
 void TestSettings::backAndDone() {

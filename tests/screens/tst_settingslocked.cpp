@@ -34,6 +34,10 @@ void TestSettingsLocked::tokensThatStayAreNotShownAsGone() {
     settings->profileRows().front()->menuButton()->click();
     QVERIFY(QTest::qWaitFor([&] { return settings->removalNote()->isVisibleTo(settings); }, 5000));
     f.h->settle();
+    // What went wrong, and what to do.
+    QCOMPARE(settings->removalNote()->message(),
+             QStringLiteral("Couldn't remove the token from the keyring. The keyring is locked. "
+                            "Unlock it, then try again."));
     QCOMPARE(fixture::profileIDs(store), before);
     QCOMPARE(int(settings->profileRows().size()), 2);
     f.h->savePng(QStringLiteral("settings-removal-failed"));

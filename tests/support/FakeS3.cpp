@@ -172,6 +172,8 @@ std::optional<ScriptedReply> FakeS3::answer(const RecordedRequest& r) {
     ScriptedReply reply =
         overridden ? *m_override : xml(200, this->listing(bucket->second, listing, maxKeys));
     reply.hold = holdIf && holdIf(listing);
+    if (delayMs > 0)
+        reply.delayMs = delayMs;
     return reply;
 }
 

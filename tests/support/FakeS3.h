@@ -56,6 +56,8 @@ public:
 
     // Listings for which this says true are answered only when release() is called.
     std::function<bool(const S3Listing&)> holdIf;
+    // How long every listing waits before it is answered.
+    int delayMs = 0;
     int release() { return m_http.release(); }
 
     // The listings accepted (well signed, for a known bucket), in arrival order.

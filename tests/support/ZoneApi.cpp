@@ -28,6 +28,11 @@ QJsonArray hourly() {
     return groups;
 }
 
+QJsonObject account(int a) {
+    return {{"id", QStringLiteral("account-%1").arg(a)},
+            {"name", QStringLiteral("Account %1").arg(a)}};
+}
+
 } // namespace
 
 QByteArray ZoneApi::zoneID(int i) {
@@ -56,20 +61,38 @@ std::optional<ScriptedReply> ZoneApi::answer(const RecordedRequest& request) con
     const QByteArray what = endpoint(request);
     ScriptedReply reply;
     if (what == "GET /accounts") {
-        reply = ScriptedReply::json(200, envelope(QJsonArray{}));
+        QJsonArray accounts;
+        for (int a = 0; a < m_accounts; ++a)
+            accounts.append(account(a));
+        reply = ScriptedReply::json(200, envelope(accounts));
     } else if (what == "GET /zones") {
-        const int page = QUrlQuery(QString::fromUtf8(request.query)).queryItemValue("page").toInt();
-        const int pages = std::max(1, (m_zones + perPage - 1) / perPage);
+        const QUrlQuery query(QString::fromUtf8(request.query));
+        const int page = query.queryItemValue("page").toInt();
+        const QString asked = query.queryItemValue("account.id");
+        std::vector<int> listed;
+        for (int i = 0; i < m_zones; ++i) {
+            const bool ofAccount =
+                m_accounts && account(i % m_accounts).value("id").toString() == asked;
+            if (asked.isEmpty() || ofAccount)
+                listed.push_back(i);
+        }
+        const int count = int(listed.size());
+        const int pages = std::max(1, (count + perPage - 1) / perPage);
         QJsonArray zones;
-        for (int i = (page - 1) * perPage; i < std::min(m_zones, page * perPage); ++i)
-            zones.append(QJsonObject{{"id", QString::fromUtf8(zoneID(i))},
-                                     {"name", QStringLiteral("site%1.example").arg(i)},
-                                     {"status", "active"},
-                                     {"paused", false}});
+        for (int k = (page - 1) * perPage; k < std::min(count, page * perPage); ++k) {
+            const int i = listed[size_t(k)];
+            QJsonObject zone{{"id", QString::fromUtf8(zoneID(i))},
+                             {"name", QStringLiteral("site%1.example").arg(i)},
+                             {"status", "active"},
+                             {"paused", false}};
+            if (m_accounts)
+                zone.insert("account", account(i % m_accounts));
+            zones.append(zone);
+        }
         reply = ScriptedReply::json(200, envelope(zones, {{"page", page},
                                                           {"per_page", perPage},
                                                           {"total_pages", pages},
-                                                          {"total_count", m_zones}}));
+                                                          {"total_count", count}}));
     } else if (what == "POST /graphql") {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         QJsonArray zones;
@@ -84,6 +107,9 @@ std::optional<ScriptedReply> ZoneApi::answer(const RecordedRequest& request) con
             {"status", "active"},
             {"certificates", QJsonArray{QJsonObject{{"expires_on", "2025-09-01T00:00:00Z"}}}}};
         reply = ScriptedReply::json(200, envelope(QJsonArray{pack}));
+    } else if (what == "POST /zones/{id}/purge_cache") {
+        const QByteArray id = request.path.mid(m_base.size()).split('/').value(2);
+        reply = ScriptedReply::json(200, envelope(QJsonObject{{"id", QString::fromUtf8(id)}}));
     } else if (what.startsWith("PATCH /zones/{id}/dns_records/")) {
         reply = ScriptedReply::json(
             404, R"({"success":false,"errors":[{"code":81044,"message":"Record not found"}]})");

@@ -11,6 +11,8 @@
 #include "kit/Titles.h"
 #include "screens/account/Parts.h"
 
+#include <QRegularExpression>
+
 using namespace AccountParts;
 
 namespace {
@@ -65,7 +67,18 @@ QString BucketView::fileText(const S3Object& object, const QLocale& locale, cons
     const QString size = Fmt::bytes(object.size);
     if (!object.modified || !object.modified->isValid())
         return size;
-    return size + kDot + locale.toString(object.modified->toTimeZone(zone).date(), QLocale::ShortFormat);
+    return size + kDot + mediumDate(object.modified->toTimeZone(zone).date(), locale);
+}
+
+QString BucketView::mediumDate(const QDate& date, const QLocale& locale) {
+    // The weekday with the commas and spaces that part it from the rest, first or last (or, in
+    // a rare format, within: then only those before it go).
+    static const QRegularExpression weekday(
+        QStringLiteral("^dddd[,\\s]*|[,\\s]*dddd$|[,\\s]*dddd"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date, format.trimmed());
 }
 
 std::vector<Kit::ListRow> BucketView::fileRows(const BrowseState& browse, const QLocale& locale,

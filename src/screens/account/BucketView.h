@@ -54,6 +54,9 @@ public:
     static QString sizeText(const std::optional<FolderSize>& size);
     // A file row's subtitle: the size, and the date of its last change in the local time zone.
     static QString fileText(const S3Object& object, const QLocale& locale, const QTimeZone& zone);
+    // The locale's medium date: its long date without the weekday and with the month's short
+    // name ("May 6, 2024", "6 May 2024", "6. Mai 2024").
+    static QString mediumDate(const QDate& date, const QLocale& locale);
 
     // Row ids: a folder's and a file's, so that a folder and a file never share one.
     static QString folderId(const QString& folder) { return QStringLiteral("d") + folder; }

@@ -43,11 +43,12 @@ OnboardingView::OnboardingView(ScreenContext context, QWidget* parent)
     Screen* frame = setScaffold(header, nullptr);
 
     frame->addContent(new Note("lock", NoteStyle::rule, keyringText()));
+    frame->addContent(makeKeyringNote());
     frame->addContent(makeTokenSection());
     frame->addContent(makePermissions());
 
-    m_save = new HLButton(QStringLiteral("Save to Keychain"),
-                          {.primary = true, .small = true, .disabled = true}, [this] { save(); });
+    m_save = new HLButton(saveTitle(), {.primary = true, .small = true, .disabled = true},
+                          [this] { save(); });
     frame->addFooter(makeDashboardLink(QStringLiteral("Create token"), QStringLiteral("profile/api-tokens"), true));
     frame->addFooterStretch();
     frame->addFooter(m_save);
@@ -55,6 +56,10 @@ OnboardingView::OnboardingView(ScreenContext context, QWidget* parent)
     connect(m_field, &InputField::submitted, this, &OnboardingView::save);
     connect(m_field, &InputField::edited, this, &OnboardingView::syncSave);
     connect(m_gate, &SaveGate::changed, this, &OnboardingView::syncSave);
+}
+
+QString OnboardingView::saveTitle() {
+    return QStringLiteral("Save to Keyring");
 }
 
 QString OnboardingView::keyringText() {
@@ -72,6 +77,23 @@ const std::vector<std::pair<QString, QString>>& OnboardingView::permissions() {
         {QStringLiteral("Cache & Performance \u00b7 Cache Purge \u00b7 Purge"), QStringLiteral("Optional")},
     };
     return rows;
+}
+
+QWidget* OnboardingView::makeKeyringNote() {
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    m_keyringText = new Kit::TextFlow(QString(), Note::textFont(), Note::textColor());
+    stack->addWidget(m_keyringText);
+    m_retry = new HLButton(QStringLiteral("Try Again"), {.small = true}, [this] {
+        if (const std::optional<TokenProfile> profile = store().activeProfile())
+            run(writableStore().activate(profile->id, false), QStringLiteral("Reading the token"));
+    });
+    stack->addWidget(m_retry, 0, Qt::AlignLeft);
+    m_keyringNote = new Note("exclamationmark.triangle", NoteStyle::warn, content);
+    m_keyringNote->setVisible(false);
+    return m_keyringNote;
 }
 
 QWidget* OnboardingView::makeTokenSection() {
@@ -104,12 +126,19 @@ void OnboardingView::sync() {
     if (error && m_error->text() != *error)
         m_error->setPlainText(*error);
     message->setVisible(error.has_value());
+    const std::optional<QString>& keyring = store().keyringError();
+    if (keyring && m_keyringText->text() != *keyring)
+        m_keyringText->setPlainText(*keyring);
+    m_keyringNote->setVisible(keyring.has_value());
+    // Only a stored token can be read again; while it is read, the button waits.
+    m_retry->setVisible(store().activeProfile().has_value());
+    m_retry->setEnabled(!store().loading());
     syncSave();
 }
 
 void OnboardingView::syncSave() {
     const bool busy = m_gate->busy();
-    m_save->setTitle(busy ? QStringLiteral("Checking\u2026") : QStringLiteral("Save to Keychain"));
+    m_save->setTitle(busy ? QStringLiteral("Checking\u2026") : saveTitle());
     m_save->setEnabled(!busy && !m_field->text().isEmpty());
 }
 

@@ -32,6 +32,13 @@ public:
     HLButton* saveButton() const { return m_save; }
     // The store's message under the field; hidden while there is none.
     Kit::TextFlow* errorText() const { return m_error; }
+    // Why the system keyring gave no token (the store's keyring error); hidden while there is
+    // none. Its button reads the active profile's token again.
+    QWidget* problemNote() const { return m_keyringNote; }
+    Kit::TextFlow* problemText() const { return m_keyringText; }
+    HLButton* retryButton() const { return m_retry; }
+    // The Save button's title.
+    static QString saveTitle();
     const SaveGate* gate() const { return m_gate; }
 
 protected:
@@ -39,6 +46,7 @@ protected:
     void appeared() override;
 
 private:
+    QWidget* makeKeyringNote();
     QWidget* makeTokenSection();
     QWidget* makePermissions();
     // Starts a save unless one runs (the Save button and Return in the field).
@@ -48,6 +56,9 @@ private:
 
     TokenField* m_field = nullptr;
     Kit::TextFlow* m_error = nullptr;
+    QWidget* m_keyringNote = nullptr;
+    Kit::TextFlow* m_keyringText = nullptr;
+    HLButton* m_retry = nullptr;
     HLButton* m_save = nullptr;
     SaveGate* m_gate = nullptr;
 };

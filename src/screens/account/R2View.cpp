@@ -100,6 +100,8 @@ R2View::Look R2View::look(const Loadable<R2Data>& r2, bool hasAccount) {
     look.classB = ops(figures ? std::optional<double>(value->classB) : std::nullopt, kFreeClassB);
 
     look.bucketCount = QString::number(value ? value->buckets.size() : 0);
+    if (value && value->partial) // the list stopped at its page limit: there are more
+        look.bucketCount += QLatin1Char('+');
     if (value) {
         for (const R2Bucket& bucket : value->buckets)
             look.rows.push_back(bucketRow(bucket, usageMissing));

@@ -192,7 +192,9 @@ TokenForm::TokenForm(const Fields& fields, DashboardLink* link, std::function<vo
     line->addWidget(m_cancel);
     line->addWidget(m_save);
     stack->addWidget(buttons);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its width needs: a fixed height would hold the error to the one line of the
+    // size hint and cut its second line.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 QLineEdit* TokenForm::nameEdit() const {

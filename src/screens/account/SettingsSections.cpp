@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kFewestMinutes = 1;
-constexpr int kMostMinutes = 15;
+constexpr int kFewestMinutes = int(Prefs::kFewestRefreshMinutes);
+constexpr int kMostMinutes = int(Prefs::kMostRefreshMinutes);
 
 } // namespace
 
@@ -108,7 +108,7 @@ QWidget* SettingsView::buildUpdates() {
 
     auto* check = new HLRow(44);
     check->add(new RowText(QStringLiteral("Check for Updates\u2026"),
-                           QStringLiteral("Download and install the latest Orvex")),
+                           QStringLiteral("Find a newer release and open its page")),
                1);
     m_check = new HLButton(QStringLiteral("Check"),
                            {.small = true, .disabled = !checker->canCheck()},
@@ -126,7 +126,7 @@ QWidget* SettingsView::buildGeneral() {
                                    bool Prefs::*field) {
         group->add(toggleRow(title, subtitle, preferenceSwitch(title, field)));
     };
-    add(QStringLiteral("Open at login"), QStringLiteral("Start in the menu bar when you sign in"),
+    add(QStringLiteral("Open at login"), QStringLiteral("Start in the tray when you log in"),
         &Prefs::openAtLogin);
     add(QStringLiteral("Certificate expiry alerts"),
         QStringLiteral("Notify 14 days before a cert expires"), &Prefs::sslAlerts);

@@ -166,7 +166,7 @@ void SettingsView::openRowMenu(const QString& id, QWidget* from) {
         openForm(Editing{Editing::Kind::replace, id});
     });
     menu->addSeparator();
-    Kit::addMenuItem(menu, QStringLiteral("Remove"), false, [this, id] { removeProfile(id); });
+    Kit::markDestructive(Kit::addMenuItem(menu, QStringLiteral("Remove"), false, [this, id] { removeProfile(id); }));
     const QPointer<QMenu> shown(menu);
     execMenu(menu, from->mapToGlobal(QPoint(0, from->height() + 2)));
     delete shown.data();
@@ -330,6 +330,8 @@ QCoro::Task<> SettingsView::removeTask(TaskGuard<SettingsView> self, QString id)
 }
 
 void SettingsView::showRemovalFailed(bool failed) {
+    if (failed)
+        m_removalNote->setMessage(removalFailedText(store().removalError()));
     if (m_removalBox->isHidden() == failed)
         m_removalBox->setVisible(failed);
 }

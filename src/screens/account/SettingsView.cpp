@@ -44,8 +44,9 @@ QString SettingsView::intervalText(qint64 minutes) {
     return QStringLiteral("every %1 min").arg(minutes);
 }
 
-QString SettingsView::removalFailedText() {
-    return QStringLiteral("Couldn't remove the token from the keyring.");
+QString SettingsView::removalFailedText(const QString& why) {
+    const QString text = QStringLiteral("Couldn't remove the token from the keyring.");
+    return why.isEmpty() ? text : text + QLatin1Char(' ') + why;
 }
 
 void SettingsView::goBack() {
@@ -101,7 +102,13 @@ QString SettingsView::probeKey() const {
 
 void SettingsView::startProbe() {
     startKeyed(QStringLiteral("probe"), probeKey(), [this] {
-        run(writableStore().probeCapabilities(), QStringLiteral("Probing the token's permissions"));
+        // A new key, or the screen going away, ends the running probe at its next request.
+        const quint64 serial = ++m_probeSerial;
+        const QPointer<SettingsView> self(this);
+        const auto wanted = [self, serial] {
+            return self && self->onScreen() && self->m_probeSerial == serial;
+        };
+        run(writableStore().probeCapabilities(wanted), QStringLiteral("Probing the token's permissions"));
     });
 }
 
@@ -114,8 +121,8 @@ void SettingsView::signOutAsked() {
     Alert alert;
     alert.message = count < 2 ? QStringLiteral("Sign out?")
                               : QStringLiteral("Remove all %1 tokens?").arg(count);
-    alert.details = QStringLiteral("They'll be deleted from the Keychain. Cloudflare won't show a "
-                                   "token again, so you'll need a new one to reconnect.");
+    alert.details = QStringLiteral("They'll be deleted from the system keyring. Cloudflare won't "
+                                   "show a token again, so you'll need a new one to reconnect.");
     alert.buttons = {QStringLiteral("Remove"), QStringLiteral("Cancel")};
     alert.destructiveButton = 0;
     alert.cancelButton = 1;

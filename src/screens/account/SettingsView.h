@@ -44,8 +44,8 @@ public:
     static QString statusText(std::optional<bool> tokenValid);
     // "every minute", or "every " and the minutes and " min".
     static QString intervalText(qint64 minutes);
-    // The message shown when a token stayed in the keyring after a removal.
-    static QString removalFailedText();
+    // The message shown when a token stayed in the keyring after a removal, with why.
+    static QString removalFailedText(const QString& why = {});
 
     // ---- What the controls do (tests run them as the user would) ---------------------------
 
@@ -141,6 +141,9 @@ private:
     SaveGate* m_gate; // one token save at a time: this screen's or anyone's
     bool m_removing = false; // a removal this screen started is running
     bool m_addQueued = false;
+    // Moves on with every probe started: a probe goes on only while it is the latest one and the
+    // screen is on screen.
+    quint64 m_probeSerial = 0;
 
     // Other sections.
     std::vector<PermissionRow*> m_permissions;

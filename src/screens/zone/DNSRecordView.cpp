@@ -129,6 +129,10 @@ void DNSRecordView::buildForm(Screen* frame) {
     frame->addContent(m_rows);
 }
 
+bool DNSRecordView::busy() const {
+    return m_busy || (m_record && store().deletingDNSRecord(zone().id, m_record->id));
+}
+
 // ---- Showing the form -----------------------------------------------------------------------
 
 void DNSRecordView::sync() {
@@ -152,8 +156,9 @@ void DNSRecordView::render() {
             m_errorNote->setMessage(*m_error);
         setShown(m_errorNote, m_error.has_value());
     }
+    const bool busy = this->busy();
     if (m_delete)
-        m_delete->setEnabled(!m_busy);
+        m_delete->setEnabled(!busy);
     if (!m_formMode)
         return;
 
@@ -176,7 +181,7 @@ void DNSRecordView::render() {
     m_ttlMenu->setEnabled(!locked);
 
     m_primary->setTitle(m_busy ? QStringLiteral("Saving…") : m_record ? QStringLiteral("Save") : QStringLiteral("Add record"));
-    m_primary->setEnabled(m_form.canSave(m_busy));
+    m_primary->setEnabled(m_form.canSave(busy));
 }
 
 void DNSRecordView::chooseType(int index) {
@@ -197,8 +202,8 @@ void DNSRecordView::back() {
 }
 
 void DNSRecordView::save() {
-    if (!m_formMode || !m_form.canSave(m_busy))
-        return; // one save at a time, and only of a valid form
+    if (!m_formMode || !m_form.canSave(busy()))
+        return; // one write at a time, and only of a valid form
     const AppStore::DNSDraft draft = m_form.draft();
     m_busy = true;
     m_error.reset();
@@ -216,7 +221,7 @@ QCoro::Task<> DNSRecordView::write(TaskGuard<DNSRecordView> self, Zone zone, std
 }
 
 void DNSRecordView::askDelete() {
-    if (!m_record || m_busy)
+    if (!m_record || busy())
         return;
     const TaskGuard<DNSRecordView> self = guard(this);
     const DNSRecord record = *m_record;
@@ -224,8 +229,8 @@ void DNSRecordView::askDelete() {
     const qint64 session = store().session();
     if (!DNSView::confirmDelete(seams(), this, record, zone))
         return;
-    if (!self || !DNSView::stillThere(*self.store, zone.id, session) || m_busy)
-        return; // the editor, the zone or the token went while the question was open
+    if (!self || !DNSView::stillThere(*self.store, zone.id, session) || busy())
+        return; // the editor, the zone or the token went, or a write began, while it was open
     m_busy = true;
     m_error.reset();
     render();

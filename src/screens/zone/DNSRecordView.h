@@ -11,6 +11,8 @@
 //
 // A save or delete that ends after the user left the editor (Back, Cancel, another screen)
 // changes no route: the list or another editor the user went on to keeps what they see and type.
+// While a delete of the record runs, started here or from the list, the editor neither saves
+// nor deletes it.
 
 #include "screens/ZoneScreen.h"
 #include "screens/zone/RecordForm.h"
@@ -40,7 +42,8 @@ public:
     // The form is shown (a new record, or a record of an editable type); else the note.
     bool formMode() const { return m_formMode; }
     const RecordForm& form() const { return m_form; }
-    bool busy() const { return m_busy; }
+    // A save or delete of this editor runs, or a delete of its record started elsewhere.
+    bool busy() const;
     const std::optional<QString>& error() const { return m_error; }
 
     // The primary button's action, and the Delete button's.

@@ -265,7 +265,8 @@ void DNSView::openRowMenu(const QString& id, const QPoint& at) {
     const std::optional<DNSRecord> record = recordWithID(id);
     if (!record)
         return;
-    const QStringList items = dnsrules::menuItems(editing(), *record, m_deleting.contains(record->id));
+    const bool deleting = store().deletingDNSRecord(zone().id, record->id);
+    const QStringList items = dnsrules::menuItems(editing(), *record, deleting);
     const QPointer<DNSView> self(this);
     const QPointer<QMenu> menu = Kit::newMenu(this);
     for (const QString& item : items)
@@ -328,12 +329,13 @@ void DNSView::askDelete(const DNSRecord& record) {
         return;
     if (!self || !stillThere(*self.store, zone.id, session))
         return; // the screen, the zone or the token went while the question was open
+    if (store().deletingDNSRecord(zone.id, record.id))
+        return; // deleted from elsewhere while the question was open
     startDelete(record);
 }
 
 void DNSView::startDelete(const DNSRecord& record) {
     m_own.deleteError.reset();
-    m_deleting.insert(record.id);
     sync();
     run(remove(guard(this), zone(), record), QStringLiteral("Deleting a DNS record"));
 }
@@ -352,7 +354,6 @@ QCoro::Task<> DNSView::remove(TaskGuard<DNSView> self, Zone zone, DNSRecord reco
     const std::optional<QString> failure = co_await failureOf(self.store->deleteDNSRecord(zone, record));
     if (!self)
         co_return;
-    self->m_deleting.remove(record.id);
     if (failure)
         self->m_own.deleteError = failure;
     self->sync();

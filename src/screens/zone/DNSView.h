@@ -3,8 +3,9 @@
 // A zone's DNS records: narrowed by type and by a search, copied with a click or from a row's
 // menu, opened in the record editor when the token may edit them, deleted after a confirmation;
 // and the zone file exported. The records, whether the token may edit them and the unproxied
-// warning's preference come from the store; the search, the type filter, the row that shows
-// "Copied", the last delete's failure, the deletes and the export under way are the screen's own.
+// warning's preference and the deletes under way come from the store; the search, the type
+// filter, the row that shows "Copied", the last delete's failure and the export under way are
+// the screen's own.
 //
 // Shown, it loads the zone's records (unless the store holds them) and then asks the store
 // whether the token may edit them.
@@ -13,8 +14,6 @@
 #include "kit/PaintedList.h"
 #include "screens/ZoneScreen.h"
 #include "screens/zone/DNSRules.h"
-
-#include <QSet>
 
 #include <optional>
 #include <vector>
@@ -123,7 +122,6 @@ private:
     static QCoro::Task<> exportFile(TaskGuard<DNSView> self, Zone zone);
 
     Own m_own;
-    QSet<QString> m_deleting; // ids of the records whose delete runs
 
     SearchField* m_search;
     MenuButton* m_typeMenu;

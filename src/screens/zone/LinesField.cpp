@@ -9,8 +9,44 @@
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
-LinesField::LinesField(QWidget* parent) : QWidget(parent), m_editor(new QPlainTextEdit) {
+#include <algorithm>
+
+namespace {
+
+constexpr int kMarkWidth = 3;
+constexpr int kMarkInset = 4; // from the box's trailing edge, top and bottom
+
+// The thin scroll mark: a capsule as long against the track as the view is against the text,
+// where the view is.
+class ScrollMark : public QWidget {
+public:
+    ScrollMark(QScrollBar* bar, QWidget* parent) : QWidget(parent), m_bar(bar) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const int span = m_bar->maximum() - m_bar->minimum() + m_bar->pageStep();
+        if (m_bar->maximum() <= m_bar->minimum() || span <= 0)
+            return;
+        const qreal track = height();
+        const qreal length = std::max<qreal>(12, track * m_bar->pageStep() / span);
+        const qreal y = (track - length) * (m_bar->value() - m_bar->minimum()) / (m_bar->maximum() - m_bar->minimum());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Kit::fillRounded(painter, QRectF(0, y, width(), length), width() / 2.0, HL::faint);
+    }
+
+private:
+    QScrollBar* m_bar;
+};
+
+} // namespace
+
+LinesField::LinesField(QWidget* parent)
+    : QWidget(parent), m_editor(new QPlainTextEdit), m_mark(new ScrollMark(m_editor->verticalScrollBar(), this)) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -41,6 +77,25 @@ LinesField::LinesField(QWidget* parent) : QWidget(parent), m_editor(new QPlainTe
     // Reached with Tab, the whole box carries the ring.
     Kit::trackFocusRing(m_editor, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; }, false, this);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &LinesField::textChanged);
+
+    m_mark->hide();
+    QScrollBar* bar = m_editor->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, &LinesField::syncMark);
+    connect(bar, &QScrollBar::valueChanged, this, &LinesField::syncMark);
+}
+
+void LinesField::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_mark->setGeometry(width() - kMarkInset - kMarkWidth, kMarkInset, kMarkWidth, height() - 2 * kMarkInset);
+}
+
+void LinesField::syncMark() {
+    const QScrollBar* bar = m_editor->verticalScrollBar();
+    const bool scrolls = bar->maximum() > bar->minimum();
+    if (m_mark->isVisibleTo(this) != scrolls)
+        m_mark->setVisible(scrolls);
+    m_mark->raise();
+    m_mark->update();
 }
 
 QString LinesField::text() const {

@@ -195,8 +195,13 @@ void PurgeView::appeared() {
 void PurgeView::clearFinished() {
     // A running purge keeps its state: its outcome is still to come, and the button stays
     // disabled until it does.
-    if (store().purgeState().kind != AppStore::PurgeState::Kind::running)
+    const AppStore::PurgeState& state = store().purgeState();
+    if (state.kind != AppStore::PurgeState::Kind::running && state != AppStore::PurgeState::idle())
         writableStore().setPurgeState(AppStore::PurgeState::idle());
+}
+
+AppStore::PurgeState PurgeView::shownState() const {
+    return store().purgeState().of(zone().id);
 }
 
 void PurgeView::leave() {
@@ -208,10 +213,10 @@ void PurgeView::runPurge() {
     const int mode = m_mode;
     const AppStore::PurgeKind kind = modes()[std::size_t(mode)].kind;
     const QStringList lines = items(m_field->text());
-    if (!canRun(store().purgeState(), store().canPurge(), mode, lines))
+    if (!canRun(shownState(), store().canPurge(), mode, lines))
         return;
     if (kind == AppStore::PurgeKind::files && lines.size() > kMaxUrls) {
-        writableStore().setPurgeState(AppStore::PurgeState::failed(
+        writableStore().setPurgeState(AppStore::PurgeState::failed(zone().id,
             QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered %1.").arg(lines.size())));
         return;
     }
@@ -230,7 +235,7 @@ void PurgeView::sync() {
     const auto entry = store().stats().constFind(AppStore::statsKey(zone().id, StatRange::h24));
     const std::optional<Loadable<ZoneStats>> stats =
         entry == store().stats().constEnd() ? std::nullopt : std::optional(*entry);
-    apply(look(zone().name, stats, store().purgeState(), store().canPurge(), m_mode,
+    apply(look(zone().name, stats, shownState(), store().canPurge(), m_mode,
                items(m_field->text())));
 }
 
@@ -260,7 +265,7 @@ void PurgeView::apply(const Look& look) {
 }
 
 void PurgeView::syncButton() {
-    applyButton(button(store().purgeState(), store().canPurge(), m_mode, items(m_field->text())));
+    applyButton(button(shownState(), store().canPurge(), m_mode, items(m_field->text())));
 }
 
 void PurgeView::applyButton(const Button& button) {

@@ -117,6 +117,8 @@ private:
     void showMode();
     void apply(const Look& look);
     void clearFinished();
+    // The store's purge state when it is this zone's, else idle.
+    AppStore::PurgeState shownState() const;
     void syncButton();
     void applyButton(const Button& button);
     void leave();

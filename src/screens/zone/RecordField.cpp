@@ -22,8 +22,8 @@
 namespace {
 
 constexpr int kInsetX = 10;
-constexpr int kInsetY = 7;
-constexpr int kMinHeight = 30;
+constexpr int kInsetY = 7; // at most: around a line of the monospaced face, less
+constexpr int kMinHeight = 30; // one line, as high as every other input
 constexpr qreal kRadius = 8;
 
 // The white box with its grey border that a field's text sits in.
@@ -163,7 +163,10 @@ RecordField::RecordField(const QString& label, const QString& placeholder, const
     m_edit->setAccessibleName(label);
 
     auto* inBox = new QVBoxLayout(m_box);
-    inBox->setContentsMargins(kInsetX, kInsetY, kInsetX, kInsetY);
+    // The monospaced face's line is taller than the system face's: the insets give way, so that
+    // one line is as high as the kit's other inputs.
+    const int insetY = std::clamp((kMinHeight - m_edit->lineHeight()) / 2, 0, kInsetY);
+    inBox->setContentsMargins(kInsetX, insetY, kInsetX, insetY);
     inBox->setSpacing(0);
     inBox->addWidget(m_edit);
     m_box->setMinimumHeight(kMinHeight);

@@ -34,6 +34,8 @@ public:
     QString text() const;
     // How many lines the field is tall now (1 to kMaxLines).
     int shownLines() const { return m_lines; }
+    // The height of one line of its face.
+    int lineHeight() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -50,7 +52,6 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    int lineHeight() const;
     void fit();
 
     bool m_multiline = false;
