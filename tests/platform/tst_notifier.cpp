@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusServer>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -117,7 +118,13 @@ void TestNotifier::cleanup() {
     m_serverSide.reset();
     m_server.reset();
     m_bus.reset();
+    // The bus library unlinks the server's socket on a thread of its own, so the folder may still
+    // be changing here: remove it quietly, once more if a file vanished under the first pass.
+    m_dir->setAutoRemove(false);
+    const QString path = m_dir->path();
     m_dir.reset();
+    if (!QDir(path).removeRecursively())
+        QTRY_VERIFY(QDir(path).removeRecursively());
 }
 
 std::unique_ptr<DBusNotifier> TestNotifier::notifier(std::chrono::milliseconds timeout) {

@@ -96,7 +96,8 @@ void TestScaffolds::screens() {
     QCOMPARE(titleText->plain() + titleText->accent(), title);
     QCOMPARE(tabsText(view->scaffold()->tabs()), tabs);
 
-    const QString path = h.savePng(QString::fromLatin1(QTest::currentDataTag()));
+    const QString path =
+        h.savePng(QStringLiteral("scaffold-") + QString::fromLatin1(QTest::currentDataTag()));
     QCOMPARE(QImage(path).size(), QSize(760, 1208));
 }
 

@@ -67,7 +67,7 @@ std::optional<ScriptedReply> ZoneApi::answer(const RecordedRequest& request) con
         reply = ScriptedReply::json(200, envelope(accounts));
     } else if (what == "GET /zones") {
         const QUrlQuery query(QString::fromUtf8(request.query));
-        const int page = query.queryItemValue("page").toInt();
+        const int page = std::max(1, query.queryItemValue("page").toInt());
         const QString asked = query.queryItemValue("account.id");
         std::vector<int> listed;
         for (int i = 0; i < m_zones; ++i) {

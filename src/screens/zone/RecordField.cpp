@@ -165,8 +165,9 @@ RecordField::RecordField(const QString& label, const QString& placeholder, const
     auto* inBox = new QVBoxLayout(m_box);
     // The monospaced face's line is taller than the system face's: the insets give way, so that
     // one line is as high as the kit's other inputs.
+    // The edit's extra pixel under its last line comes out of the bottom inset.
     const int insetY = std::clamp((kMinHeight - m_edit->lineHeight()) / 2, 0, kInsetY);
-    inBox->setContentsMargins(kInsetX, insetY, kInsetX, insetY);
+    inBox->setContentsMargins(kInsetX, insetY, kInsetX, std::max(0, insetY - 1));
     inBox->setSpacing(0);
     inBox->addWidget(m_edit);
     m_box->setMinimumHeight(kMinHeight);
