@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Orvex with AddressSanitizer and UndefinedBehaviorSanitizer into
+# Installs what is missing, checks that the code is formatted as .clang-format says and that no
+# include runs up a layer, builds Orvex with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build/sanitize, and runs every test with ctest on a private bus with a fresh keyring.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/deps.sh test
+./scripts/check-format.sh
+./scripts/check-layers.sh
 
 build=build/sanitize
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_WERROR=ON -DORVEX_TESTS=ON

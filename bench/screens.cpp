@@ -16,11 +16,14 @@
 
 #include "ScreenHarness.h"
 
+#include "kit/Fonts.h"
 #include "kit/Headers.h"
 #include "kit/Inputs.h"
 #include "kit/PaintedList.h"
 #include "kit/Screen.h"
+#include "kit/Palette.h"
 #include "kit/Tabs.h"
+#include "kit/Text.h"
 #include "screens/zone/DNSView.h"
 #include "screens/zone/DomainsView.h"
 
@@ -254,6 +257,15 @@ public:
     explicit Placeholder(ScreenContext context) : ScreenView(std::move(context)) {
         setScaffold(makeTopHeader(QStringLiteral("Your "), QStringLiteral("domains")), makeAccountTabs(0))
             ->addContent(notBuiltYet());
+    }
+
+private:
+    // The one-line body of a screen that is not built yet.
+    static QWidget* notBuiltYet() {
+        auto* line = new Kit::TextLine(QStringLiteral("This screen is not built yet."), Kit::font(12), HL::muted);
+        line->setAlignment(Qt::AlignHCenter);
+        line->setExpanding(true);
+        return line;
     }
 };
 

@@ -10,9 +10,10 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecre
 # font; the program and the rendering tests both need them.
 font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-design-icons-iconfont)
 # The TLS tests make their certificates with the openssl command; the install test checks the
-# desktop entries with desktop-file-validate.
+# desktop entries with desktop-file-validate; scripts/check-format.sh runs clang-format (Debian
+# 12's is version 14).
 test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth openssl
-           desktop-file-utils)
+           desktop-file-utils clang-format)
 bench_pkgs=(nghttp2-proxy valgrind)
 
 wanted=("${build_pkgs[@]}" "${font_pkgs[@]}")

@@ -5,6 +5,7 @@
 #include "kit/Palette.h"
 #include "screens/RootView.h"
 #include "screens/Sample.h"
+#include "screens/ScreenTable.h"
 #include "screens/Seams.h"
 
 #include <QApplication>
@@ -24,32 +25,18 @@ namespace Snapshot {
 
 namespace {
 
-// One picture of the list: its file name and the route it shows. The read-only picture is the
-// DNS list of a token that may not edit DNS.
-struct Shot {
-    QString name;
-    Route route;
-    bool readOnly = false;
-};
-
-std::vector<Shot> shots() {
-    const QString zone = QStringLiteral("1");
-    return {
-        {QStringLiteral("domains"), route::Domains{}},
-        {QStringLiteral("overview"), route::Overview{zone}},
-        {QStringLiteral("dns"), route::DNS{zone}},
-        {QStringLiteral("traffic"), route::Traffic{zone}},
-        {QStringLiteral("r2"), route::R2{}},
-        {QStringLiteral("workers"), route::Workers{}},
-        {QStringLiteral("purge"), route::Purge{zone}},
-        {QStringLiteral("settings"), route::Settings{}},
-        {QStringLiteral("dns-readonly"), route::DNS{zone}, true},
-        {QStringLiteral("dns-edit"), route::DNSRecord{zone, QStringLiteral("2")}},
-        {QStringLiteral("dns-add"), route::DNSRecord{zone, std::nullopt}},
-    };
+// The pictures of the table of screens in the order they are drawn: the table's order, with the
+// pictures without a token (which leave the store without one) last.
+std::vector<ScreenShot> shots() {
+    std::vector<ScreenShot> list;
+    std::vector<ScreenShot> signedOut;
+    for (const ScreenRow& row : screenTable())
+        for (const ScreenShot& shot : row.shots)
+            (shot.token == ScreenShot::Token::none ? signedOut : list).push_back(shot);
+    list.insert(list.end(), signedOut.begin(), signedOut.end());
+    return list;
 }
 
-const QString kOnboarding = QStringLiteral("onboarding");
 QLocale runLocale() {
     return QLocale(QLocale::English, QLocale::UnitedStates);
 }
@@ -95,9 +82,8 @@ void shoot(AppStore& store, Updater& updater, const Seams& seams, const QString&
 
 QStringList names() {
     QStringList list;
-    for (const Shot& shot : shots())
-        list.append(shot.name);
-    list.append(kOnboarding);
+    for (const ScreenShot& shot : shots())
+        list.append(QString::fromLatin1(shot.name));
     return list;
 }
 
@@ -129,16 +115,18 @@ void render(const QString& folder, const Options& options) {
     const Seams seams = quietSeams(now);
     InertUpdater standIn;
     Updater& updater = options.updater ? *options.updater : standIn;
-    const QString zone = QStringLiteral("1");
-    for (const Shot& shot : shots()) {
-        store.setRoute(shot.route);
-        store.setDNSEdit(zone, !shot.readOnly);
-        store.setCap(QStringLiteral("DNS editing"), shot.readOnly ? CapState::none : CapState::edit);
-        shoot(store, updater, seams, folder, shot.name);
+    const QString zone = QStringLiteral("1"); // the sample zone the pictures show
+    for (const ScreenShot& shot : shots()) {
+        if (shot.token == ScreenShot::Token::none) {
+            store.setHasToken(false); // the onboarding screen, whatever the route
+        } else {
+            store.setRoute(shot.route());
+            const bool edits = shot.token == ScreenShot::Token::editsDNS;
+            store.setDNSEdit(zone, edits);
+            store.setCap(QStringLiteral("DNS editing"), edits ? CapState::edit : CapState::none);
+        }
+        shoot(store, updater, seams, folder, QString::fromLatin1(shot.name));
     }
-    // No token: the onboarding screen, whatever the route.
-    store.setHasToken(false);
-    shoot(store, updater, seams, folder, kOnboarding);
 }
 
 QDateTime moment(const QDateTime& clock) {

@@ -5,10 +5,11 @@
 // tray icon, no window on screen, no preferences read or written, no keyring, bus, notification,
 // login item or network request. It draws every screen of the popover with the sample account
 // (screens/Sample.h) off screen and writes one PNG per screen, 760 × 1208 (the popover at device
-// pixel ratio 2), into the folder: "domains", "overview", "dns", "traffic", "r2", "workers",
-// "purge", "settings", "dns-readonly", "dns-edit", "dns-add" and last "onboarding". Each file is
-// replaced whole or not at all; a file that cannot be written is skipped. The folder is never
-// created: when it does not exist, or the value is empty, nothing is written.
+// pixel ratio 2), into the folder: the pictures of the table of screens (screens/ScreenTable.h),
+// "domains", "overview", "dns", "dns-readonly", "traffic", "purge", "dns-edit", "dns-add", "r2",
+// "workers", "settings" and last "onboarding". Each file is replaced whole or not at all; a file
+// that cannot be written is skipped. The folder is never created: when it does not exist, or the
+// value is empty, nothing is written.
 
 #include "core/AppStore.h"
 

@@ -237,7 +237,6 @@ public:
     Scope scope() const;
     bool isCurrent(const Scope& scope) const { return scope == this->scope(); }
     qint64 browseGen() const { return m_browseGen; }
-    bool persistsPreferences() const { return m_persist; }
     const std::optional<CFClient>& client() const { return m_client; }
     QDateTime now() const;
     // The interval of the refresh timer in minutes; absent while no timer runs.

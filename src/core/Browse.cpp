@@ -5,6 +5,7 @@
 #include "core/AppStore.h"
 
 #include "core/Describe.h"
+#include "core/Detached.h"
 #include "core/FanOut.h"
 
 #include <algorithm>
@@ -36,13 +37,13 @@ void AppStore::openBucket(const QString& name) {
     ++m_browseGen;
     setBrowse(BrowseState(name));
     setRoute(route::Bucket{name});
-    loadBrowse(false); // runs on by itself; it catches everything
+    detach(loadBrowse(false), QStringLiteral("Listing the bucket"));
 }
 
 void AppStore::browseInto(const QString& prefix) {
     ++m_browseGen;
     setBrowse(BrowseState(m_browse.bucket, prefix));
-    loadBrowse(false);
+    detach(loadBrowse(false), QStringLiteral("Listing the bucket"));
 }
 
 void AppStore::browseUp() {
@@ -129,8 +130,9 @@ QCoro::Task<> AppStore::loadBrowse(bool more) {
         return self->measure(folders.at(qsizetype(i)), bucket, gen, client);
     };
     // Runs on by itself; each measurement catches everything.
-    fanout::run(std::size_t(folders.size()), measuresAtOnce, std::move(job),
-                [self, gen] { return self && self->browseGen() == gen; });
+    detach(fanout::run(std::size_t(folders.size()), measuresAtOnce, std::move(job),
+                       [self, gen] { return self && self->browseGen() == gen; }),
+           QStringLiteral("Measuring folders"));
 }
 
 QCoro::Task<> AppStore::measure(QString folder, QString bucket, qint64 gen, S3Client s3) {

@@ -3,6 +3,7 @@
 #include "core/AppStore.h"
 
 #include "core/Describe.h"
+#include "core/Detached.h"
 #include "core/Permission.h"
 #include "platform/Keychain.h"
 
@@ -77,7 +78,7 @@ void AppStore::popoverOpened() {
 }
 
 void AppStore::startRefresh() {
-    QTimer::singleShot(0, this, [this] { refreshAll(); });
+    QTimer::singleShot(0, this, [this] { detach(refreshAll(), QStringLiteral("Refresh")); });
 }
 
 // ---- Timer ---------------------------------------------------------------------------------
@@ -119,7 +120,7 @@ void AppStore::timerFired() {
         armTimer();
         return;
     }
-    timerRefresh(m_timerGen);
+    detach(timerRefresh(m_timerGen), QStringLiteral("Refresh"));
 }
 
 QCoro::Task<> AppStore::timerRefresh(quint64 generation) {
@@ -235,16 +236,30 @@ QCoro::Task<> AppStore::refreshAll() {
     co_await refreshCurrent();
 }
 
+namespace {
+
+QCoro::Task<> nothing() {
+    co_return;
+}
+
+} // namespace
+
+// What each route reloads after the refresh of the account; a new route does not compile
+// without its case.
 QCoro::Task<> AppStore::refreshCurrent() {
-    const Route current = m_route;
-    if (const auto* r = std::get_if<route::Overview>(&current))
-        co_await loadOverview(r->zone, true);
-    else if (const auto* r = std::get_if<route::DNS>(&current))
-        co_await loadDNS(r->zone, true);
-    else if (const auto* r = std::get_if<route::Traffic>(&current))
-        co_await loadStats(r->zone, StatRange::h24, true);
-    else if (std::holds_alternative<route::R2>(current))
-        co_await loadR2(true);
-    else if (std::holds_alternative<route::Workers>(current))
-        co_await loadWorkers(true);
+    QCoro::Task<> reload = std::visit(
+        Overloaded{
+            [this](const route::Overview& r) { return loadOverview(r.zone, true); },
+            [this](const route::DNS& r) { return loadDNS(r.zone, true); },
+            [this](const route::Traffic& r) { return loadStats(r.zone, StatRange::h24, true); },
+            [this](const route::R2&) { return loadR2(true); },
+            [this](const route::Workers&) { return loadWorkers(true); },
+            [](const route::Domains&) { return nothing(); },
+            [](const route::Settings&) { return nothing(); },
+            [](const route::Purge&) { return nothing(); },
+            [](const route::DNSRecord&) { return nothing(); },
+            [](const route::Bucket&) { return nothing(); },
+        },
+        m_route);
+    co_await std::move(reload);
 }

@@ -141,12 +141,12 @@ constexpr qreal kIconGap = 6;
 
 } // namespace
 
-HLButton::HLButton(const QString& title, Kit::Symbol icon, bool primary, bool small, bool disabled,
-                   std::function<void()> action, QWidget* parent)
-    : Kit::TitledButton(title, std::move(action), parent), m_icon(icon), m_primary(primary), m_small(small),
-      m_press(new PressStyle(this)) {
-    setFont(Kit::font(measures(small).title, QFont::Medium));
-    setEnabled(!disabled);
+HLButton::HLButton(const QString& title, Kit::ButtonOptions options, std::function<void()> action,
+                   QWidget* parent)
+    : Kit::TitledButton(title, std::move(action), parent), m_icon(options.icon),
+      m_primary(options.primary), m_small(options.small), m_press(new PressStyle(this)) {
+    setFont(Kit::font(measures(m_small).title, QFont::Medium));
+    setEnabled(!options.disabled);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Kit::trackFocusRing(this, [this] { return Kit::RoundedRect{QRectF(rect()), radius()}; });
 }
@@ -247,6 +247,6 @@ void TextButton::paintEvent(QPaintEvent*) {
 // ---- DashboardLink --------------------------------------------------------------------------
 
 DashboardLink::DashboardLink(const QString& title, const QString& path, bool small, QWidget* parent)
-    : HLButton(title, "arrow.up.right", false, small, false, {}, parent), m_path(path) {
+    : HLButton(title, {.icon = "arrow.up.right", .small = small}, {}, parent), m_path(path) {
     setAction([this] { Kit::openDashboard(m_path, m_opener); });
 }

@@ -85,6 +85,15 @@ private:
     std::function<void()> m_action;
 };
 
+// How an `HLButton` looks: an optional symbol after its title, normal or primary, regular or
+// small, enabled or not. Written with designated initialisers: `{.primary = true, .small = true}`.
+struct ButtonOptions {
+    Symbol icon = {};
+    bool primary = false;
+    bool small = false;
+    bool disabled = false;
+};
+
 } // namespace Kit
 
 // A text button, normal (white with a grey border) or primary (ink with white text), in two
@@ -92,8 +101,8 @@ private:
 class HLButton : public Kit::TitledButton, public Kit::Shadowed {
     Q_OBJECT
 public:
-    HLButton(const QString& title, Kit::Symbol icon = {}, bool primary = false, bool small = false,
-             bool disabled = false, std::function<void()> action = {}, QWidget* parent = nullptr);
+    explicit HLButton(const QString& title, Kit::ButtonOptions options = {},
+                      std::function<void()> action = {}, QWidget* parent = nullptr);
 
     bool primary() const { return m_primary; }
     bool small() const { return m_small; }

@@ -120,7 +120,7 @@ void FlowTags::setTags(const QStringList& tags) {
         if (i < m_tags.size()) {
             m_tags[i]->setText(tags[i]);
         } else {
-            auto* tag = new Tag(tags[i], true, false);
+            auto* tag = new Tag(tags[i], {.ring = true});
             m_flow->addWidget(tag);
             m_tags.append(tag);
         }

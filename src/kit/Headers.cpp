@@ -1,6 +1,7 @@
 #include "kit/Headers.h"
 
 #include "core/AppStore.h"
+#include "core/Detached.h"
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
 #include "kit/Dashboard.h"
@@ -114,9 +115,8 @@ void MenuLabel::paintEvent(QPaintEvent*) {
 IconButton* refreshButton(AppStore* store) {
     const QPointer<AppStore> target(store);
     return new IconButton("arrow.clockwise", QStringLiteral("Refresh"), store->loading(), [target] {
-        // Not awaited: the refresh runs on by itself and reports through the store.
         if (target)
-            target->refreshAll();
+            detach(target->refreshAll(), QStringLiteral("Refresh"));
     });
 }
 
@@ -179,7 +179,7 @@ QMenu* TopHeader::accountPopup(QWidget* parent) {
             const QString id = profile.id;
             connect(item, &QAction::triggered, menu, [store, id] {
                 if (store)
-                    store->activate(id, false); // runs on by itself
+                    detach(store->activate(id, false), QStringLiteral("Switching token"));
             });
         }
     }

@@ -283,10 +283,6 @@ void PaintedList::setRows(std::vector<ListRow> rows) {
         m_hover = hovered.isEmpty() ? -1 : indexOf(hovered);
 }
 
-void PaintedList::repaintRows() {
-    update();
-}
-
 int PaintedList::indexOf(const QString& id) const {
     const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&id](const ListRow& r) { return r.id == id; });
     return it == m_rows.end() ? -1 : int(it - m_rows.begin());

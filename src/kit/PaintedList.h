@@ -84,8 +84,6 @@ public:
     // Shows these rows; repaints only those that changed. Hover and keyboard focus stay on the
     // row with the same id.
     void setRows(std::vector<ListRow> rows);
-    // Repaints every row (after the painter's own state changed).
-    void repaintRows();
 
     int rowCount() const { return int(m_rows.size()); }
     const ListRow& row(int index) const { return m_rows.at(std::size_t(index)); }

@@ -35,9 +35,13 @@ void paintPill(QPainter& painter, const QRectF& rect, const QColor& fill, const 
 
 // ---- Tag ------------------------------------------------------------------------------------
 
-Tag::Tag(const QString& text, bool ring, bool warn, Kit::Symbol icon, std::optional<qreal> width,
-         QWidget* parent)
-    : QWidget(parent), m_text(text), m_ring(ring), m_warn(warn), m_icon(icon), m_width(width) {
+Tag::Tag(const QString& text, Kit::TagOptions options, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_ring(options.ring)
+    , m_warn(options.warn)
+    , m_icon(options.icon)
+    , m_width(options.width) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
 }

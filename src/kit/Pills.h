@@ -16,13 +16,24 @@
 class QTimer;
 class QVariantAnimation;
 
+namespace Kit {
+
+// How a `Tag` looks, written with designated initialisers: `{.ring = true, .icon = "lock"}`.
+struct TagOptions {
+    bool ring = false;                       // white with a grey border
+    bool warn = false;                       // white with an amber border
+    Symbol icon = {};                        // before the text
+    std::optional<qreal> width = std::nullopt; // fixed; the text's natural width when none
+};
+
+} // namespace Kit
+
 // A 20-point pill: a filled stone pill, or white with a grey (`ring`) or amber (`warn`) border;
 // an optional symbol before its monospaced text; its natural width or a fixed one.
 class Tag : public QWidget {
     Q_OBJECT
 public:
-    explicit Tag(const QString& text, bool ring = false, bool warn = false, Kit::Symbol icon = {},
-                 std::optional<qreal> width = std::nullopt, QWidget* parent = nullptr);
+    explicit Tag(const QString& text, Kit::TagOptions options = {}, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     void setStyle(bool ring, bool warn);

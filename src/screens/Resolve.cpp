@@ -1,12 +1,9 @@
 #include "screens/Resolve.h"
 
 #include "core/AppStore.h"
+#include "screens/ScreenTable.h"
 
 namespace {
-
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 // A zone screen for the zone, or the domain list when the zone is not in the store.
 Resolution zoned(const AppStore& store, ScreenKind kind, const QString& zoneID) {
@@ -63,9 +60,7 @@ Resolution resolve(const AppStore& store) {
 }
 
 QString describe(const ScreenKey& key) {
-    static const char* const names[] = {"onboarding", "domains", "overview", "dns",     "traffic", "purge",
-                                        "recordEditor", "r2",    "bucket",   "workers", "settings"};
-    QString text = QString::fromLatin1(names[static_cast<int>(key.kind)]);
+    QString text = QString::fromLatin1(screenRow(key.kind).name);
     QStringList parts;
     if (!key.subject.isEmpty())
         parts.append(key.subject);

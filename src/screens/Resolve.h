@@ -17,6 +17,7 @@
 
 class AppStore;
 
+// Each kind has its row in the table of screens (ScreenTable.h).
 enum class ScreenKind {
     onboarding,
     domains,

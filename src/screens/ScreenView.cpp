@@ -105,13 +105,6 @@ UpdatedText* ScreenView::makeUpdatedText() {
     return text;
 }
 
-QWidget* ScreenView::notBuiltYet() const {
-    auto* line = new Kit::TextLine(QStringLiteral("This screen is not built yet."), Kit::font(12), HL::muted);
-    line->setAlignment(Qt::AlignHCenter);
-    line->setExpanding(true);
-    return line;
-}
-
 // ---- Seams ----------------------------------------------------------------------------------
 
 int ScreenView::ask(const Alert& alert) {

@@ -12,13 +12,22 @@
 //
 // 2. sync(). Only the root listens to the store. After any number of store changes in one turn
 //    of the event loop it calls the current screen's `refresh()`, which syncs the kit parts the
-//    screen made with the factories (header bar, "Updated …") and then calls `sync()`. `sync()` re-reads the store and
-//    updates derived widgets only: set a text, a colour, a visibility, the rows of a list, each
-//    compared before it is written (the kit's setters compare, `Kit::PaintedList::setRows`
-//    repaints only changed rows). It never writes a widget that holds the user's input (a line
-//    edit's text, the chosen segment, a menu choice), so focus, cursor, selection and typed text
-//    survive every store change. It never writes the store and never starts a task (use
-//    `startKeyed`, which starts it a turn later).
+//    screen made with the factories (header bar, "Updated …") and then calls `sync()`. Every
+//    screen writes it in two steps: a static `look(…)` computes a `Look`, a plain value of all
+//    the screen shows, from the store's values (and the screen's own state, such as a search or
+//    a chosen period), and `apply(look)` writes it to the widgets; tests check looks as data.
+//
+//        void R2View::sync() {
+//            apply(look(store().r2(), store().account().has_value()));
+//        }
+//
+//    `apply` updates derived widgets only: set a text, a colour, a visibility, the rows of a
+//    list, each compared before it is written (the kit's setters compare,
+//    `Kit::PaintedList::setRows` repaints only changed rows). It never writes a widget that
+//    holds the user's input (a line edit's text, the chosen segment, a menu choice), so focus,
+//    cursor, selection and typed text survive every store change. `store()` is const: sync
+//    never writes the store; handlers change it through `writableStore()`. Nor does sync start a
+//    task (use `startKeyed`, which starts it a turn later).
 //
 // 3. Appearance. `appeared()` runs each time the screen comes on screen: when the root installs
 //    it while the popover is shown, and each time the popover is shown again. Start the screen's
@@ -135,7 +144,10 @@ protected:
     // Starts what the screen loads when it comes on screen.
     virtual void appeared() {}
 
-    AppStore& store() const { return *m_context.store; }
+    // The store as `sync()` and the screen's reading code see it.
+    const AppStore& store() const { return *m_context.store; }
+    // The store to change: for handlers, `appeared()` and the loaders they start; never `sync()`.
+    AppStore& writableStore() const { return *m_context.store; }
     const Seams& seams() const { return *m_context.seams; }
     Updater& updater() const { return *m_context.updater; }
     const ScreenContext& context() const { return m_context; }
@@ -173,9 +185,6 @@ protected:
     void copyText(const QString& text);
     void openUrl(const QUrl& url);
     QDateTime now() const;
-
-    // The one-line body of a screen that is not built yet.
-    QWidget* notBuiltYet() const;
 
 private:
     struct Follower {

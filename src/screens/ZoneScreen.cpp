@@ -13,13 +13,13 @@ void ZoneScreen::updateZone(Zone zone) {
 }
 
 DomainHeader* ZoneScreen::makeDomainHeader() {
-    auto* header = new DomainHeader(&store(), m_zone);
+    auto* header = new DomainHeader(&writableStore(), m_zone);
     followStore(header, [this, header] { header->setZone(m_zone); });
     return header;
 }
 
 DomainTabs* ZoneScreen::makeDomainTabs(int current) {
-    auto* tabs = new DomainTabs(&store(), m_zone, current);
+    auto* tabs = new DomainTabs(&writableStore(), m_zone, current);
     followStore(tabs, [this, tabs] { tabs->setZone(m_zone); });
     return tabs;
 }

@@ -170,8 +170,8 @@ void TestSnapshot::initTestCase() {
 
 void TestSnapshot::writesEveryScreenAndNothingElse() {
     QCOMPARE(Snapshot::names(),
-             (QStringList{"domains", "overview", "dns", "traffic", "r2", "workers", "purge", "settings",
-                          "dns-readonly", "dns-edit", "dns-add", "onboarding"}));
+             (QStringList{"domains", "overview", "dns", "dns-readonly", "traffic", "purge", "dns-edit",
+                          "dns-add", "r2", "workers", "settings", "onboarding"}));
     QCOMPARE(entries(m_out.path()), pngNames()); // no temporary file left
     QSet<QByteArray> hashes;
     for (const QString& name : Snapshot::names()) {

@@ -73,7 +73,7 @@ private Q_SLOTS:
 };
 
 void TestControls::pressScale() {
-    HLButton button(QStringLiteral("Save"), {}, true);
+    HLButton button(QStringLiteral("Save"), {.primary = true});
     kittest::layOut(&button);
     auto* animation = button.press()->findChild<QVariantAnimation*>();
     QVERIFY(animation);
@@ -148,7 +148,8 @@ void TestControls::buttonMeasures() {
     QFETCH(qreal, inset);
     QFETCH(qreal, iconPoints);
     const QString title = QStringLiteral("Export zone file");
-    HLButton button(title, icon ? Kit::Symbol("square.and.arrow.down") : Kit::Symbol(), false, small);
+    HLButton button(title, {.icon = icon ? Kit::Symbol("square.and.arrow.down") : Kit::Symbol(),
+                            .small = small});
     kittest::layOut(&button);
     QCOMPARE(button.height(), height);
     qreal width = 2 * inset + Kit::textWidth(Kit::font(titlePoints, QFont::Medium), title);
@@ -162,7 +163,7 @@ void TestControls::buttonColours() {
     const QImage n = kittest::layOutAndRender(&normal);
     KIT_COMPARE_COLOR(kittest::at(n, 4, 14), QColor(Qt::white));
     KIT_COMPARE_COLOR(kittest::at(n, 0.25, 14), HL::lineStrong);
-    HLButton primary(QStringLiteral("Save"), {}, true);
+    HLButton primary(QStringLiteral("Save"), {.primary = true});
     const QImage p = kittest::layOutAndRender(&primary);
     KIT_COMPARE_COLOR(kittest::at(p, 4, 14), HL::ink);
     KIT_COMPARE_COLOR(kittest::at(p, 0.25, 14), HL::ink); // no border
@@ -173,7 +174,7 @@ void TestControls::buttonColours() {
 
 void TestControls::disabledButton() {
     int runs = 0;
-    HLButton button(QStringLiteral("R&D"), {}, true, false, true, [&runs] { ++runs; });
+    HLButton button(QStringLiteral("R&D"), {.primary = true, .disabled = true}, [&runs] { ++runs; });
     const QImage image = kittest::layOutAndRender(&button);
     QVERIFY(!button.isEnabled());
     KIT_COMPARE_COLOR(kittest::at(image, 4, 14),
@@ -189,7 +190,7 @@ void TestControls::disabledButton() {
     // On a footer, with its shadow: the button and its shadow fade as one piece, so no shadow
     // shows through the fill; outside the outline the shadow is there, at 0.4.
     Kit::FooterBar footer;
-    auto* onFooter = new HLButton(QStringLiteral("Save"), {}, true, false, true);
+    auto* onFooter = new HLButton(QStringLiteral("Save"), {.primary = true, .disabled = true});
     footer.add(onFooter);
     const QImage drawn = kittest::layOutAndRender(&footer, QSize(200, 48));
     const QPointF at = onFooter->geometry().topLeft();
@@ -560,7 +561,7 @@ void TestControls::focusRingOnlyForTheKeyboard() {
     if (kind == QLatin1String("icon"))
         focusable = new IconButton("plus", QStringLiteral("Add record"), false, [] {});
     else if (kind == QLatin1String("button") || kind == QLatin1String("primary"))
-        focusable = new HLButton(QStringLiteral("Save"), {}, kind == QLatin1String("primary"));
+        focusable = new HLButton(QStringLiteral("Save"), {.primary = kind == QLatin1String("primary")});
     else if (kind == QLatin1String("switch"))
         focusable = new HLSwitch(Kit::Binding<bool>::stored(true), false, QStringLiteral("Proxy"));
     else if (kind == QLatin1String("menu"))

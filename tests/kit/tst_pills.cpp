@@ -66,7 +66,7 @@ void TestPills::tagLook() {
     QFETCH(bool, warn);
     QFETCH(QColor, fill);
     QFETCH(QColor, border);
-    Tag tag(QStringLiteral("Read"), ring, warn);
+    Tag tag(QStringLiteral("Read"), {.ring = ring, .warn = warn});
     const QImage image = kittest::layOutAndRender(&tag);
     QCOMPARE(tag.height(), 20);
     KIT_COMPARE_COLOR(kittest::at(image, 3, 10), fill);
@@ -79,13 +79,13 @@ void TestPills::tagWidths() {
     const QFont mono = Kit::font(11, QFont::Medium, Kit::Design::mono);
     Tag text(QStringLiteral("paused"));
     QCOMPARE(text.sizeHint().width(), int(std::ceil(7 + Kit::textWidth(mono, QStringLiteral("paused")) + 7)));
-    Tag icon(QStringLiteral("Read-only token"), true, false, "lock");
+    Tag icon(QStringLiteral("Read-only token"), {.ring = true, .icon = "lock"});
     QCOMPARE(icon.sizeHint().width(),
              int(std::ceil(7 + Kit::symbolSize("lock", 9).width() + 4
                            + Kit::textWidth(mono, QStringLiteral("Read-only token")) + 7)));
     // Tags given one width line up whatever their text.
     for (const char* type : {"A", "MX", "CNAME"}) {
-        Tag fixed(QString::fromLatin1(type), false, false, {}, 46);
+        Tag fixed(QString::fromLatin1(type), {.width = 46});
         kittest::layOut(&fixed);
         QCOMPARE(fixed.size(), QSize(46, 20));
     }

@@ -98,7 +98,7 @@ void TestScaffold::narrowChildrenAreCentred() {
     QWidget* child = nullptr;
     QHBoxLayout* late = nullptr;
     if (kind == QLatin1String("button"))
-        child = new HLButton(QStringLiteral("Purge everything"), {}, true);
+        child = new HLButton(QStringLiteral("Purge everything"), {.primary = true});
     else if (kind == QLatin1String("tag"))
         child = new Tag(QStringLiteral("Read"));
     else if (kind == QLatin1String("text") || kind == QLatin1String("wide text")) {
@@ -169,7 +169,7 @@ void TestScaffold::ownControlInTheTabsSlot() {
 
 void TestScaffold::footerBarAndHairline() {
     Screen screen(strip(52), nullptr);
-    auto* button = new HLButton(QStringLiteral("Done"), {}, true, true);
+    auto* button = new HLButton(QStringLiteral("Done"), {.primary = true, .small = true});
     auto* note = new FooterNote(QStringLiteral("Egress is free on R2"), false);
     screen.addFooter(note);
     screen.addFooter(button);

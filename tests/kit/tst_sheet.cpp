@@ -75,7 +75,7 @@ Screen* accountScreen(AppStore* store) {
     auto* third = new HLRow(44);
     third->add(new SymbolView("cylinder", 12, HL::ink, QFont::Normal, QSize(16, 0)));
     third->add(new RowText(QStringLiteral("assets"), QStringLiteral("1.5 GB \u00b7 12,034 objects"), true));
-    third->add(new Tag(QStringLiteral("Public"), true));
+    third->add(new Tag(QStringLiteral("Public"), {.ring = true}));
     third->add(new Chevron);
     group->add(third);
     auto* fourth = new HLRow(34);
@@ -91,7 +91,7 @@ Screen* accountScreen(AppStore* store) {
                                 QList<Kit::TextRun>{{QStringLiteral("shop.example"), Kit::font(12, QFont::Medium), HL::ink},
                                                     {QStringLiteral(" has a certificate waiting for validation."), {}, {}}}));
     screen->addFooter(new UpdatedText(kNow.addSecs(-125), fixedNow));
-    screen->addFooter(new Tag(QStringLiteral("Purge + DNS edit"), true, false, "lock"));
+    screen->addFooter(new Tag(QStringLiteral("Purge + DNS edit"), {.ring = true, .icon = "lock"}));
     return screen;
 }
 
@@ -125,7 +125,7 @@ Screen* zoneScreen(AppStore* store) {
                                                     {QStringLiteral("."), {}, {}}}));
     screen->addFooter(new FooterNote(QStringLiteral("42 records \u00b7 17 proxied"), true));
     screen->addFooter(new DashboardLink(QStringLiteral("Dashboard"), QStringLiteral("acc/example.com"), true));
-    screen->addFooter(new HLButton(QStringLiteral("Purge cache"), {}, true, true));
+    screen->addFooter(new HLButton(QStringLiteral("Purge cache"), {.primary = true, .small = true}));
     return screen;
 }
 
@@ -136,12 +136,12 @@ Screen* controlScreen() {
                               nullptr);
     auto* flip = new HLSwitch(Kit::Binding<bool>::stored(true), false, QStringLiteral("On"));
     screen->addContent(row({new HLButton(QStringLiteral("Cancel")),
-                            new HLButton(QStringLiteral("Save"), {}, true),
-                            new HLButton(QStringLiteral("Delete"), {}, false, false, true),
-                            new HLButton(QStringLiteral("Saving\u2026"), {}, true, false, true)}));
-    screen->addContent(row({new HLButton(QStringLiteral("Export zone file"), "square.and.arrow.down", false, true),
+                            new HLButton(QStringLiteral("Save"), {.primary = true}),
+                            new HLButton(QStringLiteral("Delete"), {.disabled = true}),
+                            new HLButton(QStringLiteral("Saving\u2026"), {.primary = true, .disabled = true})}));
+    screen->addContent(row({new HLButton(QStringLiteral("Export zone file"), {.icon = "square.and.arrow.down", .small = true}),
                             new DashboardLink(QStringLiteral("Open R2"), QStringLiteral("x/r2"), true),
-                            new HLButton(QStringLiteral("Done"), {}, true, true)}));
+                            new HLButton(QStringLiteral("Done"), {.primary = true, .small = true})}));
     auto* hovered = new IconButton("plus", QStringLiteral("Add record"), false, [] {});
     kittest::enter(hovered);
     screen->addContent(row({new IconButton("arrow.clockwise", QStringLiteral("Refresh"), false, [] {}), hovered,
@@ -156,11 +156,11 @@ Screen* controlScreen() {
     screen->addContent(new SearchField(QStringLiteral("Filter records"), Kit::Binding<QString>::stored({})));
     screen->addContent(new SearchField(QStringLiteral("Filter records"),
                                        Kit::Binding<QString>::stored(QStringLiteral("mail <b>&amp;</b>"))));
-    screen->addContent(row({new Tag(QStringLiteral("A"), false, false, {}, 46),
-                            new Tag(QStringLiteral("CNAME"), false, false, {}, 46),
-                            new Tag(QStringLiteral("Not granted"), true),
-                            new Tag(QStringLiteral("2.1%"), false, true),
-                            new Tag(QStringLiteral("Both"), true, true), new CheckingTag(fixedNow)},
+    screen->addContent(row({new Tag(QStringLiteral("A"), {.width = 46}),
+                            new Tag(QStringLiteral("CNAME"), {.width = 46}),
+                            new Tag(QStringLiteral("Not granted"), {.ring = true}),
+                            new Tag(QStringLiteral("2.1%"), {.warn = true}),
+                            new Tag(QStringLiteral("Both"), {.ring = true, .warn = true}), new CheckingTag(fixedNow)},
                            6));
     screen->addContent(row({new Sparkline(std::vector<double>{}), new Sparkline({5, 5, 5}), new Sparkline({0, 10}),
                             new Sparkline({100, 100.5}), new Dot(HL::emerald), new Dot(HL::amber),
@@ -169,7 +169,7 @@ Screen* controlScreen() {
                                      QStringLiteral(".with-a-long-suffix.example.co.uk")));
     screen->addFooter(new FooterNote(
         QStringLiteral("A footer note long enough that it has to be cut at its end by the bar"), false));
-    screen->addFooter(new HLButton(QStringLiteral("Sign out"), {}, false, true));
+    screen->addFooter(new HLButton(QStringLiteral("Sign out"), {.small = true}));
     return screen;
 }
 
@@ -197,7 +197,7 @@ Screen* sharedPiecesScreen() {
 
     auto* group = new HLGroup;
     auto* record = new HLRow(44, [] {});
-    record->add(new Tag(QStringLiteral("A"), false, false, {}, 46));
+    record->add(new Tag(QStringLiteral("A"), {.width = 46}));
     record->add(new RowText(QStringLiteral("www"), QStringLiteral("192.0.2.10"), true, true), 1);
     auto* cloud = new SymbolView("cloud.fill", 13, HL::proxied);
     record->add(cloud);
@@ -232,8 +232,8 @@ Screen* sharedPiecesScreen() {
 
     // Narrow children keep their width, centred.
     screen->addContent(new Kit::TextLine(QStringLiteral("No matching records."), Kit::font(12), HL::muted));
-    screen->addContent(new Tag(QStringLiteral("Centred tag"), true));
-    screen->addContent(new HLButton(QStringLiteral("Purge everything"), {}, true));
+    screen->addContent(new Tag(QStringLiteral("Centred tag"), {.ring = true}));
+    screen->addContent(new HLButton(QStringLiteral("Purge everything"), {.primary = true}));
     auto* focused = new HLSwitch(Kit::Binding<bool>::stored(false), false, QStringLiteral("Keyboard"));
     screen->addContent(focused);
     tabInto(focused); // one ring at a time: the last control reached

@@ -40,6 +40,7 @@ public:
     using ScreenView::run;
     using ScreenView::startKeyed;
     using ScreenView::store;
+    using ScreenView::writableStore;
     static TaskGuard<ProbeView> guardOf(ProbeView* view) { return guard(view); }
 
 protected:

@@ -166,11 +166,11 @@ void TestRoot::writesWhileBuiltAndShown() {
     int built = 0;
     hooks.built = [&built](ProbeView& view) {
         ++built;
-        view.store().setError(QStringLiteral("written while built"));
+        view.writableStore().setError(QStringLiteral("written while built"));
     };
     hooks.appeared = [](ProbeView& view) {
-        view.store().setLoading(true);
-        view.store().setRoute(route::Domains{}); // the same route: no new screen
+        view.writableStore().setLoading(true);
+        view.writableStore().setRoute(route::Domains{}); // the same route: no new screen
     };
     ProbeHarness p(&hooks);
     p.h.show();
@@ -184,7 +184,7 @@ void TestRoot::writesWhileBuiltAndShown() {
 
 void TestRoot::writesInsideSyncAreReported() {
     ProbeView::Hooks hooks;
-    hooks.synced = [](ProbeView& view) { view.store().setTokenTail(QStringLiteral("zzzz")); };
+    hooks.synced = [](ProbeView& view) { view.writableStore().setTokenTail(QStringLiteral("zzzz")); };
     ProbeHarness p(&hooks);
     QTest::ignoreMessage(QtWarningMsg, "Orvex: the screen domains changed the store while it synced");
     p.h.settle();
@@ -200,7 +200,7 @@ void TestRoot::nestedPassWaits() {
         if (!armed)
             return;
         armed = false;
-        view.store().setRoute(route::R2{});
+        view.writableStore().setRoute(route::R2{});
         root->flush(); // as if the screen ran the event loop while it synced
         replacedInside = root->screen() != &view;
     };

@@ -56,7 +56,7 @@ void TestTasks::screenGoneWhileTaskAwaits() {
     ProbeView::Hooks hooks;
     hooks.clicked = [&](ProbeView& view) {
         view.run(waitThenWrite(ProbeView::guardOf(&view), &gate, &outcome), QStringLiteral("Waiting"));
-        view.store().setRoute(route::R2{}); // from inside the handler
+        view.writableStore().setRoute(route::R2{}); // from inside the handler
     };
     screentest::Harness h(probeOptions(&hooks));
     h.sampleAccount();

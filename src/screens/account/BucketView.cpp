@@ -120,7 +120,7 @@ BucketView::Look BucketView::look(const BrowseState& browse, const std::vector<K
 BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
     : ScreenView(std::move(context), parent)
     , m_name(std::move(name)) {
-    m_header = new SubHeader(Kit::oneLine(m_name), QString(), QStringLiteral("/"), true, [this] { store().browseUp(); });
+    m_header = new SubHeader(Kit::oneLine(m_name), QString(), QStringLiteral("/"), true, [this] { writableStore().browseUp(); });
     Screen* frame = setScaffold(m_header, nullptr);
 
     m_error = hiddenErrorNote();
@@ -133,7 +133,7 @@ BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
     m_list->hide();
     frame->addContent(m_list);
 
-    m_more = new HLButton(QStringLiteral("Load more"), {}, false, true, false,
+    m_more = new HLButton(QStringLiteral("Load more"), {.small = true},
                           [this] { run(loadMore(guard(this)), QStringLiteral("Listing the next page")); });
     m_more->hide();
     frame->addContent(m_more);
@@ -149,7 +149,7 @@ BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
 
 void BucketView::activate(const QString& id) {
     if (id.startsWith(QLatin1Char('d')))
-        store().browseInto(id.mid(1));
+        writableStore().browseInto(id.mid(1));
 }
 
 QCoro::Task<> BucketView::loadMore(TaskGuard<BucketView> self) {

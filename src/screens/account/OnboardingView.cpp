@@ -47,7 +47,8 @@ OnboardingView::OnboardingView(ScreenContext context, QWidget* parent)
     frame->addContent(makeTokenSection());
     frame->addContent(makePermissions());
 
-    m_save = new HLButton(saveTitle(), {}, true, true, true, [this] { save(); });
+    m_save = new HLButton(saveTitle(), {.primary = true, .small = true, .disabled = true},
+                          [this] { save(); });
     frame->addFooter(makeDashboardLink(QStringLiteral("Create token"), QStringLiteral("profile/api-tokens"), true));
     frame->addFooterStretch();
     frame->addFooter(m_save);
@@ -85,9 +86,9 @@ QWidget* OnboardingView::makeKeyringNote() {
     stack->setSpacing(8);
     m_keyringText = new Kit::TextFlow(QString(), Note::textFont(), Note::textColor());
     stack->addWidget(m_keyringText);
-    m_retry = new HLButton(QStringLiteral("Try Again"), {}, false, true, false, [this] {
+    m_retry = new HLButton(QStringLiteral("Try Again"), {.small = true}, [this] {
         if (const std::optional<TokenProfile> profile = store().activeProfile())
-            run(store().activate(profile->id, false), QStringLiteral("Reading the token"));
+            run(writableStore().activate(profile->id, false), QStringLiteral("Reading the token"));
     });
     stack->addWidget(m_retry, 0, Qt::AlignLeft);
     m_keyringNote = new Note("exclamationmark.triangle", NoteStyle::warn, content);
@@ -113,7 +114,7 @@ QWidget* OnboardingView::makePermissions() {
         // Centred on the row like the tag, also when it wraps onto a second line.
         row->box()->addWidget(new Kit::TextFlow(permission, Kit::font(12.5, QFont::Medium), HL::ink), 1,
                               Qt::AlignVCenter);
-        row->add(new Tag(tag, tag == QLatin1String("Optional")));
+        row->add(new Tag(tag, {.ring = tag == QLatin1String("Optional")}));
         group->add(row);
     }
     return section(QStringLiteral("Suggested permissions"), {group});

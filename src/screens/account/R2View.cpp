@@ -129,7 +129,7 @@ R2View::R2View(ScreenContext context, QWidget* parent) : ScreenView(std::move(co
     const Section buckets = section(QStringLiteral("Buckets"));
     m_label = buckets.label;
     m_buckets = buckets.list;
-    m_buckets->setOnActivate([this](const QString& name) { store().openBucket(name); });
+    m_buckets->setOnActivate([this](const QString& name) { writableStore().openBucket(name); });
     m_listText = buckets.text;
     frame->addContent(buckets.box);
 

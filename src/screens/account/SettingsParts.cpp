@@ -187,8 +187,8 @@ TokenForm::TokenForm(const Fields& fields, DashboardLink* link, std::function<vo
         link->deleteLater();
     }
     line->addStretch(1);
-    m_cancel = new HLButton(QStringLiteral("Cancel"), {}, false, true, false, std::move(cancel));
-    m_save = new HLButton(QStringLiteral("Save"), {}, true, true, false, std::move(save));
+    m_cancel = new HLButton(QStringLiteral("Cancel"), {.small = true}, std::move(cancel));
+    m_save = new HLButton(QStringLiteral("Save"), {.primary = true, .small = true}, std::move(save));
     line->addWidget(m_cancel);
     line->addWidget(m_save);
     stack->addWidget(buttons);

@@ -97,7 +97,7 @@ ProfileRow* SettingsView::makeRow(const QString& id) {
     return new ProfileRow(
         id,
         [this](const QString& chosen) {
-            run(store().activate(chosen, false), QStringLiteral("Switching the token"));
+            run(writableStore().activate(chosen, false), QStringLiteral("Switching the token"));
         },
         [this](const QString& chosen, QWidget* from) { openRowMenu(chosen, from); });
 }
@@ -157,7 +157,7 @@ void SettingsView::openRowMenu(const QString& id, QWidget* from) {
     QMenu* menu = Kit::newMenu(this);
     if (!active || active->id != id)
         Kit::addMenuItem(menu, QStringLiteral("Use this token"), false, [this, id] {
-            run(store().activate(id, false), QStringLiteral("Switching the token"));
+            run(writableStore().activate(id, false), QStringLiteral("Switching the token"));
         });
     Kit::addMenuItem(menu, QStringLiteral("Rename\u2026"), false, [this, id] {
         openForm(Editing{Editing::Kind::rename, id});
@@ -221,7 +221,7 @@ void SettingsView::openForm(Editing editing) {
             row->hide();
         m_formHost = host;
     }
-    store().setTokenError(std::nullopt);
+    writableStore().setTokenError(std::nullopt);
     showRemovalFailed(false);
     syncForm();
     form->focusFirst();
@@ -251,7 +251,7 @@ void SettingsView::closeForm() {
 void SettingsView::cancel() {
     closeForm();
     showRemovalFailed(false);
-    store().setTokenError(std::nullopt);
+    writableStore().setTokenError(std::nullopt);
 }
 
 bool SettingsView::canSave() const {
@@ -281,7 +281,7 @@ void SettingsView::save() {
         return;
     const Editing editing = *m_editing;
     if (editing.kind == Editing::Kind::rename) {
-        store().renameProfile(editing.id, m_form->nameDraft());
+        writableStore().renameProfile(editing.id, m_form->nameDraft());
         cancel();
         return;
     }

@@ -23,9 +23,10 @@ SettingsView::SettingsView(ScreenContext context, QWidget* parent)
     frame->addContent(buildUpdates());
     frame->addContent(buildGeneral());
 
-    m_signOut = new HLButton(QStringLiteral("Sign out"), {}, false, true, false,
+    m_signOut = new HLButton(QStringLiteral("Sign out"), {.small = true},
                              [this] { signOutAsked(); });
-    m_done = new HLButton(QStringLiteral("Done"), {}, true, true, false, [this] { goBack(); });
+    m_done = new HLButton(QStringLiteral("Done"), {.primary = true, .small = true},
+                          [this] { goBack(); });
     frame->addFooter(m_signOut);
     frame->addFooterStretch();
     frame->addFooter(m_done);
@@ -49,7 +50,7 @@ QString SettingsView::removalFailedText(const QString& why) {
 }
 
 void SettingsView::goBack() {
-    store().setRoute(store().settingsReturn());
+    writableStore().setRoute(store().settingsReturn());
 }
 
 void SettingsView::sync() {
@@ -85,7 +86,7 @@ void SettingsView::queueAddRequest() {
 void SettingsView::takeAddRequest() {
     if (!onScreen() || !store().addingToken())
         return;
-    store().setAddingToken(false);
+    writableStore().setAddingToken(false);
     openForm(Editing{Editing::Kind::add, {}});
 }
 
@@ -107,7 +108,7 @@ void SettingsView::startProbe() {
         const auto wanted = [self, serial] {
             return self && self->onScreen() && self->m_probeSerial == serial;
         };
-        run(store().probeCapabilities(wanted), QStringLiteral("Probing the token's permissions"));
+        run(writableStore().probeCapabilities(wanted), QStringLiteral("Probing the token's permissions"));
     });
 }
 

@@ -57,15 +57,16 @@ DNSRecordView::DNSRecordView(ScreenContext context, Zone zone, std::optional<DNS
     frame->addContent(m_errorNote);
 
     if (m_record) {
-        m_delete = new HLButton(QStringLiteral("Delete"), {}, false, false, false, [this] { askDelete(); });
+        m_delete = new HLButton(QStringLiteral("Delete"), {}, [this] { askDelete(); });
         frame->addFooter(m_delete);
     }
     frame->addFooterStretch();
-    m_cancel = new HLButton(QStringLiteral("Cancel"), {}, false, false, false, [this] { back(); });
+    m_cancel = new HLButton(QStringLiteral("Cancel"), {}, [this] { back(); });
     frame->addFooter(m_cancel);
     if (m_formMode) {
-        m_primary = new HLButton(m_record ? QStringLiteral("Save") : QStringLiteral("Add record"), {}, true, false,
-                                 !m_form.canSave(false), [this] { save(); });
+        m_primary = new HLButton(m_record ? QStringLiteral("Save") : QStringLiteral("Add record"),
+                                 {.primary = true, .disabled = !m_form.canSave(false)},
+                                 [this] { save(); });
         frame->addFooter(m_primary);
     } else {
         m_dashboard = makeDashboardLink(QStringLiteral("Open dashboard"), QString(), false);
@@ -197,7 +198,7 @@ Route DNSRecordView::ownRoute() const {
 }
 
 void DNSRecordView::back() {
-    store().setRoute(route::DNS{zone().id});
+    writableStore().setRoute(route::DNS{zone().id});
 }
 
 void DNSRecordView::save() {
@@ -245,7 +246,7 @@ QCoro::Task<> DNSRecordView::remove(TaskGuard<DNSRecordView> self, Zone zone, DN
 
 void DNSRecordView::finish(std::optional<QString> failure) {
     if (!failure && store().route() == ownRoute())
-        store().setRoute(route::DNS{zone().id});
+        writableStore().setRoute(route::DNS{zone().id});
     m_busy = false;
     m_error = std::move(failure);
     render();

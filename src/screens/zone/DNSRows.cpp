@@ -44,7 +44,7 @@ Kit::ListRow row(const DNSRecord& record, const QString& zoneName, bool copied) 
     return r;
 }
 
-Painter::Painter() : m_tag(std::make_unique<Tag>(QString(), false, false, Kit::Symbol(), kTagWidth)) {}
+Painter::Painter() : m_tag(std::make_unique<Tag>(QString(), Kit::TagOptions{.width = kTagWidth})) {}
 
 Painter::~Painter() = default;
 

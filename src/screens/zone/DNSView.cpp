@@ -43,8 +43,7 @@ template <class W> void setShown(W* widget, bool visible) {
 } // namespace
 
 DNSView::DNSView(ScreenContext context, Zone zone, QWidget* parent)
-    : ZoneScreen(std::move(context), std::move(zone), parent)
-    , m_type(dnsrules::allTypes()) {
+    : ZoneScreen(std::move(context), std::move(zone), parent) {
     Screen* frame = setScaffold(makeDomainHeader(), makeDomainTabs(1));
 
     // Search row: the search, the type menu and, for a token that may edit, "Add record".
@@ -53,20 +52,22 @@ DNSView::DNSView(ScreenContext context, Zone zone, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_search = new SearchField(dnsrules::searchPlaceholder(0),
-                               Kit::Binding<QString>{[this] { return m_query; },
+                               Kit::Binding<QString>{[this] { return m_own.query; },
                                                      [this](const QString& typed) {
-                                                         m_query = typed;
-                                                         render();
+                                                         m_own.query = typed;
+                                                         sync();
                                                      }});
-    m_typeMenu = new MenuButton(m_type, MenuButton::kFilterBox, QStringLiteral("Filter by record type"),
+    m_typeMenu = new MenuButton(m_own.type, MenuButton::kFilterBox, QStringLiteral("Filter by record type"),
                                 [this](QMenu* menu) {
                                     const std::vector<DNSRecord>* all = records();
                                     const QStringList types = dnsrules::typeList(all ? *all : std::vector<DNSRecord>{});
                                     for (const QString& entry : types)
-                                        Kit::addMenuItem(menu, entry, entry == m_type, [this, entry] { chooseType(entry); });
+                                        Kit::addMenuItem(menu, entry, entry == m_own.type, [this, entry] { chooseType(entry); });
                                 });
     m_add = new IconButton("plus", QStringLiteral("Add record"), false,
-                           [this] { store().setRoute(route::DNSRecord{this->zone().id, std::nullopt}); });
+                           [this] {
+                               writableStore().setRoute(route::DNSRecord{this->zone().id, std::nullopt});
+                           });
     row->addWidget(m_search, 1);
     row->addWidget(m_typeMenu);
     row->addWidget(m_add);
@@ -115,8 +116,8 @@ DNSView::DNSView(ScreenContext context, Zone zone, QWidget* parent)
     frame->addContent(m_hintUndetermined);
 
     m_footer = new FooterNote(dnsrules::footerText(0, 0), true);
-    m_export = new HLButton(QStringLiteral("Export zone file"), "square.and.arrow.down", false, true, false,
-                            [this] { startExport(); });
+    m_export = new HLButton(QStringLiteral("Export zone file"),
+                            {.icon = "square.and.arrow.down", .small = true}, [this] { startExport(); });
     frame->addFooter(m_footer, 1);
     frame->addFooter(m_export);
 }
@@ -151,65 +152,79 @@ Note* DNSView::hint() const {
 }
 
 void DNSView::sync() {
-    render();
+    const auto entry = store().dns().constFind(zone().id);
+    const Loadable<AppStore::DNSList>* found = entry == store().dns().constEnd() ? nullptr : &*entry;
+    apply(look(zone(), found, editing(), store().prefs().warnUnproxied, m_own));
 }
 
-// Everything the screen shows, from the store and the screen's own state; each part compared
-// before it is written, and nothing that holds the user's input.
-void DNSView::render() {
-    const auto entry = store().dns().constFind(zone().id);
-    const bool hasEntry = entry != store().dns().constEnd();
-    const AppStore::DNSList* list = hasEntry && entry->value ? &*entry->value : nullptr;
+// Each part compared before it is written, and nothing that holds the user's input.
+void DNSView::apply(Look look) {
+    m_search->setPlaceholder(look.placeholder);
+    m_search->sync();
+    m_typeMenu->setValue(look.type);
+    setShown(m_add, look.canAdd);
+
+    if (look.loadError)
+        m_loadError->setMessage(*look.loadError);
+    setShown(m_loadError, look.loadError.has_value());
+
+    if (look.status && m_status->text() != *look.status)
+        m_status->setText(*look.status);
+    setShown(m_statusRow, look.status.has_value());
+
+    const bool rows = !look.rows.empty();
+    m_list->setRows(std::move(look.rows));
+    setShown(m_list, rows);
+
+    if (look.warning && m_warning->text()->text() != *look.warning)
+        m_warning->text()->setPlainText(*look.warning);
+    setShown(m_warning, look.warning.has_value());
+
+    if (look.deleteError && m_deleteError->message() != *look.deleteError)
+        m_deleteError->setMessage(*look.deleteError);
+    setShown(m_deleteError, look.deleteError.has_value());
+
+    setShown(m_hintEditable, look.editing == Editing::editable);
+    setShown(m_hintReadOnly, look.editing == Editing::readOnly);
+    setShown(m_hintUndetermined, look.editing == Editing::undetermined);
+
+    if (m_footer->text() != look.footer)
+        m_footer->setText(look.footer);
+    m_export->setEnabled(look.canExport);
+}
+
+DNSView::Look DNSView::look(const Zone& zone, const Loadable<AppStore::DNSList>* entry,
+                            Editing editing, bool warnUnproxied, const Own& own) {
+    const AppStore::DNSList* list = entry && entry->value ? &*entry->value : nullptr;
     static const std::vector<DNSRecord> none;
     const std::vector<DNSRecord>& all = list ? list->records : none;
     const qint64 total = list ? list->total : 0;
-    const Editing editing = this->editing();
 
-    m_search->setPlaceholder(dnsrules::searchPlaceholder(total));
-    m_search->sync();
-    m_typeMenu->setValue(m_type);
-    setShown(m_add, editing == Editing::editable);
+    Look look;
+    look.placeholder = dnsrules::searchPlaceholder(total);
+    look.type = own.type;
+    look.canAdd = editing == Editing::editable;
+    if (entry && !list && entry->error)
+        look.loadError = entry->error;
 
-    const bool failed = hasEntry && !list && entry->error;
-    if (failed)
-        m_loadError->setMessage(*entry->error);
-    setShown(m_loadError, failed);
-
-    const std::vector<const DNSRecord*> shown = dnsrules::shown(all, m_type, m_query);
-    std::optional<QString> status;
-    if (!hasEntry || (!list && !entry->error))
-        status = QStringLiteral("Loading records…");
+    const std::vector<const DNSRecord*> shown = dnsrules::shown(all, own.type, own.query);
+    if (!entry || (!list && !entry->error))
+        look.status = QStringLiteral("Loading records…");
     else if (list && shown.empty())
-        status = QStringLiteral("No matching records.");
-    if (status && m_status->text() != *status)
-        m_status->setText(*status);
-    setShown(m_statusRow, status.has_value());
+        look.status = QStringLiteral("No matching records.");
 
-    std::vector<Kit::ListRow> rows;
-    rows.reserve(shown.size());
+    look.rows.reserve(shown.size());
     for (const DNSRecord* r : shown)
-        rows.push_back(dnsrows::row(*r, zone().name, m_copied == r->id));
-    m_list->setRows(std::move(rows));
-    setShown(m_list, !shown.empty());
+        look.rows.push_back(dnsrows::row(*r, zone.name, own.copied == r->id));
 
     const qint64 unproxied = dnsrules::unproxiedCount(all);
-    const bool warn = store().prefs().warnUnproxied && unproxied > 0;
-    if (warn && m_warning->text()->text() != dnsrules::unproxiedWarning(unproxied))
-        m_warning->text()->setPlainText(dnsrules::unproxiedWarning(unproxied));
-    setShown(m_warning, warn);
-
-    if (m_deleteErrorText && m_deleteError->message() != *m_deleteErrorText)
-        m_deleteError->setMessage(*m_deleteErrorText);
-    setShown(m_deleteError, m_deleteErrorText.has_value());
-
-    setShown(m_hintEditable, editing == Editing::editable);
-    setShown(m_hintReadOnly, editing == Editing::readOnly);
-    setShown(m_hintUndetermined, editing == Editing::undetermined);
-
-    const QString footer = dnsrules::footerText(total, dnsrules::proxiedCount(all));
-    if (m_footer->text() != footer)
-        m_footer->setText(footer);
-    m_export->setEnabled(!m_exporting);
+    if (warnUnproxied && unproxied > 0)
+        look.warning = dnsrules::unproxiedWarning(unproxied);
+    look.deleteError = own.deleteError;
+    look.editing = editing;
+    look.footer = dnsrules::footerText(total, dnsrules::proxiedCount(all));
+    look.canExport = !own.exporting;
+    return look;
 }
 
 // ---- Loading --------------------------------------------------------------------------------
@@ -220,8 +235,8 @@ void DNSView::appeared() {
 }
 
 QCoro::Task<> DNSView::load(TaskGuard<DNSView> self, QString zoneID) {
-    self->m_deleteErrorText.reset();
-    self->render();
+    self->m_own.deleteError.reset();
+    self->sync();
     co_await self.store->loadDNS(zoneID, false);
     if (!self)
         co_return;
@@ -231,8 +246,8 @@ QCoro::Task<> DNSView::load(TaskGuard<DNSView> self, QString zoneID) {
 // ---- Rows -----------------------------------------------------------------------------------
 
 void DNSView::chooseType(const QString& type) {
-    m_type = type;
-    render();
+    m_own.type = type;
+    sync();
 }
 
 void DNSView::clickRow(const QString& id) {
@@ -240,7 +255,7 @@ void DNSView::clickRow(const QString& id) {
     if (!record)
         return;
     if (dnsrules::opensEditor(editing(), *record)) {
-        store().setRoute(route::DNSRecord{zone().id, record->id});
+        writableStore().setRoute(route::DNSRecord{zone().id, record->id});
         return;
     }
     copy(*record);
@@ -264,7 +279,7 @@ void DNSView::openRowMenu(const QString& id, const QPoint& at) {
     if (choice == QStringLiteral("Copy value"))
         copy(*record);
     else if (choice == QStringLiteral("Edit…"))
-        store().setRoute(route::DNSRecord{zone().id, record->id});
+        writableStore().setRoute(route::DNSRecord{zone().id, record->id});
     else if (choice == QStringLiteral("Delete…"))
         askDelete(*record);
 }
@@ -275,13 +290,13 @@ void DNSView::copy(const DNSRecord& record) {
 }
 
 void DNSView::flash(const QString& id) {
-    m_copied = id;
-    render();
+    m_own.copied = id;
+    sync();
     QTimer::singleShot(kCopiedMs, this, [this, id] {
-        if (m_copied != id)
+        if (m_own.copied != id)
             return; // a later copy moved the feedback on
-        m_copied.reset();
-        render();
+        m_own.copied.reset();
+        sync();
     });
 }
 
@@ -320,8 +335,8 @@ void DNSView::askDelete(const DNSRecord& record) {
 }
 
 void DNSView::startDelete(const DNSRecord& record) {
-    m_deleteErrorText.reset();
-    render();
+    m_own.deleteError.reset();
+    sync();
     run(remove(guard(this), zone(), record), QStringLiteral("Deleting a DNS record"));
 }
 
@@ -340,17 +355,17 @@ QCoro::Task<> DNSView::remove(TaskGuard<DNSView> self, Zone zone, DNSRecord reco
     if (!self)
         co_return;
     if (failure)
-        self->m_deleteErrorText = failure;
-    self->render();
+        self->m_own.deleteError = failure;
+    self->sync();
 }
 
 // ---- Export ---------------------------------------------------------------------------------
 
 void DNSView::startExport() {
-    if (m_exporting)
+    if (m_own.exporting)
         return;
-    m_exporting = true;
-    render();
+    m_own.exporting = true;
+    sync();
     run(exportFile(guard(this), zone()), QStringLiteral("Exporting the zone file"));
 }
 
@@ -362,6 +377,6 @@ QCoro::Task<> DNSView::exportFile(TaskGuard<DNSView> self, Zone zone) {
     }
     if (!self)
         co_return;
-    self->m_exporting = false;
-    self->render();
+    self->m_own.exporting = false;
+    self->sync();
 }

@@ -10,10 +10,13 @@
 // Shown, it loads the zone's records (unless the store holds them) and then asks the store
 // whether the token may edit them.
 
+#include "core/AppStore.h"
+#include "kit/PaintedList.h"
 #include "screens/ZoneScreen.h"
 #include "screens/zone/DNSRules.h"
 
 #include <optional>
+#include <vector>
 
 class ErrorNote;
 class HLButton;
@@ -47,6 +50,37 @@ public:
     // Awaits a store operation (a save or a delete); the readable message of its failure, if any.
     static QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> operation);
 
+    // What the screen keeps of its own: the search, the type filter, the row that shows
+    // "Copied", the last delete's failure and whether an export runs.
+    struct Own {
+        QString query;
+        QString type = dnsrules::allTypes();
+        std::optional<QString> copied;
+        std::optional<QString> deleteError;
+        bool exporting = false;
+    };
+
+    // What the screen shows for the zone's entry in the store's DNS lists (none before the
+    // first load), whether the token may edit it, the unproxied warning's preference and the
+    // screen's own state.
+    struct Look {
+        QString placeholder;              // the search's
+        QString type;                     // the type menu's
+        bool canAdd = false;              // "Add record"
+        std::optional<QString> loadError; // the records failed to load
+        std::optional<QString> status;    // "Loading records…", "No matching records."
+        std::vector<Kit::ListRow> rows;
+        std::optional<QString> warning;   // the unproxied records' warning
+        std::optional<QString> deleteError;
+        dnsrules::Editing editing = dnsrules::Editing::undetermined; // which hint
+        QString footer;
+        bool canExport = true;
+
+        bool operator==(const Look&) const = default;
+    };
+    static Look look(const Zone& zone, const Loadable<AppStore::DNSList>* entry,
+                     dnsrules::Editing editing, bool warnUnproxied, const Own& own);
+
     // ---- For tests ------------------------------------------------------------------------------
     SearchField* search() const { return m_search; }
     MenuButton* typeMenu() const { return m_typeMenu; }
@@ -60,7 +94,7 @@ public:
     Note* hint() const;
     FooterNote* footerNote() const { return m_footer; }
     HLButton* exportButton() const { return m_export; }
-    const QString& type() const { return m_type; }
+    const QString& type() const { return m_own.type; }
     // Runs a row's click, or its context menu at a point (through the seams), by record id.
     void clickRow(const QString& id);
     void openRowMenu(const QString& id, const QPoint& at = {});
@@ -75,7 +109,7 @@ private:
     std::optional<DNSRecord> recordWithID(const QString& id) const;
     dnsrules::Editing editing() const;
 
-    void render();
+    void apply(Look look);
     void chooseType(const QString& type);
     void copy(const DNSRecord& record);
     void flash(const QString& id);
@@ -87,11 +121,7 @@ private:
     static QCoro::Task<> remove(TaskGuard<DNSView> self, Zone zone, DNSRecord record);
     static QCoro::Task<> exportFile(TaskGuard<DNSView> self, Zone zone);
 
-    QString m_query;
-    QString m_type;
-    std::optional<QString> m_copied;
-    std::optional<QString> m_deleteErrorText;
-    bool m_exporting = false;
+    Own m_own;
 
     SearchField* m_search;
     MenuButton* m_typeMenu;

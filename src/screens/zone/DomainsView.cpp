@@ -47,7 +47,7 @@ DomainsView::DomainsView(ScreenContext context, QWidget* parent)
       m_error(new ErrorNote(QString())), m_empty(new Kit::TextLine(QString(), Kit::font(12), HL::muted)),
       m_list(new Kit::PaintedList),
       m_pending(new Note("exclamationmark.triangle", NoteStyle::warn, QList<Kit::TextRun>{})),
-      m_token(new Tag(QString(), true, false, "lock")), m_dashboard(nullptr) {
+      m_token(new Tag(QString(), {.ring = true, .icon = "lock"})), m_dashboard(nullptr) {
     Screen* frame = setScaffold(makeTopHeader(QStringLiteral("Your "), QStringLiteral("domains")), makeAccountTabs(0));
 
     auto* counters = new TileRow;

@@ -25,6 +25,10 @@ SymbolView* rowSymbol(Kit::Symbol symbol, qreal points) {
     return new SymbolView(symbol, points, HL::ink, QFont::Normal, QSize(16, int(std::ceil(ink.height()))));
 }
 
+bool devModeOn(const std::optional<ZoneSettings>& settings) {
+    return settings && settings->devMode == QLatin1String("on");
+}
+
 } // namespace
 
 OverviewView::OverviewView(ScreenContext context, Zone zone, QWidget* parent)
@@ -42,7 +46,8 @@ OverviewView::OverviewView(ScreenContext context, Zone zone, QWidget* parent)
     frame->addFooter(makeUpdatedText());
     m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), dashboardPath(), true);
     frame->addFooter(m_dashboard);
-    m_purge = new HLButton(QStringLiteral("Purge cache"), {}, true, true, false, [this] { openPurge(); });
+    m_purge = new HLButton(QStringLiteral("Purge cache"), {.primary = true, .small = true},
+                           [this] { openPurge(); });
     frame->addFooter(m_purge);
 }
 
@@ -77,11 +82,7 @@ QWidget* OverviewView::makeQuickActions() {
     devRow->add(rowSymbol("chevron.left.forwardslash.chevron.right", 11));
     devRow->add(new RowText(QStringLiteral("Development mode"), QStringLiteral("Needs Zone Settings: Edit")));
     // It shows the zone's setting and cannot change it.
-    const Kit::Binding<bool> devMode{[this] {
-                                         const std::optional<ZoneSettings> s = settings();
-                                         return s && s->devMode == QLatin1String("on");
-                                     },
-                                     [](bool) {}};
+    const Kit::Binding<bool> devMode{[this] { return devModeOn(settings()); }, [](bool) {}};
     m_devMode = new HLSwitch(devMode, true, QStringLiteral("Development mode"));
     devRow->add(m_devMode);
     group->add(devRow);
@@ -99,14 +100,14 @@ QWidget* OverviewView::makeQuickActions() {
 }
 
 void OverviewView::openPurge() {
-    store().setRoute(route::Purge{zone().id});
+    writableStore().setRoute(route::Purge{zone().id});
 }
 
-std::optional<ZoneStats> OverviewView::stats() const {
+std::optional<Loadable<ZoneStats>> OverviewView::stats() const {
     const auto entry = store().stats().constFind(AppStore::statsKey(zone().id, StatRange::h24));
     if (entry == store().stats().constEnd())
         return std::nullopt;
-    return entry->value;
+    return *entry;
 }
 
 std::optional<ZoneSettings> OverviewView::settings() const {
@@ -119,31 +120,47 @@ std::optional<ZoneSettings> OverviewView::settings() const {
 void OverviewView::appeared() {
     const QString id = zone().id;
     startKeyed(QStringLiteral("overview"), id, [this, id] {
-        run(store().loadOverview(id, false), QStringLiteral("Loading the zone overview"));
+        run(writableStore().loadOverview(id, false), QStringLiteral("Loading the zone overview"));
     });
 }
 
 void OverviewView::sync() {
-    m_tags->setTags(tags(settings()));
+    apply(look(zone(), settings(), stats(), dashboardPath(), store().canPurge()));
+}
 
-    const auto entry = store().stats().constFind(AppStore::statsKey(zone().id, StatRange::h24));
-    const bool failed = entry != store().stats().constEnd() && !entry->value && entry->error;
-    if (failed && m_error->message() != *entry->error)
-        m_error->setMessage(*entry->error);
-    m_error->setVisible(failed);
+void OverviewView::apply(const Look& look) {
+    m_tags->setTags(look.tags);
 
-    const std::array<Figure, 4> shown = figures(stats());
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        m_tiles[i]->setValue(shown[i].value);
-        m_tiles[i]->setDelta(shown[i].delta);
+    if (look.error && m_error->message() != *look.error)
+        m_error->setMessage(*look.error);
+    m_error->setVisible(look.error.has_value());
+
+    for (std::size_t i = 0; i < look.figures.size(); ++i) {
+        m_tiles[i]->setValue(look.figures[i].value);
+        m_tiles[i]->setDelta(look.figures[i].delta);
     }
 
-    m_devMode->sync();
-    const std::vector<QString> servers = zone().name_servers.value_or(std::vector<QString>{});
-    m_nameServers->setSubtitle(servers.empty() ? Figures::kDash : servers.front());
+    m_devMode->sync(); // its binding reads the same setting as `look.devMode`
+    m_nameServers->setSubtitle(look.nameServer);
 
-    m_dashboard->setPath(dashboardPath());
-    m_purge->setEnabled(store().canPurge());
+    m_dashboard->setPath(look.dashboardPath);
+    m_purge->setEnabled(look.canPurge);
+}
+
+OverviewView::Look OverviewView::look(const Zone& zone, const std::optional<ZoneSettings>& settings,
+                                      const std::optional<Loadable<ZoneStats>>& stats,
+                                      const QString& zonePath, bool canPurge) {
+    Look look;
+    look.tags = tags(settings);
+    if (stats && !stats->value && stats->error)
+        look.error = stats->error;
+    look.figures = figures(stats ? stats->value : std::nullopt);
+    look.devMode = devModeOn(settings);
+    const std::vector<QString> servers = zone.name_servers.value_or(std::vector<QString>{});
+    look.nameServer = servers.empty() ? Figures::kDash : servers.front();
+    look.dashboardPath = zonePath;
+    look.canPurge = canPurge;
+    return look;
 }
 
 // ---- Derived values -------------------------------------------------------------------------

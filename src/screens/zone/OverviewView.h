@@ -48,6 +48,22 @@ public:
     // The name servers as copied: one per line, no line break at the end.
     static QString nameServerText(const Zone& zone);
 
+    // What the screen shows for the zone, its settings and its 24-hour statistics.
+    struct Look {
+        QStringList tags;
+        std::optional<QString> error; // the 24-hour statistics failed to load
+        std::array<Figure, 4> figures;
+        bool devMode = false;
+        QString nameServer; // the first name server, "—" without one
+        QString dashboardPath;
+        bool canPurge = false;
+
+        bool operator==(const Look&) const = default;
+    };
+    static Look look(const Zone& zone, const std::optional<ZoneSettings>& settings,
+                     const std::optional<Loadable<ZoneStats>>& stats, const QString& zonePath,
+                     bool canPurge);
+
     FlowTags* tagRow() const { return m_tags; }
     ErrorNote* errorNote() const { return m_error; }
     StatTile* tile(int index) const { return m_tiles.at(std::size_t(index)); }
@@ -65,8 +81,9 @@ protected:
 private:
     QWidget* makeFigures();
     QWidget* makeQuickActions();
+    void apply(const Look& look);
     void openPurge();
-    std::optional<ZoneStats> stats() const;
+    std::optional<Loadable<ZoneStats>> stats() const;
     std::optional<ZoneSettings> settings() const;
 
     FlowTags* m_tags;

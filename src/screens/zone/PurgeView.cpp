@@ -135,9 +135,9 @@ PurgeView::PurgeView(ScreenContext context, Zone zone, QWidget* parent)
     frame->addContent(m_lock);
 
     frame->addFooterStretch();
-    m_cancel = new HLButton(QStringLiteral("Cancel"), {}, false, false, false, [this] { leave(); });
+    m_cancel = new HLButton(QStringLiteral("Cancel"), {}, [this] { leave(); });
     frame->addFooter(m_cancel);
-    m_purge = new HLButton(modes()[0].cta, {}, true, false, false, [this] { runPurge(); });
+    m_purge = new HLButton(modes()[0].cta, {.primary = true}, [this] { runPurge(); });
     frame->addFooter(m_purge);
 
     showMode();
@@ -197,7 +197,7 @@ void PurgeView::clearFinished() {
     // disabled until it does.
     const AppStore::PurgeState& state = store().purgeState();
     if (state.kind != AppStore::PurgeState::Kind::running && state != AppStore::PurgeState::idle())
-        store().setPurgeState(AppStore::PurgeState::idle());
+        writableStore().setPurgeState(AppStore::PurgeState::idle());
 }
 
 AppStore::PurgeState PurgeView::shownState() const {
@@ -205,7 +205,7 @@ AppStore::PurgeState PurgeView::shownState() const {
 }
 
 void PurgeView::leave() {
-    store().setRoute(route::Overview{zone().id});
+    writableStore().setRoute(route::Overview{zone().id});
 }
 
 void PurgeView::runPurge() {
@@ -216,7 +216,7 @@ void PurgeView::runPurge() {
     if (!canRun(shownState(), store().canPurge(), mode, lines))
         return;
     if (kind == AppStore::PurgeKind::files && lines.size() > kMaxUrls) {
-        store().setPurgeState(AppStore::PurgeState::failed(zone().id,
+        writableStore().setPurgeState(AppStore::PurgeState::failed(zone().id,
             QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered %1.").arg(lines.size())));
         return;
     }
@@ -228,47 +228,79 @@ void PurgeView::runPurge() {
         if (answer != 0 || !self || self->isHidden() || !self->storePointer() || !store().zone(target.id))
             return;
     }
-    run(store().purge(target, kind, lines), QStringLiteral("Purging the cache"));
+    run(writableStore().purge(target, kind, lines), QStringLiteral("Purging the cache"));
 }
 
 void PurgeView::sync() {
-    m_header->setTrailing(zone().name);
-    const QList<Kit::TextRun> runs = everythingText(zone().name);
+    const auto entry = store().stats().constFind(AppStore::statsKey(zone().id, StatRange::h24));
+    const std::optional<Loadable<ZoneStats>> stats =
+        entry == store().stats().constEnd() ? std::nullopt : std::optional(*entry);
+    apply(look(zone().name, stats, shownState(), store().canPurge(), m_mode,
+               items(m_field->text())));
+}
+
+void PurgeView::apply(const Look& look) {
+    m_header->setTrailing(look.zoneName);
+    const QList<Kit::TextRun> runs = everythingText(look.zoneName);
     if (m_everything->text()->runs().at(1).text != runs.at(1).text)
         m_everything->text()->setRuns(runs);
 
-    const auto entry = store().stats().constFind(AppStore::statsKey(zone().id, StatRange::h24));
-    const bool figures = entry != store().stats().constEnd() && entry->value;
-    if (figures) {
-        const Totals& now = entry->value->current;
-        m_riskRate->setText(Figures::percent(Figures::cacheRate(now)) + QStringLiteral(" cache hit rate"));
-        m_riskCount->setText(QStringLiteral("About ") + Fmt::compact(now.cached) + QStringLiteral(" cached requests a day"));
-    }
-    m_risk->setVisible(m_mode == 0 && figures);
+    if (look.rate)
+        m_riskRate->setText(*look.rate);
+    if (look.count)
+        m_riskCount->setText(*look.count);
+    m_risk->setVisible(look.risk);
 
     m_confirm->sync();
     m_notify->sync();
 
-    const AppStore::PurgeState state = shownState();
-    const bool done = state.kind == AppStore::PurgeState::Kind::done;
-    const bool failed = state.kind == AppStore::PurgeState::Kind::failed;
-    if (done && m_done->text()->text() != state.message)
-        m_done->text()->setPlainText(state.message);
-    if (failed && m_failed->message() != state.message)
-        m_failed->setMessage(state.message);
-    m_done->setVisible(done);
-    m_failed->setVisible(failed);
+    if (look.done && m_done->text()->text() != *look.done)
+        m_done->text()->setPlainText(*look.done);
+    if (look.failed && m_failed->message() != *look.failed)
+        m_failed->setMessage(*look.failed);
+    m_done->setVisible(look.done.has_value());
+    m_failed->setVisible(look.failed.has_value());
 
-    syncButton();
+    applyButton(look.button);
 }
 
 void PurgeView::syncButton() {
-    const AppStore::PurgeState state = shownState();
+    applyButton(button(shownState(), store().canPurge(), m_mode, items(m_field->text())));
+}
+
+void PurgeView::applyButton(const Button& button) {
+    m_purge->setTitle(button.title);
+    if (m_purge->isEnabled() != button.enabled)
+        m_purge->setEnabled(button.enabled);
+}
+
+PurgeView::Look PurgeView::look(const QString& zoneName,
+                                const std::optional<Loadable<ZoneStats>>& stats,
+                                const AppStore::PurgeState& state, bool canPurge, int mode,
+                                const QStringList& items) {
+    Look look;
+    look.zoneName = zoneName;
+    const bool figures = stats && stats->value;
+    if (figures) {
+        const Totals& now = stats->value->current;
+        look.rate = Figures::percent(Figures::cacheRate(now)) + QStringLiteral(" cache hit rate");
+        look.count = QStringLiteral("About ") + Fmt::compact(now.cached) +
+                     QStringLiteral(" cached requests a day");
+    }
+    look.risk = mode == 0 && figures;
+    if (state.kind == AppStore::PurgeState::Kind::done)
+        look.done = state.message;
+    if (state.kind == AppStore::PurgeState::Kind::failed)
+        look.failed = state.message;
+    look.button = button(state, canPurge, mode, items);
+    return look;
+}
+
+PurgeView::Button PurgeView::button(const AppStore::PurgeState& state, bool canPurge, int mode,
+                                    const QStringList& items) {
     const bool running = state.kind == AppStore::PurgeState::Kind::running;
-    m_purge->setTitle(running ? QStringLiteral("Purging\u2026") : modes()[std::size_t(m_mode)].cta);
-    const bool enabled = canRun(state, store().canPurge(), m_mode, items(m_field->text()));
-    if (m_purge->isEnabled() != enabled)
-        m_purge->setEnabled(enabled);
+    return {running ? QStringLiteral("Purging\u2026") : modes()[std::size_t(mode)].cta,
+            canRun(state, canPurge, mode, items)};
 }
 
 // ---- Derived values -------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class ErrorNote;
 class HLButton;
@@ -58,6 +59,33 @@ public:
     // The question asked before a purge of these lines in this mode.
     static Alert confirmation(int mode, const QString& zoneName, const QStringList& lines);
 
+    // The purge button as shown: "Purging…" while a purge runs, else the mode's call to action.
+    struct Button {
+        QString title;
+        bool enabled = false;
+
+        bool operator==(const Button&) const = default;
+    };
+    static Button button(const AppStore::PurgeState& state, bool canPurge, int mode,
+                         const QStringList& items);
+
+    // What the screen shows for the zone, its 24-hour statistics, the store's purge state, the
+    // chosen mode and the typed lines.
+    struct Look {
+        QString zoneName;             // the header's trailing text and the "everything" note's
+        std::optional<QString> rate;  // the risk tile's texts, with the 24-hour figures
+        std::optional<QString> count;
+        bool risk = false;            // the risk tile: "everything", with the figures
+        std::optional<QString> done;  // the finished purge's note
+        std::optional<QString> failed;
+        Button button;
+
+        bool operator==(const Look&) const = default;
+    };
+    static Look look(const QString& zoneName, const std::optional<Loadable<ZoneStats>>& stats,
+                     const AppStore::PurgeState& state, bool canPurge, int mode,
+                     const QStringList& items);
+
     int mode() const { return m_mode; }
     Seg* modeSwitch() const { return m_seg; }
     LinesField* field() const { return m_field; }
@@ -87,10 +115,12 @@ private:
     QWidget* makeSwitches();
     void select(int index);
     void showMode();
+    void apply(const Look& look);
     void clearFinished();
     // The store's purge state when it is this zone's, else idle.
     AppStore::PurgeState shownState() const;
     void syncButton();
+    void applyButton(const Button& button);
     void leave();
 
     int m_mode = 0;

@@ -189,7 +189,7 @@ void TrafficView::startLoad() {
     const QString id = zone().id;
     const StatRange range = m_range;
     startKeyed(QStringLiteral("stats"), AppStore::statsKey(id, range), [this, id, range] {
-        run(store().loadStats(id, range, false), QStringLiteral("Loading traffic statistics"));
+        run(writableStore().loadStats(id, range, false), QStringLiteral("Loading traffic statistics"));
     });
 }
 
@@ -201,54 +201,81 @@ std::optional<Loadable<ZoneStats>> TrafficView::entry() const {
 }
 
 void TrafficView::sync() {
-    const std::optional<Loadable<ZoneStats>> current = entry();
-    const std::optional<ZoneStats> stats = current ? current->value : std::nullopt;
+    apply(look(entry(), m_range, dashboardPath(), seams().locale, seams().timeZone));
+}
 
-    m_cadence->setText(m_range == StatRange::h24 ? QStringLiteral("hourly") : QStringLiteral("daily"));
+void TrafficView::apply(const Look& look) {
+    m_cadence->setText(look.cadence);
 
-    const bool failed = current && !current->value && current->error;
-    if (failed && m_error->message() != *current->error)
-        m_error->setMessage(*current->error);
-    m_error->setVisible(failed);
+    if (look.error && m_error->message() != *look.error)
+        m_error->setMessage(*look.error);
+    m_error->setVisible(look.error.has_value());
 
-    const Numbers shown = numbers(stats);
-    m_total->setText(shown.total);
-    m_figures[0]->setValue(shown.bandwidth);
-    m_figures[1]->setValue(shown.visitors);
-    m_figures[2]->setValue(shown.errors);
+    m_total->setText(look.numbers.total);
+    m_figures[0]->setValue(look.numbers.bandwidth);
+    m_figures[1]->setValue(look.numbers.visitors);
+    m_figures[2]->setValue(look.numbers.errors);
 
-    m_chart->setPoints(stats ? stats->points : std::vector<SeriesPoint>{});
-    const QStringList labels = axis(stats, m_range, seams().locale, seams().timeZone);
+    m_chart->setPoints(look.points);
     for (std::size_t i = 0; i < m_axis.size(); ++i)
-        m_axis[i]->setText(labels.at(qsizetype(i)));
+        m_axis[i]->setText(look.axis.at(qsizetype(i)));
 
-    const CacheSplit split = cacheSplit(stats);
-    m_cacheRate->setText(Figures::percent(split.rate) + QStringLiteral(" cached"));
-    m_cacheMeter->setSegments({{split.hit, HL::ink}, {split.miss, HL::spark}});
-    m_cached->setText(QStringLiteral("Cached ") + Fmt::compact(split.cached));
-    m_uncached->setText(QStringLiteral("Uncached ") + Fmt::compact(split.uncached));
+    m_cacheRate->setText(look.cacheRate);
+    m_cacheMeter->setSegments({{look.hit, HL::ink}, {look.miss, HL::spark}});
+    m_cached->setText(look.cached);
+    m_uncached->setText(look.uncached);
 
-    const std::vector<ZoneStats::Country> countries = stats ? stats->countries : std::vector<ZoneStats::Country>{};
-    const double total = stats ? stats->current.requests : 0;
     for (std::size_t i = 0; i < m_countryRows.size(); ++i) {
         const CountryRow& country = m_countryRows[i];
-        const bool shownRow = i < countries.size();
+        const bool shownRow = i < look.countries.size();
         if (shownRow) {
-            const ZoneStats::Country& c = countries[i];
+            const Country& c = look.countries[i];
             country.name->setText(c.name);
-            country.meter->setSegments({{share(c.requests, total), HL::ink}});
+            country.meter->setSegments({{c.share, HL::ink}});
             if (country.meter->accessibleName() != c.name)
                 country.meter->setAccessibleName(c.name);
-            country.share->setText(sharePercent(c.requests, total));
+            country.share->setText(c.percent);
         }
         country.row->setVisible(shownRow);
     }
-    m_countries->setVisible(!countries.empty());
-    const QString note = countriesText(current);
-    m_noCountries->setText(note);
-    m_noCountriesBox->setVisible(countries.empty());
+    m_countries->setVisible(!look.countries.empty());
+    m_noCountries->setText(look.countriesNote);
+    m_noCountriesBox->setVisible(look.countries.empty());
 
-    m_dashboard->setPath(dashboardPath() + QStringLiteral("/analytics/traffic"));
+    m_dashboard->setPath(look.dashboardPath);
+}
+
+TrafficView::Look TrafficView::look(const std::optional<Loadable<ZoneStats>>& entry,
+                                    StatRange range, const QString& zonePath,
+                                    const QLocale& locale, const QTimeZone& zone) {
+    const std::optional<ZoneStats> stats = entry ? entry->value : std::nullopt;
+    Look look;
+    look.cadence = range == StatRange::h24 ? QStringLiteral("hourly") : QStringLiteral("daily");
+    if (entry && !entry->value && entry->error)
+        look.error = entry->error;
+    look.numbers = numbers(stats);
+    look.points = stats ? stats->points : std::vector<SeriesPoint>{};
+    look.axis = axis(stats, range, locale, zone);
+
+    const CacheSplit split = cacheSplit(stats);
+    look.cacheRate = Figures::percent(split.rate) + QStringLiteral(" cached");
+    look.hit = split.hit;
+    look.miss = split.miss;
+    look.cached = QStringLiteral("Cached ") + Fmt::compact(split.cached);
+    look.uncached = QStringLiteral("Uncached ") + Fmt::compact(split.uncached);
+
+    if (stats) {
+        const double total = stats->current.requests;
+        for (const ZoneStats::Country& c : stats->countries) {
+            if (look.countries.size() == kCountryRows)
+                break;
+            look.countries.push_back(
+                {c.name, share(c.requests, total), sharePercent(c.requests, total)});
+        }
+    }
+    look.countriesNote = countriesText(entry);
+    look.dashboardPath = zonePath + QStringLiteral("/analytics/traffic");
+    return look;
 }
 
 // ---- Derived values -------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class BarChart;
 class DashboardLink;
@@ -73,6 +74,37 @@ public:
     // load, else "No country data for this range."; empty when rows are shown.
     static QString countriesText(const std::optional<Loadable<ZoneStats>>& entry);
 
+    // One country row as shown.
+    struct Country {
+        QString name;
+        double share = 0;
+        QString percent;
+
+        bool operator==(const Country&) const = default;
+    };
+    static constexpr std::size_t kCountryRows = 3;
+
+    // What the screen shows for the period's entry in the store's statistics.
+    struct Look {
+        QString cadence;              // "hourly" or "daily"
+        std::optional<QString> error; // the note over the chart, when the period failed to load
+        Numbers numbers;
+        std::vector<SeriesPoint> points;
+        QStringList axis;
+        QString cacheRate; // "93.4% cached"
+        double hit = 0;    // the cache meter's two segments
+        double miss = 0;
+        QString cached;   // "Cached 1.2K"
+        QString uncached; // "Uncached 80"
+        std::vector<Country> countries; // the rows, at most kCountryRows
+        QString countriesNote;          // `countriesText`
+        QString dashboardPath;
+
+        bool operator==(const Look&) const = default;
+    };
+    static Look look(const std::optional<Loadable<ZoneStats>>& entry, StatRange range,
+                     const QString& zonePath, const QLocale& locale, const QTimeZone& zone);
+
     StatRange range() const { return m_range; }
     Seg* periodSwitch() const { return m_seg; }
     Kit::TextLine* cadence() const { return m_cadence; }
@@ -107,6 +139,7 @@ private:
     QWidget* makeFigures();
     QWidget* makeCacheTile();
     QWidget* makeCountries();
+    void apply(const Look& look);
     void choose(int index);
     void startLoad();
     std::optional<Loadable<ZoneStats>> entry() const;
@@ -124,7 +157,7 @@ private:
     Kit::TextLine* m_cached = nullptr;
     Kit::TextLine* m_uncached = nullptr;
     HLGroup* m_countries = nullptr;
-    std::array<CountryRow, 3> m_countryRows{};
+    std::array<CountryRow, kCountryRows> m_countryRows{};
     Kit::TextLine* m_noCountries = nullptr;
     QWidget* m_noCountriesBox = nullptr;
     DashboardLink* m_dashboard;
