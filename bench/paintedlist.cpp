@@ -35,12 +35,16 @@ public:
         painter.drawEllipse(QRectF(box.left(), box.center().y() - 3.5, 7, 7));
     }
     qreal trailingWidth(const Kit::ListRow&) const override { return 110; }
-    void paintTrailing(QPainter& painter, const QRectF& box, const Kit::ListRow& row) const override {
-        m_tag.setText(row.id.endsWith(QLatin1Char('7')) ? QStringLiteral("paused") : QStringLiteral("live"));
-        Kit::paintWidget(painter, m_tag, QRectF(box.left(), box.top(), 50, box.height()), Qt::AlignLeft | Qt::AlignVCenter);
+    void paintTrailing(QPainter& painter, const QRectF& box,
+                       const Kit::ListRow& row) const override {
+        m_tag.setText(row.id.endsWith(QLatin1Char('7')) ? QStringLiteral("paused")
+                                                        : QStringLiteral("live"));
+        Kit::paintWidget(painter, m_tag, QRectF(box.left(), box.top(), 50, box.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter);
         QPainterPath line(QPointF(box.left() + 56, box.center().y()));
         for (int i = 1; i < 12; ++i)
-            line.lineTo(QPointF(box.left() + 56 + i * 4, box.center().y() + ((i * 7 + row.title.size()) % 9) - 4));
+            line.lineTo(QPointF(box.left() + 56 + i * 4,
+                                box.center().y() + ((i * 7 + row.title.size()) % 9) - 4));
         painter.strokePath(line, QPen(HL::spark, 1.2));
     }
 
@@ -52,8 +56,11 @@ std::vector<Kit::ListRow> rows(int n, int generation) {
     std::vector<Kit::ListRow> list;
     list.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i)
-        list.push_back(Kit::ListRow{QString::number(i), QStringLiteral("zone-%1.example.com").arg(i),
-                                    QStringLiteral("Pro \u00b7 %1K requests").arg(i + generation), QString(), {}});
+        list.push_back(Kit::ListRow{QString::number(i),
+                                    QStringLiteral("zone-%1.example.com").arg(i),
+                                    QStringLiteral("Pro \u00b7 %1K requests").arg(i + generation),
+                                    QString(),
+                                    {}});
     return list;
 }
 
@@ -111,8 +118,8 @@ int main(int argc, char* argv[]) {
         int y = 10;
         const double hover = measure([&] {
             y = (y + 45) % 400;
-            QMouseEvent move(QEvent::MouseMove, QPointF(100, offset + y), QPointF(100, offset + y), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(100, offset + y), QPointF(100, offset + y),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(list, &move);
             area.viewport()->render(&image, QPoint(), QRegion(0, y - 45, 352, 90));
         });

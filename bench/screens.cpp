@@ -20,8 +20,8 @@
 #include "kit/Headers.h"
 #include "kit/Inputs.h"
 #include "kit/PaintedList.h"
-#include "kit/Screen.h"
 #include "kit/Palette.h"
+#include "kit/Screen.h"
 #include "kit/Tabs.h"
 #include "kit/Text.h"
 #include "screens/zone/DNSView.h"
@@ -50,11 +50,13 @@ constexpr int kRecords = 3000;
 constexpr double kFrameMs = 1000.0 / 60;
 constexpr double kGoalMs = 8;
 constexpr double kGoalMb = 20;
-const QString kZone = QStringLiteral("1"); // the sample zone, with statistics and settings: it holds the records
+const QString kZone =
+    QStringLiteral("1"); // the sample zone, with statistics and settings: it holds the records
 
 QString syllable(int i) {
-    static const char* const parts[] = {"acme", "fern", "lumen", "harbor", "nova", "quill", "birch", "cobalt",
-                                        "delta", "ember", "gale", "iris", "juno", "kite", "moss", "orbit"};
+    static const char* const parts[] = {"acme",  "fern",   "lumen", "harbor", "nova", "quill",
+                                        "birch", "cobalt", "delta", "ember",  "gale", "iris",
+                                        "juno",  "kite",   "moss",  "orbit"};
     return QString::fromLatin1(parts[i % 16]);
 }
 
@@ -71,9 +73,11 @@ void fill(screentest::Harness& h) {
     for (int i = 0; i < kZones; ++i) {
         const QString id = QString::number(i + 1);
         const QString name = i == 0 ? QStringLiteral("acmestudio.dev")
-                                    : syllable(i) + syllable(i / 16 + 3) + QString::number(i) + QLatin1String(tlds[i % 5]);
-        zones.push_back(screentest::sampleZone(id, name, i % 3 ? QStringLiteral("Free Website") : QStringLiteral("Pro Website"),
-                                               i % 23 == 5 ? QStringLiteral("pending") : QStringLiteral("active"), i % 17 == 9));
+                                    : syllable(i) + syllable(i / 16 + 3) + QString::number(i) +
+                                          QLatin1String(tlds[i % 5]);
+        zones.push_back(screentest::sampleZone(
+            id, name, i % 3 ? QStringLiteral("Free Website") : QStringLiteral("Pro Website"),
+            i % 23 == 5 ? QStringLiteral("pending") : QStringLiteral("active"), i % 17 == 9));
         std::vector<double> points;
         for (int p = 0; p < 12; ++p)
             points.push_back(double((i * 7 + p * 13) % 29 + 3));
@@ -101,9 +105,9 @@ void fill(screentest::Harness& h) {
             content = QStringLiteral("v=spf1 include:_spf.%1.example ~all").arg(syllable(i / 3));
         else
             content = syllable(i + 5) + QStringLiteral(".acmestudio.dev");
-        DNSRecord r = screentest::sampleRecord(QString::number(i + 1), type, name, content,
-                                               i % 5 < 3 ? std::optional<bool>(i % 2 == 0) : std::nullopt,
-                                               i % 4 ? 1 : 300);
+        DNSRecord r = screentest::sampleRecord(
+            QString::number(i + 1), type, name, content,
+            i % 5 < 3 ? std::optional<bool>(i % 2 == 0) : std::nullopt, i % 4 ? 1 : 300);
         if (type == QLatin1String("MX"))
             r.priority = 10;
         records.push_back(std::move(r));
@@ -116,7 +120,10 @@ void fill(screentest::Harness& h) {
 // the step's condition holds.
 class PaintProbe : public QObject {
 public:
-    explicit PaintProbe(RootView& root) : m_root(root) { qApp->installEventFilter(this); }
+    explicit PaintProbe(RootView& root)
+        : m_root(root) {
+        qApp->installEventFilter(this);
+    }
 
     // Runs `step` inside an event loop and returns the milliseconds from its start to the end of
     // the first paint of a screen for which `shown` holds.
@@ -190,16 +197,16 @@ int speed(int runs) {
     settle(h);
     RootView& root = h.root();
     PaintProbe probe(root);
-    const auto is = [&root](ScreenKind kind) { return [&root, kind] { return root.key().kind == kind; }; };
+    const auto is = [&root](ScreenKind kind) {
+        return [&root, kind] { return root.key().kind == kind; };
+    };
     const auto search = [&root] { return root.screen()->findChild<SearchField*>()->edit(); };
 
-    std::vector<Figure> figures{{"domains -> overview", {}},
-                                {"overview -> traffic", {}},
-                                {"traffic -> domains", {}},
-                                {"domain search, one key", {}},
-                                {"overview -> DNS list (3,000)", {}},
-                                {"DNS search, one key", {}},
-                                {"DNS row -> record editor", {}}};
+    std::vector<Figure> figures{
+        {"domains -> overview", {}},          {"overview -> traffic", {}},
+        {"traffic -> domains", {}},           {"domain search, one key", {}},
+        {"overview -> DNS list (3,000)", {}}, {"DNS search, one key", {}},
+        {"DNS row -> record editor", {}}};
     int shownZones = 0;
     int shownRecords = 0;
     bool complete = true;
@@ -234,17 +241,21 @@ int speed(int runs) {
                 figures[i].ms.push_back(round[i]);
     }
 
-    std::printf("%d zones with sparklines, %d DNS records in one zone; from the store write, key or click\n"
-                "to the end of the first paint, ms over %d runs (the domain search's key leaves %d zones,\n"
-                "the DNS search's %d records)\n\n",
-                kZones, kRecords, runs, shownZones, shownRecords);
-    std::printf("%-30s %8s %8s %8s %12s %7s\n", "step", "median", "fastest", "slowest", "/ 16.7 ms", "goal");
+    std::printf(
+        "%d zones with sparklines, %d DNS records in one zone; from the store write, key or click\n"
+        "to the end of the first paint, ms over %d runs (the domain search's key leaves %d zones,\n"
+        "the DNS search's %d records)\n\n",
+        kZones, kRecords, runs, shownZones, shownRecords);
+    std::printf("%-30s %8s %8s %8s %12s %7s\n", "step", "median", "fastest", "slowest", "/ 16.7 ms",
+                "goal");
     bool met = complete;
     for (const Figure& f : figures) {
         const double m = median(f.ms);
         met = met && m <= kGoalMs;
-        std::printf("%-30s %8.2f %8.2f %8.2f %12.2f %7s\n", f.name, m, *std::min_element(f.ms.begin(), f.ms.end()),
-                    *std::max_element(f.ms.begin(), f.ms.end()), m / kFrameMs, m <= kGoalMs ? "met" : "missed");
+        std::printf("%-30s %8.2f %8.2f %8.2f %12.2f %7s\n", f.name, m,
+                    *std::min_element(f.ms.begin(), f.ms.end()),
+                    *std::max_element(f.ms.begin(), f.ms.end()), m / kFrameMs,
+                    m <= kGoalMs ? "met" : "missed");
     }
     if (!complete)
         std::printf("a step showed no paint within 5 s\n");
@@ -254,15 +265,18 @@ int speed(int runs) {
 // The domain list's key shows the placeholder a screen has until it is built.
 class Placeholder : public ScreenView {
 public:
-    explicit Placeholder(ScreenContext context) : ScreenView(std::move(context)) {
-        setScaffold(makeTopHeader(QStringLiteral("Your "), QStringLiteral("domains")), makeAccountTabs(0))
+    explicit Placeholder(ScreenContext context)
+        : ScreenView(std::move(context)) {
+        setScaffold(makeTopHeader(QStringLiteral("Your "), QStringLiteral("domains")),
+                    makeAccountTabs(0))
             ->addContent(notBuiltYet());
     }
 
 private:
     // The one-line body of a screen that is not built yet.
     static QWidget* notBuiltYet() {
-        auto* line = new Kit::TextLine(QStringLiteral("This screen is not built yet."), Kit::font(12), HL::muted);
+        auto* line = new Kit::TextLine(QStringLiteral("This screen is not built yet."),
+                                       Kit::font(12), HL::muted);
         line->setAlignment(Qt::AlignHCenter);
         line->setExpanding(true);
         return line;
@@ -274,7 +288,8 @@ private:
 int footprint(bool placeholder) {
     screentest::Harness::Options options;
     if (placeholder)
-        options.factory = [](const Resolution& resolution, const ScreenContext& context) -> ScreenView* {
+        options.factory = [](const Resolution& resolution,
+                             const ScreenContext& context) -> ScreenView* {
             if (resolution.key.kind == ScreenKind::domains)
                 return new Placeholder(context);
             return RootView::makeScreen(resolution, context);
@@ -318,10 +333,14 @@ int memory() {
         sample(placeholder, QStringLiteral("placeholder"));
     }
     const double extra = median(list.peak) - median(placeholder.peak);
-    std::printf("\nmemory, medians of 5 processes each: the domain list peak %.1f MB (resident at the end %.1f),\n"
-                "the placeholder peak %.1f MB (%.1f): %+.1f MB peak, %+.1f resident (goal at most +%.0f: %s)\n",
-                median(list.peak), median(list.resident), median(placeholder.peak), median(placeholder.resident), extra,
-                median(list.resident) - median(placeholder.resident), kGoalMb, extra <= kGoalMb ? "met" : "missed");
+    std::printf("\nmemory, medians of 5 processes each: the domain list peak %.1f MB (resident at "
+                "the end %.1f),\n"
+                "the placeholder peak %.1f MB (%.1f): %+.1f MB peak, %+.1f resident (goal at most "
+                "+%.0f: %s)\n",
+                median(list.peak), median(list.resident), median(placeholder.peak),
+                median(placeholder.resident), extra,
+                median(list.resident) - median(placeholder.resident), kGoalMb,
+                extra <= kGoalMb ? "met" : "missed");
     return extra <= kGoalMb ? 0 : 1;
 }
 
@@ -335,7 +354,8 @@ int main(int argc, char* argv[]) {
     if (args.size() == 3 && args.at(1) == QLatin1String("--footprint"))
         return footprint(args.at(2) == QLatin1String("placeholder"));
     const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
-    const int runs = runsAt > 0 && runsAt + 1 < args.size() ? std::max(1, args.at(runsAt + 1).toInt()) : 20;
+    const int runs =
+        runsAt > 0 && runsAt + 1 < args.size() ? std::max(1, args.at(runsAt + 1).toInt()) : 20;
     const int timing = speed(runs);
     const int peak = memory();
     return timing | peak;

@@ -7,9 +7,10 @@
 // per 100 cycles after the warm-up is the least-squares slope over those samples. Idle: the
 // processor time and the wake-ups (voluntary context switches, less the one that ends the
 // period) of all the process's threads, and the same of the bare Qt tray program
-// (bench/startup/bare_tray), started at the beginning and measured over the same period. Goals: growth at most 64 KB per 100 cycles, idle processor
-// time and wake-ups at most twice the bare program's. Figures from a sanitized build say nothing
-// about memory (the sanitizer keeps freed blocks in quarantine).
+// (bench/startup/bare_tray), started at the beginning and measured over the same period. Goals:
+// growth at most 64 KB per 100 cycles, idle processor time and wake-ups at most twice the bare
+// program's. Figures from a sanitized build say nothing about memory (the sanitizer keeps freed
+// blocks in quarantine).
 //
 // It keeps tokens in the secret store: run it on a private bus with a keyring of its own,
 //     scripts/with-keyring.sh build/rel/bench/soak [--cycles N] [--warmup N] [--zones N]
@@ -303,8 +304,8 @@ int main(int argc, char** argv) {
             await(store.refreshAll());
             const bool settled = settle();
             // The fake server records every request; that record is not the store's memory.
-            QMetaObject::invokeMethod(inThread, [server] { server->clearRequests(); },
-                                      Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                inThread, [server] { server->clearRequests(); }, Qt::BlockingQueuedConnection);
             if (front)
                 front->mark();
             if (!settled || store.error() || store.zones().empty()) {
@@ -406,8 +407,8 @@ int main(int argc, char** argv) {
     }
 
     front.reset();
-    QMetaObject::invokeMethod(inThread, [inThread] { delete inThread; },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        inThread, [inThread] { delete inThread; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
     return failures || missed ? 1 : 0;

@@ -1,9 +1,9 @@
 // Starts programs on the X display in $DISPLAY and measures, for each, the time from start to its
 // first top-level window being mapped, the processor time it used until then (all its threads;
 // less disturbed by other load on the machine than the wall time), and its peak resident memory
-// (after it has run for a settling time and been ended with SIGTERM). Runs alternate between the programs; medians are
-// printed. With two programs, the first is compared with the second against the goals: start
-// within 1.5 times and peak memory within 15 MB of the second.
+// (after it has run for a settling time and been ended with SIGTERM). Runs alternate between the
+// programs; medians are printed. With two programs, the first is compared with the second against
+// the goals: start within 1.5 times and peak memory within 15 MB of the second.
 //
 // The ratios depend on the machine's load (waiting for a processor hides the extra work): it
 // waits up to --wait-load seconds for the load average to fall below 1, prints the load at the
@@ -103,8 +103,9 @@ bool waitForMap(xcb_connection_t* x, std::chrono::milliseconds timeout) {
     const int fd = xcb_get_file_descriptor(x);
     while (Clock::now() < deadline) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
-            const bool mapped = (event->response_type & ~0x80) == XCB_MAP_NOTIFY &&
-                                !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect;
+            const bool mapped =
+                (event->response_type & ~0x80) == XCB_MAP_NOTIFY &&
+                !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect;
             std::free(event);
             if (mapped)
                 return true;
@@ -201,8 +202,8 @@ int main(int argc, char* argv[]) {
     const double loadAfter = loadAverage();
     const bool comparable = loadBefore < 1 && loadAfter < 1;
 
-    std::printf("%-10s %18s %22s %14s\n", "program", "first window (ms)",
-                "CPU until then (ms)", "peak RSS (MB)");
+    std::printf("%-10s %18s %22s %14s\n", "program", "first window (ms)", "CPU until then (ms)",
+                "peak RSS (MB)");
     for (const Program& program : programs)
         std::printf("%-10s %18.1f %22.1f %14.1f\n", program.name.c_str(), median(program.showMs),
                     median(program.cpuMs), median(program.peakMb));
@@ -219,14 +220,15 @@ int main(int argc, char* argv[]) {
         std::printf("%s against %s: start %.2f times, CPU %.2f times (goal at most 1.5 for both: "
                     "%s), peak memory %+.1f MB (goal at most +15: %s)\n",
                     programs[0].name.c_str(), programs[1].name.c_str(), ratio, cpuRatio,
-                    !comparable ? unjudged : ratio <= 1.5 && cpuRatio <= 1.5 ? "met" : "missed",
+                    !comparable                       ? unjudged
+                    : ratio <= 1.5 && cpuRatio <= 1.5 ? "met"
+                                                      : "missed",
                     extra, extra <= 15 ? "met" : "missed");
         std::printf("| load average | %s first window | %s | ratio | CPU ratio | extra memory |\n",
                     programs[0].name.c_str(), programs[1].name.c_str());
         std::printf("| %.2f–%.2f%s | %.1f ms | %.1f ms | %.2f × | %.2f × | %+.1f MB |\n",
                     loadBefore, loadAfter, comparable ? "" : " (not comparable)",
-                    median(programs[0].showMs), median(programs[1].showMs), ratio, cpuRatio,
-                    extra);
+                    median(programs[0].showMs), median(programs[1].showMs), ratio, cpuRatio, extra);
     }
     return 0;
 }

@@ -206,8 +206,9 @@ QString capitalized(const QString& text) {
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype length =
-            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2
-                                                                                                  : 1;
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
         const QString codePoint = text.mid(i, length);
         label += inWord ? codePoint.toLower() : codePoint.toUpper();
         const char32_t c = codePoint.toUcs4().value(0);

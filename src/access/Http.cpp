@@ -171,7 +171,8 @@ class NetworkOwner : public QObject {
 public:
     using QObject::QObject;
     ~NetworkOwner() override {
-        if (auto* manager = findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* manager =
+                findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly))
             stopNetworkThread(*manager);
     }
 };

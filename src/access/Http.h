@@ -46,9 +46,10 @@ struct Reply {
 // A header value with a control character, or an invalid address, throws RequestError and
 // nothing is sent. Redirects are followed only within the same origin.
 //
-// A write (any method but GET, unless the request says it only reads) goes out at most once: when its connection closes before a
-// reply, the call fails with TransportError rather than sending it again. Replies are asked
-// for uncompressed, so that a body shorter than its announced length is always noticed.
+// A write (any method but GET, unless the request says it only reads) goes out at most once: when
+// its connection closes before a reply, the call fails with TransportError rather than sending it
+// again. Replies are asked for uncompressed, so that a body shorter than its announced length is
+// always noticed.
 QCoro::Task<Reply> fetch(Request request);
 
 // True when the value holds a byte that may not stand in an HTTP header (CR, LF, NUL, ...).

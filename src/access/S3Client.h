@@ -27,7 +27,8 @@ struct S3Client {
     // One page of the bucket's listing under `prefix` ("" at the root). `delimiter` groups keys
     // into folders ("/"); `continuation` is the previous page's `next`. Throws S3Error for an
     // HTTP failure or a reply that is not a whole listing (with its status), or an address that
-    // cannot be formed (status 0; nothing is sent then), and passes the network layer's TransportError and RequestError through.
+    // cannot be formed (status 0; nothing is sent then), and passes the network layer's
+    // TransportError and RequestError through.
     QCoro::Task<S3Page> list(QString bucket, QString prefix,
                              std::optional<QString> delimiter = std::nullopt,
                              std::optional<QString> continuation = std::nullopt) const;

@@ -107,8 +107,7 @@ qsizetype referenceAt(const QByteArray& text, qsizetype pos, char32_t& c) {
 // a NUL among its first bytes (UTF-16 or UTF-32 without a mark), or its XML declaration names
 // another encoding.
 bool otherEncoding(const QByteArray& body) {
-    if (body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE") ||
-        body.left(4).contains('\0'))
+    if (body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE") || body.left(4).contains('\0'))
         return true;
     const QByteArray head = body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
     if (!head.startsWith("<?xml"))

@@ -62,11 +62,9 @@ struct Bucket {
 
 } // namespace route
 
-// A visitor made of lambdas, one per case: `std::visit(Overloaded{[](const route::DNS&) {…}, …}, r)`
-// does not compile while a case has no lambda.
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
+// A visitor made of lambdas, one per case: `std::visit(Overloaded{[](const route::DNS&) {…}, …},
+// r)` does not compile while a case has no lambda.
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
 // Default-constructed, a Route is the domain list.
 using Route =

@@ -117,8 +117,8 @@ void AppDelegate::togglePopover(const QRect& anchor) {
 }
 
 QString AppDelegate::profileLabel(const TokenProfile& profile) {
-    QString label = profile.name.isEmpty() ? QStringLiteral("Token ••") + profile.tail
-                                           : profile.name;
+    QString label =
+        profile.name.isEmpty() ? QStringLiteral("Token ••") + profile.tail : profile.name;
     return label.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 

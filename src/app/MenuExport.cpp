@@ -76,9 +76,9 @@ std::vector<MenuEntry> MenuExport::entries() const {
 
 bool MenuExport::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == &m_menu && !m_pending
-        && (type == QEvent::ActionAdded || type == QEvent::ActionRemoved
-            || type == QEvent::ActionChanged)) {
+    if (watched == &m_menu && !m_pending &&
+        (type == QEvent::ActionAdded || type == QEvent::ActionRemoved ||
+         type == QEvent::ActionChanged)) {
         // A rebuild changes many actions at once: announce once, after it.
         m_pending = true;
         QTimer::singleShot(0, this, [this] {

@@ -46,7 +46,9 @@ QLocale runLocale() {
 Seams quietSeams(const QDateTime& now) {
     Seams seams;
     seams.ask = [](QWidget*, const Alert& alert) { return alert.cancelIndex(); };
-    seams.saveFileName = [](QWidget*, const SaveRequest&) -> std::optional<QString> { return std::nullopt; };
+    seams.saveFileName = [](QWidget*, const SaveRequest&) -> std::optional<QString> {
+        return std::nullopt;
+    };
     seams.execMenu = [](QMenu*, const QPoint&) -> QAction* { return nullptr; };
     seams.copyText = [](const QString&) {};
     seams.openUrl = [](const QUrl&) {};
@@ -70,7 +72,8 @@ void write(const QString& folder, const QString& name, const QImage& image) {
 }
 
 // Draws the store's current screen in a root of its own, as the popover would first show it.
-void shoot(AppStore& store, Updater& updater, const Seams& seams, const QString& folder, const QString& name) {
+void shoot(AppStore& store, Updater& updater, const Seams& seams, const QString& folder,
+           const QString& name) {
     auto root = std::make_unique<RootView>(store, updater, seams);
     const QImage image = picture(*root);
     root.reset();

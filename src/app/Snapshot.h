@@ -30,12 +30,12 @@ inline constexpr char variable[] = "ORVEX_SNAPSHOT";
 int run(int& argc, char** argv, const QString& outputDir);
 
 // What a run draws with. The program passes the build's update settings through an updater
-// that starts nothing, the day the run began (`moment`) and the real services (which nothing reaches, as
-// the sample store holds no token); tests pass their own.
+// that starts nothing, the day the run began (`moment`) and the real services (which nothing
+// reaches, as the sample store holds no token); tests pass their own.
 struct Options {
-    QDateTime now;             // the run's one moment: sample dates and every age come from it
+    QDateTime now;              // the run's one moment: sample dates and every age come from it
     Updater* updater = nullptr; // handed to the settings screen; never asked to check
-    StoreEnvironment store;    // the sample store's services; its preferences are always the defaults
+    StoreEnvironment store; // the sample store's services; its preferences are always the defaults
 };
 
 // The moment a run started at `clock` draws at: the start of that UTC day. The pictures show only

@@ -38,10 +38,10 @@ SniPixmaps cloudPixmaps() {
 // program is not installed.
 QString installedIconName() {
     const QString name = desktopId();
-    const QString file = QStringLiteral("icons/hicolor/scalable/apps/") + name
-                         + QStringLiteral(".svg");
+    const QString file =
+        QStringLiteral("icons/hicolor/scalable/apps/") + name + QStringLiteral(".svg");
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, file).isEmpty() ? QString()
-                                                                                      : name;
+                                                                                       : name;
 }
 
 QRect pointAt(QPoint at) {
@@ -62,11 +62,10 @@ void TrayIcon::show() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString watcher = QString::fromLatin1(StatusNotifierItem::watcherService);
     if (bus.isConnected()) {
-        m_watch = new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForOwnerChange,
-                                          this);
+        m_watch =
+            new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_watch, &QDBusServiceWatcher::serviceRegistered, this, &TrayIcon::useItem);
-        connect(m_watch, &QDBusServiceWatcher::serviceUnregistered, this,
-                &TrayIcon::useWindowIcon);
+        connect(m_watch, &QDBusServiceWatcher::serviceUnregistered, this, &TrayIcon::useWindowIcon);
     }
     if (bus.isConnected() && bus.interface()->isServiceRegistered(watcher))
         useItem();
@@ -82,8 +81,11 @@ void TrayIcon::makeItem() {
     m_export = new MenuExport(m_menu, this);
     QDBusConnection bus = QDBusConnection::sessionBus();
     m_export->dbusMenu().exportOn(bus, QString::fromLatin1(menuPath));
-    StatusNotifierItem::Description description{QStringLiteral("orvex"), QStringLiteral("Orvex"),
-                                                installedIconName(), cloudPixmaps(), toolTip(),
+    StatusNotifierItem::Description description{QStringLiteral("orvex"),
+                                                QStringLiteral("Orvex"),
+                                                installedIconName(),
+                                                cloudPixmaps(),
+                                                toolTip(),
                                                 QString::fromLatin1(menuPath)};
     m_item = new StatusNotifierItem(std::move(description), this);
     m_item->exportOn(bus);

@@ -230,8 +230,8 @@ QCoro::Task<UpdateOutcome> UpdateChecker::fetchOutcome() {
     if (unreachable)
         co_return failure(QStringLiteral("The update feed could not be reached: ") + *unreachable);
     if (reply.status != 200)
-        co_return failure(QStringLiteral("The update feed answered with HTTP status %1.")
-                              .arg(reply.status));
+        co_return failure(
+            QStringLiteral("The update feed answered with HTTP status %1.").arg(reply.status));
 
     const std::optional<Release> release =
         reply.body.size() <= maxFeedBytes ? ReleaseFeed::parse(reply.body) : std::nullopt;
@@ -270,8 +270,9 @@ void UpdateChecker::present(const UpdateOutcome& outcome, bool userInitiated) {
     }
     case UpdateOutcome::Kind::upToDate:
         if (userInitiated)
-            presenter->inform(QStringLiteral("Orvex is up to date"),
-                              QStringLiteral("Version %1 is the newest version.").arg(m_env.version));
+            presenter->inform(
+                QStringLiteral("Orvex is up to date"),
+                QStringLiteral("Version %1 is the newest version.").arg(m_env.version));
         break;
     case UpdateOutcome::Kind::failed:
         if (userInitiated)

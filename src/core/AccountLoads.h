@@ -50,8 +50,8 @@ template <class T> Loadable<T> failed(Loadable<T> data, QString message) {
 
 // A GET whose failure of any kind (refusal, transport, undecodable or absent result) yields
 // nothing; the error itself is not wanted.
-template <class T> QCoro::Task<std::optional<T>> attempt(CFClient client, QString path,
-                                                         CFClient::Query query = {}) {
+template <class T>
+QCoro::Task<std::optional<T>> attempt(CFClient client, QString path, CFClient::Query query = {}) {
     try {
         co_return co_await client.get<T>(std::move(path), std::move(query));
     } catch (...) {
@@ -61,9 +61,8 @@ template <class T> QCoro::Task<std::optional<T>> attempt(CFClient client, QStrin
 
 // A paged list read page by page (see CFClient::getAll) whose failure of any kind yields nothing.
 template <class T>
-QCoro::Task<std::optional<std::vector<T>>> attemptAll(CFClient client, QString path,
-                                                      CFClient::Query query, qint64 perPage,
-                                                      qint64 maxPages) {
+QCoro::Task<std::optional<std::vector<T>>>
+attemptAll(CFClient client, QString path, CFClient::Query query, qint64 perPage, qint64 maxPages) {
     try {
         PagedList<T> list =
             co_await client.getAll<T>(std::move(path), std::move(query), perPage, maxPages);

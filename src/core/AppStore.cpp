@@ -21,9 +21,9 @@ Capability row(const char* title) {
 } // namespace
 
 const std::vector<Capability>& AppStore::defaultCaps() {
-    static const std::vector<Capability> caps{
-        row("Zones, DNS, SSL"), row("DNS editing"), row("Analytics"),
-        row("R2, Workers, Pages, Tunnels"), row("Cache purge")};
+    static const std::vector<Capability> caps{row("Zones, DNS, SSL"), row("DNS editing"),
+                                              row("Analytics"), row("R2, Workers, Pages, Tunnels"),
+                                              row("Cache purge")};
     return caps;
 }
 

@@ -52,12 +52,12 @@ struct StoreEnvironment {
     std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
     // The certificate authorities the API client trusts; absent: the system's.
     std::optional<QList<QSslCertificate>> caCertificates;
-    std::optional<QString> prefsPath;    // absent: the user's preferences file
+    std::optional<QString> prefsPath; // absent: the user's preferences file
     // The preferences to start from instead of those in the file, which is then not read (it is
     // opened only when the store saves to it).
     std::optional<Prefs> prefs;
-    std::optional<QString> autostartDir; // absent: $XDG_CONFIG_HOME/autostart
-    QString executable;                  // what the login item starts; absent: this program
+    std::optional<QString> autostartDir;    // absent: $XDG_CONFIG_HOME/autostart
+    QString executable;                     // what the login item starts; absent: this program
     std::shared_ptr<Notifier> notifier;     // absent: the desktop's notification service
     std::shared_ptr<ExportSink> exportSink; // absent: exports are not offered
 };
@@ -440,12 +440,12 @@ private:
     Loadable<WorkersData> m_workers;
     PurgeState m_purgeState;
     std::optional<CFClient> m_client;
-    QTimer* m_timer = nullptr;  // one step of the refresh interval
-    quint64 m_timerGen = 0;     // moves on when the timer is restarted or cancelled
+    QTimer* m_timer = nullptr; // one step of the refresh interval
+    quint64 m_timerGen = 0;    // moves on when the timer is restarted or cancelled
     bool m_timerOn = false;
-    qint64 m_timerMinutes = 0;  // the interval of the running timer
-    qint64 m_timerLeft = 0;     // timer minutes of the interval not yet slept
-    QDateTime m_timerDue;       // when the interval ends by the wall clock
+    qint64 m_timerMinutes = 0;   // the interval of the running timer
+    qint64 m_timerLeft = 0;      // timer minutes of the interval not yet slept
+    QDateTime m_timerDue;        // when the interval ends by the wall clock
     bool m_refreshAgain = false; // an account switch asked for a refresh while one ran
     qint64 m_session = 0;
     QHash<QString, quint64> m_loadClaims; // the latest load of each entry that still runs

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int measurePages = 5; // pages of up to 1000 objects counted per folder
+constexpr int measurePages = 5;           // pages of up to 1000 objects counted per folder
 constexpr std::size_t measuresAtOnce = 4; // folders of one page measured at a time
 
 // The folder above `prefix`: empty pieces (doubled slashes) are dropped, and a prefix of one

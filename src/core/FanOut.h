@@ -21,8 +21,7 @@ namespace fanout {
 // refer to the function that made it (the function is shared by every job). A job that throws
 // stops further starts; the first failure is thrown again once the started jobs have ended.
 QCoro::Task<> run(std::size_t count, std::size_t width,
-                  std::function<QCoro::Task<>(std::size_t)> job,
-                  std::function<bool()> goOn = {});
+                  std::function<QCoro::Task<>(std::size_t)> job, std::function<bool()> goOn = {});
 
 namespace detail {
 template <class T>
@@ -39,8 +38,8 @@ QCoro::Task<std::vector<std::optional<T>>> collect(std::size_t count, std::size_
                                                    std::function<QCoro::Task<T>(std::size_t)> job,
                                                    std::function<bool()> goOn = {}) {
     auto results = std::make_shared<std::vector<std::optional<T>>>(count);
-    std::function<QCoro::Task<>(std::size_t)> kept = [results, job = std::move(job)](
-                                                         std::size_t index) {
+    std::function<QCoro::Task<>(std::size_t)> kept = [results,
+                                                      job = std::move(job)](std::size_t index) {
         return detail::keep<T>(results, index, job(index));
     };
     QCoro::Task<> all = run(count, width, std::move(kept), std::move(goOn));

@@ -30,8 +30,8 @@ public:
         QObject* mainThread = QCoreApplication::instance();
         QThreadPool::globalInstance()->start([this, waiting, mainThread] {
             m_result.emplace(m_call());
-            QMetaObject::invokeMethod(mainThread, [waiting] { waiting.resume(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                mainThread, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
         });
     }
 

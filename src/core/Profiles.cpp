@@ -249,7 +249,8 @@ QCoro::Task<std::optional<std::vector<Account>>> AppStore::validate(QString toke
     if (!apiFailure && !otherFailure) {
         std::vector<Account> accounts;
         try {
-            accounts = co_await client.get<std::vector<Account>>(QStringLiteral("/accounts"), fifty);
+            accounts =
+                co_await client.get<std::vector<Account>>(QStringLiteral("/accounts"), fifty);
         } catch (...) {
             // The token may read zones but not accounts: it is accepted without them.
             accounts.clear();

@@ -80,8 +80,9 @@ QCoro::Task<> AppStore::purge(Zone zone, PurgeKind kind, QStringList items) {
         } else if (denied) {
             setCap(QStringLiteral("Cache purge"), CapState::none);
             if (current)
-                setPurgeState(PurgeState::failed(zone.id, QStringLiteral(
-                    "Token can't purge cache. Add Cache & Performance · Cache Purge · Purge.")));
+                setPurgeState(PurgeState::failed(
+                    zone.id, QStringLiteral("Token can't purge cache. Add Cache & Performance · "
+                                            "Cache Purge · Purge.")));
         } else if (current) {
             setPurgeState(PurgeState::failed(zone.id, failure));
         }

@@ -45,14 +45,10 @@ const QSet<QString> classAActions{
 };
 
 const QSet<QString> classBActions{
-    QStringLiteral("HeadBucket"),
-    QStringLiteral("HeadObject"),
-    QStringLiteral("GetObject"),
-    QStringLiteral("UsageSummary"),
-    QStringLiteral("GetBucketEncryption"),
-    QStringLiteral("GetBucketLocation"),
-    QStringLiteral("GetBucketCors"),
-    QStringLiteral("GetBucketLifecycleConfiguration"),
+    QStringLiteral("HeadBucket"),          QStringLiteral("HeadObject"),
+    QStringLiteral("GetObject"),           QStringLiteral("UsageSummary"),
+    QStringLiteral("GetBucketEncryption"), QStringLiteral("GetBucketLocation"),
+    QStringLiteral("GetBucketCors"),       QStringLiteral("GetBucketLifecycleConfiguration"),
 };
 
 // The monthly bill in US dollars beyond the free allowances: 10 GB stored (1 GB = 10^9 bytes)
@@ -128,16 +124,15 @@ QCoro::Task<Buckets> bucketList(CFClient client, QString path) {
     CFClient::Query query{{QStringLiteral("per_page"), QStringLiteral("1000")}};
     QSet<QString> cursors;
     for (int pages = 1;; ++pages) {
-        CFEnvelope<R2BucketList> page =
-            co_await client.envelope<R2BucketList>(QStringLiteral("GET"), path, query, std::nullopt);
+        CFEnvelope<R2BucketList> page = co_await client.envelope<R2BucketList>(
+            QStringLiteral("GET"), path, query, std::nullopt);
         if (!page.result)
             throw CFAPIError(200, std::nullopt, QStringLiteral("Empty response"));
         // A page of buckets listed before only repeats the list: it adds nothing and ends it.
         const std::vector<R2BucketList::B>& buckets = page.result->buckets;
-        const bool fresh = std::any_of(buckets.cbegin(), buckets.cend(),
-                                       [&names](const R2BucketList::B& b) {
-                                           return !names.contains(b.name);
-                                       });
+        const bool fresh =
+            std::any_of(buckets.cbegin(), buckets.cend(),
+                        [&names](const R2BucketList::B& b) { return !names.contains(b.name); });
         if (!fresh)
             co_return all;
         for (const R2BucketList::B& b : buckets) {
@@ -162,8 +157,8 @@ QCoro::Task<Buckets> bucketList(CFClient client, QString path) {
 
 QString usageMessage(const std::exception_ptr& failure) {
     if (lacksPermission(failure))
-        return QStringLiteral(
-            "Bucket sizes need the Account \u00B7 Account Analytics: Read permission on your token.");
+        return QStringLiteral("Bucket sizes need the Account \u00B7 Account Analytics: Read "
+                              "permission on your token.");
     return QStringLiteral("Couldn't load bucket sizes: ") + describe(failure);
 }
 
@@ -255,12 +250,10 @@ QCoro::Task<> AppStore::loadR2(bool force) {
         [client, paths](std::size_t i) { return publicAccess(client, paths.at(qsizetype(i))); };
     const LoadScope current = *scope;
     QCoro::Task<std::vector<std::optional<std::optional<bool>>>> probing =
-        fanout::collect<std::optional<bool>>(std::size_t(paths.size()), probesAtOnce, std::move(probe),
-                                             [self, current] {
-                                                 return stillCurrent(self, current);
-                                             });
-    const std::vector<std::optional<std::optional<bool>>> outcomes =
-        co_await std::move(probing);
+        fanout::collect<std::optional<bool>>(
+            std::size_t(paths.size()), probesAtOnce, std::move(probe),
+            [self, current] { return stillCurrent(self, current); });
+    const std::vector<std::optional<std::optional<bool>>> outcomes = co_await std::move(probing);
     if (!self)
         co_return;
     if (!stillCurrent(self, *scope)) {

@@ -171,8 +171,8 @@ QCoro::Task<> AppStore::refreshAll() {
     std::optional<PagedList<Zone>> list;
     std::exception_ptr failure;
     try {
-        list = co_await client.getAll<Zone>(QStringLiteral("/zones"), query, zonePageSize,
-                                            zonePages);
+        list =
+            co_await client.getAll<Zone>(QStringLiteral("/zones"), query, zonePageSize, zonePages);
     } catch (...) {
         failure = std::current_exception();
     }

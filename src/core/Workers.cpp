@@ -45,10 +45,9 @@ public:
 
     // Largest request count first; rows with equal counts keep their order.
     std::vector<WorkerRow> sorted() && {
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [](const WorkerRow& a, const WorkerRow& b) {
-                             return a.requests > b.requests;
-                         });
+        std::stable_sort(m_rows.begin(), m_rows.end(), [](const WorkerRow& a, const WorkerRow& b) {
+            return a.requests > b.requests;
+        });
         return std::move(m_rows);
     }
 
@@ -128,10 +127,10 @@ QCoro::Task<> AppStore::loadWorkers(bool force) {
         attempt<std::vector<WorkerScript>>(client, base + QStringLiteral("/workers/scripts"));
     QCoro::Task<std::optional<std::vector<PagesProject>>> projectsTask = attemptAll<PagesProject>(
         client, base + QStringLiteral("/pages/projects"), {}, projectsPerPage, projectPages);
-    QCoro::Task<std::optional<std::vector<Tunnel>>> tunnelsTask = attemptAll<Tunnel>(
-        client, base + QStringLiteral("/cfd_tunnel"),
-        CFClient::Query{{QStringLiteral("is_deleted"), QStringLiteral("false")}}, tunnelsPerPage,
-        tunnelPages);
+    QCoro::Task<std::optional<std::vector<Tunnel>>> tunnelsTask =
+        attemptAll<Tunnel>(client, base + QStringLiteral("/cfd_tunnel"),
+                           CFClient::Query{{QStringLiteral("is_deleted"), QStringLiteral("false")}},
+                           tunnelsPerPage, tunnelPages);
 
     const QDateTime until = now();
     const QJsonObject variables{{QStringLiteral("acct"), scope->accountID},

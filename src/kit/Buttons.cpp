@@ -15,7 +15,9 @@
 // ---- PressStyle -----------------------------------------------------------------------------
 
 PressStyle::PressStyle(QAbstractButton* button)
-    : QObject(button), m_button(button), m_animation(new QVariantAnimation(this)) {
+    : QObject(button)
+    , m_button(button)
+    , m_animation(new QVariantAnimation(this)) {
     m_animation->setDuration(kDurationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -39,16 +41,19 @@ void PressStyle::animateTo(qreal target) {
 
 QTransform PressStyle::transform(const QRectF& rect) const {
     const QPointF c = rect.center();
-    return QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(m_scale, m_scale)
-           * QTransform::fromTranslate(c.x(), c.y());
+    return QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(m_scale, m_scale) *
+           QTransform::fromTranslate(c.x(), c.y());
 }
 
 // ---- IconButton -----------------------------------------------------------------------------
 
 IconButton::IconButton(Kit::Symbol symbol, const QString& label, bool spinning,
                        std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_spinning(spinning), m_action(std::move(action)),
-      m_press(new PressStyle(this)) {
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+    , m_spinning(spinning)
+    , m_action(std::move(action))
+    , m_press(new PressStyle(this)) {
     setFixedSize(28, 28);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
@@ -96,7 +101,9 @@ void IconButton::paintEvent(QPaintEvent*) {
 namespace Kit {
 
 TitledButton::TitledButton(const QString& title, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), m_title(title), m_action(std::move(action)) {
+    : QAbstractButton(parent)
+    , m_title(title)
+    , m_action(std::move(action)) {
     setAccessibleName(title);
     setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -143,8 +150,11 @@ constexpr qreal kIconGap = 6;
 
 HLButton::HLButton(const QString& title, Kit::ButtonOptions options, std::function<void()> action,
                    QWidget* parent)
-    : Kit::TitledButton(title, std::move(action), parent), m_icon(options.icon),
-      m_primary(options.primary), m_small(options.small), m_press(new PressStyle(this)) {
+    : Kit::TitledButton(title, std::move(action), parent)
+    , m_icon(options.icon)
+    , m_primary(options.primary)
+    , m_small(options.small)
+    , m_press(new PressStyle(this)) {
     setFont(Kit::font(measures(m_small).title, QFont::Medium));
     setEnabled(!options.disabled);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -202,7 +212,8 @@ void HLButton::paintEvent(QPaintEvent*) {
     Kit::drawText(painter, QPointF(x, (box.height() - lm.height()) / 2 + lm.ascent), font(), title);
     if (m_icon) {
         x += titleWidth + kIconGap;
-        Kit::drawSymbol(painter, QRectF(x, 0, icon.width(), box.height()), m_icon, m.icon, fg, QFont::Medium);
+        Kit::drawSymbol(painter, QRectF(x, 0, icon.width(), box.height()), m_icon, m.icon, fg,
+                        QFont::Medium);
     }
 }
 
@@ -214,8 +225,10 @@ constexpr qreal kTextButtonGap = 4;
 
 } // namespace
 
-TextButton::TextButton(Kit::Symbol icon, const QString& title, std::function<void()> action, QWidget* parent)
-    : Kit::TitledButton(title, std::move(action), parent), m_icon(icon) {
+TextButton::TextButton(Kit::Symbol icon, const QString& title, std::function<void()> action,
+                       QWidget* parent)
+    : Kit::TitledButton(title, std::move(action), parent)
+    , m_icon(icon) {
     setFont(Kit::font(12, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Kit::trackFocusRing(this, [this] { return Kit::RoundedRect{QRectF(rect()), 4}; });
@@ -235,7 +248,8 @@ void TextButton::paintEvent(QPaintEvent*) {
     qreal x = 0;
     if (m_icon) {
         const QSizeF icon = Kit::symbolSize(m_icon, 12);
-        Kit::drawSymbol(painter, QRectF(0, 0, icon.width(), height()), m_icon, 12, HL::inkSoft, QFont::Medium);
+        Kit::drawSymbol(painter, QRectF(0, 0, icon.width(), height()), m_icon, 12, HL::inkSoft,
+                        QFont::Medium);
         x = icon.width() + kTextButtonGap;
     }
     const Kit::LineMetrics lm = Kit::lineMetrics(font());
@@ -247,6 +261,7 @@ void TextButton::paintEvent(QPaintEvent*) {
 // ---- DashboardLink --------------------------------------------------------------------------
 
 DashboardLink::DashboardLink(const QString& title, const QString& path, bool small, QWidget* parent)
-    : HLButton(title, {.icon = "arrow.up.right", .small = small}, {}, parent), m_path(path) {
+    : HLButton(title, {.icon = "arrow.up.right", .small = small}, {}, parent)
+    , m_path(path) {
     setAction([this] { Kit::openDashboard(m_path, m_opener); });
 }

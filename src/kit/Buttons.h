@@ -42,8 +42,8 @@ private:
 class IconButton : public QAbstractButton {
     Q_OBJECT
 public:
-    IconButton(Kit::Symbol symbol, const QString& label, bool spinning, std::function<void()> action,
-               QWidget* parent = nullptr);
+    IconButton(Kit::Symbol symbol, const QString& label, bool spinning,
+               std::function<void()> action, QWidget* parent = nullptr);
 
     void setSpinning(bool spinning);
     bool spinning() const { return m_spinning; }
@@ -132,7 +132,8 @@ private:
 class TextButton : public Kit::TitledButton {
     Q_OBJECT
 public:
-    TextButton(Kit::Symbol icon, const QString& title, std::function<void()> action, QWidget* parent = nullptr);
+    TextButton(Kit::Symbol icon, const QString& title, std::function<void()> action,
+               QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

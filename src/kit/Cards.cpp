@@ -39,7 +39,9 @@ const Kit::Shadow kCardShadow{HL::cardShadow, 1, 1};
 
 // ---- HLGroup --------------------------------------------------------------------------------
 
-HLGroup::HLGroup(QWidget* parent) : QWidget(parent), m_stack(new QVBoxLayout(this)) {
+HLGroup::HLGroup(QWidget* parent)
+    : QWidget(parent)
+    , m_stack(new QVBoxLayout(this)) {
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->setSpacing(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -150,7 +152,8 @@ namespace {
 // A row as a screen reader sees it: a button when it has an action, named like the row.
 class RowAccessible : public QAccessibleWidget {
 public:
-    explicit RowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Client) {}
+    explicit RowAccessible(QWidget* w)
+        : QAccessibleWidget(w, QAccessible::Client) {}
 
     HLRow* row() const { return static_cast<HLRow*>(widget()); }
 
@@ -161,8 +164,8 @@ public:
         const RowText* text = row()->findChild<RowText*>();
         if (t == QAccessible::Name && row()->accessibleName().isEmpty() && text)
             return text->title()->text();
-        if (t == QAccessible::Description && row()->accessibleDescription().isEmpty() && text
-            && !text->subtitle()->isHidden())
+        if (t == QAccessible::Description && row()->accessibleDescription().isEmpty() && text &&
+            !text->subtitle()->isHidden())
             return text->subtitle()->text();
         return QAccessibleWidget::text(t);
     }
@@ -184,7 +187,8 @@ QAccessibleInterface* rowAccessible(const QString& className, QObject* object) {
 } // namespace
 
 HLRow::HLRow(int minHeight, std::function<void()> action, QWidget* parent)
-    : QWidget(parent), m_box(new QHBoxLayout(this)) {
+    : QWidget(parent)
+    , m_box(new QHBoxLayout(this)) {
     static const bool installed = (QAccessible::installFactory(rowAccessible), true);
     Q_UNUSED(installed);
     m_box->setContentsMargins(12, 6, 12, 6);
@@ -194,7 +198,12 @@ HLRow::HLRow(int minHeight, std::function<void()> action, QWidget* parent)
     setAttribute(Qt::WA_Hover);
     setAction(std::move(action));
     // Rows span their card: the ring lies inside the row.
-    Kit::trackFocusRing(this, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; }, true);
+    Kit::trackFocusRing(
+        this,
+        [this] {
+            return Kit::RoundedRect{QRectF(rect()), 8};
+        },
+        true);
 }
 
 void HLRow::add(QWidget* child, int stretch) {
@@ -250,7 +259,8 @@ void HLRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void HLRow::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     m_pressed = false;
     if (click)
         trigger();
@@ -259,8 +269,8 @@ void HLRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void HLRow::keyPressEvent(QKeyEvent* event) {
-    if (m_action && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
-                     || event->key() == Qt::Key_Enter)) {
+    if (m_action && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                     event->key() == Qt::Key_Enter)) {
         trigger();
         return;
     }
@@ -279,13 +289,15 @@ void HLRow::trigger() {
 
 RowText::RowText(const QString& title, std::optional<QString> subtitle, bool mono, bool monoTitle,
                  QWidget* parent)
-    : QWidget(parent),
-      m_title(new Kit::TextLine(title,
-                                Kit::font(13, QFont::Medium, monoTitle ? Kit::Design::mono : Kit::Design::standard),
-                                HL::ink)),
-      m_subtitle(new Kit::TextLine(subtitle.value_or(QString()),
-                                   Kit::font(12, QFont::Normal, mono ? Kit::Design::mono : Kit::Design::standard),
-                                   HL::muted)) {
+    : QWidget(parent)
+    , m_title(new Kit::TextLine(
+          title,
+          Kit::font(13, QFont::Medium, monoTitle ? Kit::Design::mono : Kit::Design::standard),
+          HL::ink))
+    , m_subtitle(new Kit::TextLine(
+          subtitle.value_or(QString()),
+          Kit::font(12, QFont::Normal, mono ? Kit::Design::mono : Kit::Design::standard),
+          HL::muted)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -308,7 +320,9 @@ void RowText::setSubtitle(std::optional<QString> subtitle) {
 
 // ---- Tile, TileRow and StatTile -------------------------------------------------------------
 
-Tile::Tile(QWidget* parent) : QWidget(parent), m_stack(new QVBoxLayout(this)) {
+Tile::Tile(QWidget* parent)
+    : QWidget(parent)
+    , m_stack(new QVBoxLayout(this)) {
     m_stack->setContentsMargins(12, 11, 12, 11);
     m_stack->setSpacing(2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -333,7 +347,9 @@ void Tile::paintEvent(QPaintEvent*) {
 }
 
 TileRow::TileRow(Qt::Alignment alignment, QWidget* parent)
-    : QWidget(parent), m_box(new QHBoxLayout(this)), m_alignment(alignment & Qt::AlignVertical_Mask) {
+    : QWidget(parent)
+    , m_box(new QHBoxLayout(this))
+    , m_alignment(alignment & Qt::AlignVertical_Mask) {
     m_box->setContentsMargins(0, 0, 0, 0);
     m_box->setSpacing(8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -346,12 +362,13 @@ void TileRow::add(QWidget* tile) {
     m_box->addWidget(tile, 1, m_alignment);
 }
 
-StatTile::StatTile(const QString& label, const QString& value, std::optional<QString> delta, qreal size,
-                   QWidget* parent)
-    : Tile(parent), m_label(new Kit::TextLine(label, Kit::font(12), HL::muted)),
-      m_value(new Kit::TextLine(value, Kit::font(size, QFont::Medium, Kit::Design::standard, -0.015 * size),
-                                HL::ink)),
-      m_delta(new Kit::TextLine(delta.value_or(QString()),
+StatTile::StatTile(const QString& label, const QString& value, std::optional<QString> delta,
+                   qreal size, QWidget* parent)
+    : Tile(parent)
+    , m_label(new Kit::TextLine(label, Kit::font(12), HL::muted))
+    , m_value(new Kit::TextLine(
+          value, Kit::font(size, QFont::Medium, Kit::Design::standard, -0.015 * size), HL::ink))
+    , m_delta(new Kit::TextLine(delta.value_or(QString()),
                                 Kit::font(11.5, QFont::Medium, Kit::Design::mono), HL::inkSoft)) {
     m_value->setTabularDigits(true);
     m_value->setMinimumScale(0.7);
@@ -414,8 +431,12 @@ QWidget* Kit::captioned(SectionLabel* caption, const QList<QWidget*>& content) {
 
 SymbolView::SymbolView(Kit::Symbol symbol, qreal points, const QColor& color, QFont::Weight weight,
                        QSize frame, QWidget* parent)
-    : QWidget(parent), m_symbol(symbol), m_points(points), m_color(color), m_weight(weight),
-      m_frame(frame) {
+    : QWidget(parent)
+    , m_symbol(symbol)
+    , m_points(points)
+    , m_color(color)
+    , m_weight(weight)
+    , m_frame(frame) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -448,7 +469,9 @@ void SymbolView::paintEvent(QPaintEvent*) {
 Chevron::Chevron(QWidget* parent)
     : SymbolView("chevron.right", 10, HL::faint, QFont::Medium, QSize(), parent) {}
 
-Dot::Dot(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color) {
+Dot::Dot(const QColor& color, QWidget* parent)
+    : QWidget(parent)
+    , m_color(color) {
     setFixedSize(7, 7);
 }
 

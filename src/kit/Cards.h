@@ -194,7 +194,8 @@ class SymbolView : public QWidget {
     Q_OBJECT
 public:
     SymbolView(Kit::Symbol symbol, qreal points, const QColor& color,
-               QFont::Weight weight = QFont::Normal, QSize frame = QSize(), QWidget* parent = nullptr);
+               QFont::Weight weight = QFont::Normal, QSize frame = QSize(),
+               QWidget* parent = nullptr);
 
     void setSymbol(Kit::Symbol symbol);
     void setColor(const QColor& color);

@@ -16,7 +16,8 @@
 
 // ---- InputField -----------------------------------------------------------------------------
 
-InputField::InputField(Kit::Symbol icon, const QString& placeholder, QLineEdit* edit, QWidget* parent)
+InputField::InputField(Kit::Symbol icon, const QString& placeholder, QLineEdit* edit,
+                       QWidget* parent)
     : QWidget(parent)
     , m_edit(edit)
     , m_namedByPlaceholder(!edit || edit->accessibleName().isEmpty()) {
@@ -36,7 +37,12 @@ InputField::InputField(Kit::Symbol icon, const QString& placeholder, QLineEdit* 
     setPlaceholder(placeholder);
     connect(m_edit, &QLineEdit::returnPressed, this, &InputField::submitted);
     connect(m_edit, &QLineEdit::textEdited, this, &InputField::edited);
-    Kit::trackFocusRing(m_edit, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; }, false, this);
+    Kit::trackFocusRing(
+        m_edit,
+        [this] {
+            return Kit::RoundedRect{QRectF(rect()), 8};
+        },
+        false, this);
     setFocusProxy(m_edit);
 }
 
@@ -74,7 +80,8 @@ bool copiesOut(const QKeyEvent* event) {
 
 } // namespace
 
-SecretEdit::SecretEdit(const QString& accessibleName, QWidget* parent) : QLineEdit(parent) {
+SecretEdit::SecretEdit(const QString& accessibleName, QWidget* parent)
+    : QLineEdit(parent) {
     setEchoMode(QLineEdit::Password);
     setDragEnabled(false);
     setFont(Kit::font(13, QFont::Normal, Kit::Design::mono));
@@ -110,8 +117,8 @@ QMenu* SecretEdit::makeContextMenu() {
         connect(action, &QAction::triggered, slot);
     };
     const bool editable = !isReadOnly();
-    add(QStringLiteral("&Paste"), "edit-paste", editable && !QGuiApplication::clipboard()->text().isEmpty(),
-        [this] { paste(); });
+    add(QStringLiteral("&Paste"), "edit-paste",
+        editable && !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
     add(QStringLiteral("&Delete"), "edit-delete", editable && hasSelectedText(), [this] { del(); });
     menu->addSeparator();
     add(QStringLiteral("Select All"), "select-all", !text().isEmpty(), [this] { selectAll(); });

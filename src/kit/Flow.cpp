@@ -27,7 +27,9 @@ FlowLayout::Pass FlowLayout::layout(qreal width, const std::vector<QSizeF>& size
     return pass;
 }
 
-FlowLayout::FlowLayout(qreal spacing, QWidget* parent) : QLayout(parent), m_spacing(spacing) {
+FlowLayout::FlowLayout(qreal spacing, QWidget* parent)
+    : QLayout(parent)
+    , m_spacing(spacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -95,15 +97,17 @@ void FlowLayout::setGeometry(const QRect& rect) {
     const Pass placed = pass(rect.width());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const QPointF at = placed.points[i];
-        items[i]->setGeometry(QRect(QPoint(rect.x() + int(std::lround(at.x())), rect.y() + int(std::lround(at.y()))),
-                                    items[i]->sizeHint()));
+        items[i]->setGeometry(
+            QRect(QPoint(rect.x() + int(std::lround(at.x())), rect.y() + int(std::lround(at.y()))),
+                  items[i]->sizeHint()));
     }
 }
 
 // ---- FlowTags -------------------------------------------------------------------------------
 
 FlowTags::FlowTags(const QStringList& tags, QWidget* parent)
-    : QWidget(parent), m_flow(new FlowLayout(6, this)) {
+    : QWidget(parent)
+    , m_flow(new FlowLayout(6, this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setTags(tags);
 }

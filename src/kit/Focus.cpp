@@ -78,8 +78,8 @@ protected:
         const RoundedRect outline = m_outline();
         const QPoint offset = m_target->mapTo(parentWidget(), QPoint(0, 0)) - pos();
         const qreal middle = FocusRingStyle::gap + FocusRingStyle::width / 2;
-        const RoundedRect ring =
-            RoundedRect{outline.rect.translated(offset), outline.radius}.grown(m_inside ? -middle : middle);
+        const RoundedRect ring = RoundedRect{outline.rect.translated(offset), outline.radius}.grown(
+            m_inside ? -middle : middle);
         QColor color = HL::ink;
         color.setAlphaF(FocusRingStyle::opacity);
         QPainter painter(this);
@@ -92,7 +92,8 @@ private:
     static QWidget* hostOf(QWidget* target) {
         QWidget* w = target;
         while (QWidget* parent = w->parentWidget()) {
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget()); area && area->viewport() == parent)
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+                area && area->viewport() == parent)
                 return parent;
             if (parent->isWindow())
                 return parent;
@@ -160,7 +161,8 @@ protected:
     }
 
 private:
-    InputWatch() : QObject(QCoreApplication::instance()) {}
+    InputWatch()
+        : QObject(QCoreApplication::instance()) {}
     bool m_keyLast = true; // before any input, focus is the program's or the keyboard's
 };
 
@@ -173,8 +175,12 @@ QPointer<RingOverlay>& overlay() {
 // another window and comes back keeps the ring it had.
 class FocusWatch : public QObject {
 public:
-    FocusWatch(QWidget* focusable, QWidget* ringed, std::function<RoundedRect()> outline, bool inside)
-        : QObject(focusable), m_ringed(ringed), m_outline(std::move(outline)), m_inside(inside) {
+    FocusWatch(QWidget* focusable, QWidget* ringed, std::function<RoundedRect()> outline,
+               bool inside)
+        : QObject(focusable)
+        , m_ringed(ringed)
+        , m_outline(std::move(outline))
+        , m_inside(inside) {
         focusable->installEventFilter(this);
     }
     ~FocusWatch() override { hideRing(); }
@@ -223,12 +229,13 @@ private:
 } // namespace
 
 bool isKeyboardFocus(Qt::FocusReason reason) {
-    const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                        || reason == Qt::ShortcutFocusReason;
+    const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                        reason == Qt::ShortcutFocusReason;
     return byKeys && InputWatch::instance().keyLast();
 }
 
-void trackFocusRing(QWidget* focusable, std::function<RoundedRect()> outline, bool inside, QWidget* ringed) {
+void trackFocusRing(QWidget* focusable, std::function<RoundedRect()> outline, bool inside,
+                    QWidget* ringed) {
     InputWatch::instance();
     new FocusWatch(focusable, ringed ? ringed : focusable, std::move(outline), inside);
 }

@@ -43,7 +43,8 @@ LineMetrics lineMetrics(const QFont& font);
 qreal textWidth(const QFont& font, const QString& text);
 // The text cut with "…" to fit `width` (at its end, or where `mode` says); the whole text when
 // it fits.
-QString elide(const QFont& font, const QString& text, qreal width, Qt::TextElideMode mode = Qt::ElideRight);
+QString elide(const QFont& font, const QString& text, qreal width,
+              Qt::TextElideMode mode = Qt::ElideRight);
 // Draws one line with its baseline starting at `baseline`, in the painter's pen.
 void drawText(QPainter& painter, QPointF baseline, const QFont& font, const QString& text);
 

@@ -28,7 +28,9 @@ QString profileLabel(const TokenProfile& profile) {
 
 // ---- HeaderBar ------------------------------------------------------------------------------
 
-HeaderBar::HeaderBar(int leading, QWidget* parent) : QWidget(parent), m_row(new QHBoxLayout(this)) {
+HeaderBar::HeaderBar(int leading, QWidget* parent)
+    : QWidget(parent)
+    , m_row(new QHBoxLayout(this)) {
     m_row->setContentsMargins(leading, 12, 12, 10);
     m_row->setSpacing(8);
     setMinimumHeight(52);
@@ -51,7 +53,8 @@ QVBoxLayout* HeaderBar::addTitleBlock() {
 
 // ---- Badge and menu label -------------------------------------------------------------------
 
-Badge::Badge(QWidget* parent) : QWidget(parent) {
+Badge::Badge(QWidget* parent)
+    : QWidget(parent) {
     setFixedSize(28, 28);
 }
 
@@ -72,7 +75,8 @@ constexpr qreal kChevronGap = 4;
 
 } // namespace
 
-MenuLabel::MenuLabel(QWidget* parent) : QAbstractButton(parent) {
+MenuLabel::MenuLabel(QWidget* parent)
+    : QAbstractButton(parent) {
     setFont(menuLabelFont());
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Switch account or token"));
@@ -135,9 +139,12 @@ IconButton* settingsButton(AppStore* store) {
 // ---- TopHeader ------------------------------------------------------------------------------
 
 TopHeader::TopHeader(AppStore* store, const QString& plain, const QString& accent, QWidget* parent)
-    : Kit::HeaderBar(14, parent), m_store(store), m_title(new TitleText(plain, accent)),
-      m_menu(new Kit::MenuLabel), m_refresh(Kit::refreshButton(store)),
-      m_settings(Kit::settingsButton(store)) {
+    : Kit::HeaderBar(14, parent)
+    , m_store(store)
+    , m_title(new TitleText(plain, accent))
+    , m_menu(new Kit::MenuLabel)
+    , m_refresh(Kit::refreshButton(store))
+    , m_settings(Kit::settingsButton(store)) {
     add(new Kit::Badge);
     QVBoxLayout* block = addTitleBlock();
     block->addWidget(m_title);
@@ -201,8 +208,9 @@ QMenu* TopHeader::accountPopup(QWidget* parent) {
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Add API token\u2026")), &QAction::triggered, this,
             &TopHeader::openAddToken);
-    connect(menu->addAction(QStringLiteral("Create token on Cloudflare \u2197")), &QAction::triggered,
-            menu, [this] { Kit::openDashboard(QStringLiteral("profile/api-tokens"), m_opener); });
+    connect(menu->addAction(QStringLiteral("Create token on Cloudflare \u2197")),
+            &QAction::triggered, menu,
+            [this] { Kit::openDashboard(QStringLiteral("profile/api-tokens"), m_opener); });
     return menu;
 }
 
@@ -225,9 +233,13 @@ void TopHeader::sync() {
 // ---- DomainHeader ---------------------------------------------------------------------------
 
 DomainHeader::DomainHeader(AppStore* store, Zone zone, QWidget* parent)
-    : Kit::HeaderBar(12, parent), m_store(store), m_zone(std::move(zone)), m_title(new TitleText({}, {})),
-      m_dot(new Dot(HL::emerald)), m_status(new Kit::TextLine({}, Kit::font(12), HL::muted)),
-      m_refresh(Kit::refreshButton(store)) {
+    : Kit::HeaderBar(12, parent)
+    , m_store(store)
+    , m_zone(std::move(zone))
+    , m_title(new TitleText({}, {}))
+    , m_dot(new Dot(HL::emerald))
+    , m_status(new Kit::TextLine({}, Kit::font(12), HL::muted))
+    , m_refresh(Kit::refreshButton(store)) {
     const QPointer<AppStore> target(store);
     add(new IconButton("chevron.left", QStringLiteral("Back to domains"), false, [target] {
         if (target)
@@ -265,7 +277,8 @@ QString DomainHeader::planName(const Zone& zone) {
 }
 
 QString DomainHeader::statusText(const Zone& zone) {
-    return ZoneStatus::word(zone) + QStringLiteral(" \u00b7 ") + planName(zone) + QStringLiteral(" plan");
+    return ZoneStatus::word(zone) + QStringLiteral(" \u00b7 ") + planName(zone) +
+           QStringLiteral(" plan");
 }
 
 void DomainHeader::sync() {
@@ -282,10 +295,12 @@ void DomainHeader::sync() {
 
 SubHeader::SubHeader(const QString& plain, const QString& accent, std::optional<QString> trailing,
                      bool mono, std::function<void()> onBack, QWidget* parent)
-    : Kit::HeaderBar(12, parent), m_title(new TitleText(plain, accent)),
-      m_trailing(new Kit::TextLine({}, Kit::font(12, QFont::Normal, mono ? Kit::Design::mono : Kit::Design::standard),
-                                   HL::muted)),
-      m_back(new IconButton("chevron.left", QStringLiteral("Back"), false, std::move(onBack))) {
+    : Kit::HeaderBar(12, parent)
+    , m_title(new TitleText(plain, accent))
+    , m_trailing(new Kit::TextLine(
+          {}, Kit::font(12, QFont::Normal, mono ? Kit::Design::mono : Kit::Design::standard),
+          HL::muted))
+    , m_back(new IconButton("chevron.left", QStringLiteral("Back"), false, std::move(onBack))) {
     add(m_back);
     QVBoxLayout* block = addTitleBlock();
     block->addWidget(m_title);

@@ -85,7 +85,8 @@ IconButton* settingsButton(AppStore* store);
 class TopHeader : public Kit::HeaderBar {
     Q_OBJECT
 public:
-    TopHeader(AppStore* store, const QString& plain, const QString& accent, QWidget* parent = nullptr);
+    TopHeader(AppStore* store, const QString& plain, const QString& accent,
+              QWidget* parent = nullptr);
 
     // The menu's label: the active profile's label, else the account's name, else "Cloudflare".
     static QString accountLabel(const AppStore& store);
@@ -146,8 +147,8 @@ private:
 class SubHeader : public Kit::HeaderBar {
     Q_OBJECT
 public:
-    SubHeader(const QString& plain, const QString& accent, std::optional<QString> trailing, bool mono,
-              std::function<void()> onBack, QWidget* parent = nullptr);
+    SubHeader(const QString& plain, const QString& accent, std::optional<QString> trailing,
+              bool mono, std::function<void()> onBack, QWidget* parent = nullptr);
 
     void setTitle(const QString& plain, const QString& accent);
     void setTrailing(std::optional<QString> trailing);

@@ -23,7 +23,8 @@ namespace {
 // The switch as a screen reader sees it: a check box whose value reads "On" or "Off".
 class SwitchAccessible : public QAccessibleWidget {
 public:
-    explicit SwitchAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::CheckBox) {}
+    explicit SwitchAccessible(QWidget* w)
+        : QAccessibleWidget(w, QAccessible::CheckBox) {}
 
     HLSwitch* control() const { return static_cast<HLSwitch*>(widget()); }
 
@@ -56,8 +57,11 @@ QAccessibleInterface* switchAccessible(const QString& className, QObject* object
 } // namespace
 
 HLSwitch::HLSwitch(Kit::Binding<bool> isOn, bool disabled, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), m_binding(std::move(isOn)), m_on(m_binding.get()),
-      m_position(m_on ? 1 : 0), m_slide(new QVariantAnimation(this)) {
+    : QAbstractButton(parent)
+    , m_binding(std::move(isOn))
+    , m_on(m_binding.get())
+    , m_position(m_on ? 1 : 0)
+    , m_slide(new QVariantAnimation(this)) {
     static const bool installed = (QAccessible::installFactory(switchAccessible), true);
     Q_UNUSED(installed);
     setFixedSize(36, 20);
@@ -130,7 +134,9 @@ namespace {
 
 class Segment : public QAbstractButton {
 public:
-    Segment(const QString& title, bool small) : m_title(title), m_small(small) {
+    Segment(const QString& title, bool small)
+        : m_title(title)
+        , m_small(small) {
         setFont(Kit::font(small ? 11.5 : 12, QFont::Medium));
         setAccessibleName(title);
         setFocusPolicy(Qt::TabFocus);
@@ -177,7 +183,10 @@ private:
 
 Seg::Seg(const QStringList& items, int selected, bool small, std::function<void(int)> onSelect,
          QWidget* parent)
-    : QWidget(parent), m_selected(-1), m_small(small), m_onSelect(std::move(onSelect)) {
+    : QWidget(parent)
+    , m_selected(-1)
+    , m_small(small)
+    , m_onSelect(std::move(onSelect)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
@@ -226,7 +235,9 @@ void Kit::makePlain(QLineEdit* edit) {
 }
 
 SearchField::SearchField(const QString& placeholder, Kit::Binding<QString> text, QWidget* parent)
-    : QWidget(parent), m_binding(std::move(text)), m_edit(new QLineEdit) {
+    : QWidget(parent)
+    , m_binding(std::move(text))
+    , m_edit(new QLineEdit) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(9, 0, 9, 0);
     row->setSpacing(6);
@@ -239,8 +250,14 @@ SearchField::SearchField(const QString& placeholder, Kit::Binding<QString> text,
     Kit::makePlain(m_edit);
     setPlaceholder(placeholder);
     m_edit->setText(m_binding.get());
-    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& typed) { m_binding.set(typed); });
-    Kit::trackFocusRing(m_edit, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; }, false, this);
+    connect(m_edit, &QLineEdit::textEdited, this,
+            [this](const QString& typed) { m_binding.set(typed); });
+    Kit::trackFocusRing(
+        m_edit,
+        [this] {
+            return Kit::RoundedRect{QRectF(rect()), 8};
+        },
+        false, this);
     setFocusProxy(m_edit);
 }
 

@@ -29,7 +29,8 @@ void makePlain(QLineEdit* edit);
 class HLSwitch : public QAbstractButton {
     Q_OBJECT
 public:
-    HLSwitch(Kit::Binding<bool> isOn, bool disabled, const QString& label, QWidget* parent = nullptr);
+    HLSwitch(Kit::Binding<bool> isOn, bool disabled, const QString& label,
+             QWidget* parent = nullptr);
 
     // The bound value as shown (the target of a running slide).
     bool isOn() const { return m_on; }

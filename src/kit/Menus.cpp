@@ -16,7 +16,8 @@
 
 namespace Kit {
 
-QAction* addMenuItem(QMenu* menu, const QString& title, bool checked, std::function<void()> action) {
+QAction* addMenuItem(QMenu* menu, const QString& title, bool checked,
+                     std::function<void()> action) {
     QAction* item = menu->addAction(menuText(title));
     if (checked)
         item->setIcon(symbolIcon("checkmark", HL::ink));
@@ -42,7 +43,8 @@ public:
             const QAction* action = menu->actionAt(item->rect.center());
             if (action && action->property(kDestructive).toBool() && action->isEnabled()) {
                 QStyleOptionMenuItem red = *item;
-                for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                for (const QPalette::ColorRole role :
+                     {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
                     red.palette.setColor(role, HL::red);
                 QProxyStyle::drawControl(element, &red, painter, widget);
                 return;
@@ -87,7 +89,8 @@ constexpr qreal kChevronGap = 6;
 } // namespace
 
 MenuButton::MenuButton(const QString& label, Builder build, QWidget* parent)
-    : QAbstractButton(parent), m_build(std::move(build)) {
+    : QAbstractButton(parent)
+    , m_build(std::move(build)) {
     setAccessibleName(label);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -95,15 +98,16 @@ MenuButton::MenuButton(const QString& label, Builder build, QWidget* parent)
     Kit::trackFocusRing(this, [this] { return outline(); });
 }
 
-MenuButton::MenuButton(const QString& value, Box box, const QString& label, Builder build, QWidget* parent)
+MenuButton::MenuButton(const QString& value, Box box, const QString& label, Builder build,
+                       QWidget* parent)
     : MenuButton(label, std::move(build), parent) {
     m_value = value;
     m_box = box;
     setFont(Kit::font(13, QFont::Medium));
 }
 
-MenuButton::MenuButton(Kit::Symbol symbol, qreal points, const QColor& color, QSize frame, const QString& label,
-                       Builder build, QWidget* parent)
+MenuButton::MenuButton(Kit::Symbol symbol, qreal points, const QColor& color, QSize frame,
+                       const QString& label, Builder build, QWidget* parent)
     : MenuButton(label, std::move(build), parent) {
     m_symbol = symbol;
     m_points = points;
@@ -155,8 +159,9 @@ void MenuButton::paintEvent(QPaintEvent*) {
     const QString text = Kit::elide(font(), m_value, room);
     const Kit::LineMetrics lm = Kit::lineMetrics(font());
     painter.setPen(HL::ink);
-    Kit::drawText(painter, QPointF(m_box.inset, (box.height() - lm.height()) / 2 + lm.ascent), font(), text);
+    Kit::drawText(painter, QPointF(m_box.inset, (box.height() - lm.height()) / 2 + lm.ascent),
+                  font(), text);
     const qreal x = m_box.inset + Kit::textWidth(font(), text) + kChevronGap;
-    Kit::drawSymbol(painter, QRectF(x, 0, chevron.width(), box.height()), "chevron.up.chevron.down", kChevronPoints,
-                    HL::ink, QFont::Medium);
+    Kit::drawSymbol(painter, QRectF(x, 0, chevron.width(), box.height()), "chevron.up.chevron.down",
+                    kChevronPoints, HL::ink, QFont::Medium);
 }

@@ -33,7 +33,7 @@ public:
     // The boxed face: the shown value and an up-and-down chevron, 6 points apart, 13-point medium
     // `HL.ink`, on white in a rounded box with a 1-point `HL.lineStrong` border.
     struct Box {
-        qreal inset;  // leading and trailing
+        qreal inset; // leading and trailing
         int height;
         qreal radius; // continuous corners
     };
@@ -47,8 +47,8 @@ public:
                QWidget* parent = nullptr);
     // A bare face: `symbol` at `points` in `color`, centred in `frame` (the "…" of a row is
     // "ellipsis", 12 points, `HL.inkSoft`, 22 × 22).
-    MenuButton(Kit::Symbol symbol, qreal points, const QColor& color, QSize frame, const QString& label,
-               Builder build = {}, QWidget* parent = nullptr);
+    MenuButton(Kit::Symbol symbol, qreal points, const QColor& color, QSize frame,
+               const QString& label, Builder build = {}, QWidget* parent = nullptr);
 
     void setBuilder(Builder build) { m_build = std::move(build); }
     // The value a boxed face shows.

@@ -12,7 +12,8 @@
 // ---- Meter ----------------------------------------------------------------------------------
 
 Meter::Meter(const QString& name, std::vector<Segment> segments, QWidget* parent)
-    : QWidget(parent), m_segments(std::move(segments)) {
+    : QWidget(parent)
+    , m_segments(std::move(segments)) {
     setAccessibleName(name);
     setFixedHeight(6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -52,7 +53,8 @@ void Meter::paintEvent(QPaintEvent*) {
 // ---- Sparkline ------------------------------------------------------------------------------
 
 Sparkline::Sparkline(std::vector<double> values, QWidget* parent)
-    : QWidget(parent), m_values(std::move(values)) {
+    : QWidget(parent)
+    , m_values(std::move(values)) {
     setFixedSize(56, 20);
 }
 

@@ -23,7 +23,8 @@ public:
         bool operator==(const Segment&) const = default;
     };
 
-    explicit Meter(const QString& name, std::vector<Segment> segments = {}, QWidget* parent = nullptr);
+    explicit Meter(const QString& name, std::vector<Segment> segments = {},
+                   QWidget* parent = nullptr);
 
     // Repaints only when the segments differ from those shown.
     void setSegments(std::vector<Segment> segments);

@@ -81,7 +81,9 @@ namespace {
 // One row as a screen reader sees it: a button named by the row's title.
 class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    RowAccessible(PaintedList* list, int index) : m_list(list), m_index(index) {}
+    RowAccessible(PaintedList* list, int index)
+        : m_list(list)
+        , m_index(index) {}
 
     bool isValid() const override { return m_list && m_index < m_list->rowCount(); }
     QObject* object() const override { return nullptr; }
@@ -96,7 +98,8 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessible::Role role() const override {
-        return isValid() && !m_list->row(m_index).inert ? QAccessible::Button : QAccessible::ListItem;
+        return isValid() && !m_list->row(m_index).inert ? QAccessible::Button
+                                                        : QAccessible::ListItem;
     }
 
     QString text(QAccessible::Text t) const override {
@@ -138,7 +141,8 @@ public:
     }
 
     QStringList actionNames() const override {
-        return isValid() && m_list->actionable(m_index) ? QStringList{pressAction()} : QStringList{};
+        return isValid() && m_list->actionable(m_index) ? QStringList{pressAction()}
+                                                        : QStringList{};
     }
     void doAction(const QString& name) override {
         if (name == pressAction() && isValid())
@@ -154,7 +158,8 @@ private:
 // The list: its rows are its children, made on demand and kept until the rows change.
 class ListAccessible : public QAccessibleWidget {
 public:
-    explicit ListAccessible(PaintedList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    explicit ListAccessible(PaintedList* list)
+        : QAccessibleWidget(list, QAccessible::List) {}
     ~ListAccessible() override { forget(); }
 
     PaintedList* list() const { return static_cast<PaintedList*>(widget()); }
@@ -208,7 +213,8 @@ QAccessibleInterface* listAccessible(const QString& className, QObject* object) 
 
 // ---- PaintedList ----------------------------------------------------------------------------
 
-PaintedList::PaintedList(QWidget* parent) : HLGroup(parent) {
+PaintedList::PaintedList(QWidget* parent)
+    : HLGroup(parent) {
     static const bool installed = (QAccessible::installFactory(listAccessible), true);
     Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -284,7 +290,8 @@ void PaintedList::setRows(std::vector<ListRow> rows) {
 }
 
 int PaintedList::indexOf(const QString& id) const {
-    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&id](const ListRow& r) { return r.id == id; });
+    const auto it =
+        std::find_if(m_rows.begin(), m_rows.end(), [&id](const ListRow& r) { return r.id == id; });
     return it == m_rows.end() ? -1 : int(it - m_rows.begin());
 }
 
@@ -397,7 +404,8 @@ void PaintedList::paintRow(QPainter& painter, int index) const {
 
     if (index == m_hover && actionable(index)) {
         // The highlight keeps to the card's rounded corners and leaves its border.
-        const QPainterPath inner = continuousRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardRadius - 1);
+        const QPainterPath inner =
+            continuousRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardRadius - 1);
         QPainterPath fill;
         fill.addRect(QRectF(box));
         painter.save();
@@ -415,7 +423,8 @@ void PaintedList::paintRow(QPainter& painter, int index) const {
             left += w + kGap;
         }
         if (const qreal w = m_painter->trailingWidth(r); w > 0) {
-            m_painter->paintTrailing(painter, QRectF(right - w, content.top(), w, content.height()), r);
+            m_painter->paintTrailing(painter, QRectF(right - w, content.top(), w, content.height()),
+                                     r);
             right -= w + kGap;
         }
     }
@@ -445,7 +454,8 @@ void PaintedList::paintRow(QPainter& painter, int index) const {
         painter.setRenderHint(QPainter::Antialiasing);
         QColor ring = HL::ink;
         ring.setAlphaF(0.3);
-        painter.strokePath(continuousRect(QRectF(box).adjusted(2.5, 2.5, -2.5, -2.5), 6), QPen(ring, 1.5));
+        painter.strokePath(continuousRect(QRectF(box).adjusted(2.5, 2.5, -2.5, -2.5), 6),
+                           QPen(ring, 1.5));
         painter.restore();
     }
 }
@@ -498,7 +508,8 @@ void PaintedList::mousePressEvent(QMouseEvent* event) {
 void PaintedList::mouseReleaseEvent(QMouseEvent* event) {
     const int pressed = m_pressed;
     m_pressed = -1;
-    if (event->button() == Qt::LeftButton && pressed >= 0 && rowAt(event->position().toPoint()) == pressed) {
+    if (event->button() == Qt::LeftButton && pressed >= 0 &&
+        rowAt(event->position().toPoint()) == pressed) {
         activate(pressed);
         return;
     }

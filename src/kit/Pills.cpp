@@ -105,8 +105,10 @@ const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 } // namespace
 
 CheckingTag::CheckingTag(Clock clock, QWidget* parent)
-    : QWidget(parent), m_now(std::move(clock)), m_timer(new QTimer(this)),
-      m_fade(new QVariantAnimation(this)) {
+    : QWidget(parent)
+    , m_now(std::move(clock))
+    , m_timer(new QTimer(this))
+    , m_fade(new QVariantAnimation(this)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Checking"));
     m_timer->setSingleShot(true);
@@ -193,11 +195,14 @@ void CheckingTag::paintEvent(QPaintEvent*) {
 // ---- Note -----------------------------------------------------------------------------------
 
 Note::Note(Kit::Symbol icon, NoteStyle style, QWidget* content, QWidget* parent)
-    : QWidget(parent), m_style(style), m_content(content) {
+    : QWidget(parent)
+    , m_style(style)
+    , m_content(content) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(new SymbolView(icon, 12, HL::inkSoft, QFont::Normal, QSize(16, 18)), 0, Qt::AlignTop);
+    row->addWidget(new SymbolView(icon, 12, HL::inkSoft, QFont::Normal, QSize(16, 18)), 0,
+                   Qt::AlignTop);
     row->addWidget(content, 1, Qt::AlignTop);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }

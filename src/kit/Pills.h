@@ -20,9 +20,9 @@ namespace Kit {
 
 // How a `Tag` looks, written with designated initialisers: `{.ring = true, .icon = "lock"}`.
 struct TagOptions {
-    bool ring = false;                       // white with a grey border
-    bool warn = false;                       // white with an amber border
-    Symbol icon = {};                        // before the text
+    bool ring = false;                         // white with a grey border
+    bool warn = false;                         // white with an amber border
+    Symbol icon = {};                          // before the text
     std::optional<qreal> width = std::nullopt; // fixed; the text's natural width when none
 };
 
@@ -100,7 +100,8 @@ class Note : public QWidget {
     Q_OBJECT
 public:
     Note(Kit::Symbol icon, NoteStyle style, QWidget* content, QWidget* parent = nullptr);
-    Note(Kit::Symbol icon, NoteStyle style, const QList<Kit::TextRun>& runs, QWidget* parent = nullptr);
+    Note(Kit::Symbol icon, NoteStyle style, const QList<Kit::TextRun>& runs,
+         QWidget* parent = nullptr);
     Note(Kit::Symbol icon, NoteStyle style, const QString& text, QWidget* parent = nullptr);
 
     // The face and colour of a note's text.

@@ -8,7 +8,8 @@ namespace Kit {
 
 // A tooltip that shows exactly `text`: always rich text, with the text escaped.
 inline QString tooltip(const QString& text) {
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 // Outside text (an object key, a bucket name) made safe to draw as one line: every control
@@ -18,11 +19,11 @@ inline QString tooltip(const QString& text) {
 inline QString oneLine(QString text) {
     for (QChar& c : text) {
         const char16_t u = c.unicode();
-        const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
-                          || (u >= 0x2066 && u <= 0x2069);
+        const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F ||
+                          (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
         const QChar::Category category = c.category();
-        if (bidi || category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph)
+        if (bidi || category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
             c = QChar::ReplacementCharacter;
     }
     return text;

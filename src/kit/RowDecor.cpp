@@ -23,7 +23,8 @@ qreal chevronWidth() {
 
 } // namespace
 
-DecorPainter::DecorPainter() : m_tag(std::make_unique<Tag>(QString())) {}
+DecorPainter::DecorPainter()
+    : m_tag(std::make_unique<Tag>(QString())) {}
 
 DecorPainter::~DecorPainter() = default;
 
@@ -57,7 +58,8 @@ void DecorPainter::paintLeading(QPainter& painter, const QRectF& box, const List
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(*d.dot);
-        painter.drawEllipse(QRectF(box.left(), std::round(box.center().y() - kDot / 2), kDot, kDot));
+        painter.drawEllipse(
+            QRectF(box.left(), std::round(box.center().y() - kDot / 2), kDot, kDot));
         painter.restore();
     }
 }

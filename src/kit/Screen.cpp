@@ -22,9 +22,12 @@ public:
 
     void setGeometry(const QRect& rect) override {
         const int w = widthIn(rect.width());
-        QWidgetItem::setGeometry(QRect(rect.x() + (rect.width() - w) / 2, rect.y(), w, rect.height()));
+        QWidgetItem::setGeometry(
+            QRect(rect.x() + (rect.width() - w) / 2, rect.y(), w, rect.height()));
     }
-    int heightForWidth(int width) const override { return QWidgetItem::heightForWidth(widthIn(width)); }
+    int heightForWidth(int width) const override {
+        return QWidgetItem::heightForWidth(widthIn(width));
+    }
 
 private:
     int widthIn(int available) const {
@@ -37,8 +40,9 @@ private:
 } // namespace
 
 ScreenBody::ScreenBody(QWidget* parent)
-    : QWidget(parent), m_sheet(_flat ? new QWidget(this) : nullptr),
-      m_stack(new QVBoxLayout(m_sheet ? m_sheet : this)) {
+    : QWidget(parent)
+    , m_sheet(_flat ? new QWidget(this) : nullptr)
+    , m_stack(new QVBoxLayout(m_sheet ? m_sheet : this)) {
     m_stack->setContentsMargins(14, 2, 14, 14);
     m_stack->setSpacing(12);
     m_stack->addStretch(1);
@@ -76,7 +80,9 @@ void ScreenBody::placeSheet() {
     m_sheet->setGeometry(0, 0, width(), std::max(height(), natural));
 }
 
-FooterBar::FooterBar(QWidget* parent) : QWidget(parent), m_row(new QHBoxLayout(this)) {
+FooterBar::FooterBar(QWidget* parent)
+    : QWidget(parent)
+    , m_row(new QHBoxLayout(this)) {
     m_row->setContentsMargins(14, 10, 14, 10);
     m_row->setSpacing(8);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -110,8 +116,11 @@ QWidget* tabsSlot(Seg* seg) {
 } // namespace Kit
 
 Screen::Screen(QWidget* header, QWidget* tabs, QWidget* parent)
-    : QWidget(parent), m_header(header), m_tabs(tabs), m_body(new Kit::ScreenBody),
-      m_footer(new Kit::FooterBar) {
+    : QWidget(parent)
+    , m_header(header)
+    , m_tabs(tabs)
+    , m_body(new Kit::ScreenBody)
+    , m_footer(new Kit::FooterBar) {
     setFixedSize(kWidth, kHeight);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, HL::ink);

@@ -18,11 +18,12 @@ namespace Kit {
 
 namespace {
 
-constexpr qreal kSpread = 3;        // the blur darkens up to three standard deviations out
+constexpr qreal kSpread = 3;         // the blur darkens up to three standard deviations out
 constexpr qsizetype kCacheSize = 96; // blurred images kept (a few per kind of control)
 
 // The shape's mask blurred, as premultiplied `color`.
-QImage blurred(QSizeF size, qreal radius, qreal sigma, qreal margin, const QColor& color, qreal dpr) {
+QImage blurred(QSizeF size, qreal radius, qreal sigma, qreal margin, const QColor& color,
+               qreal dpr) {
     const int w = int(std::ceil((size.width() + 2 * margin) * dpr));
     const int h = int(std::ceil((size.height() + 2 * margin) * dpr));
     QImage mask(w, h, QImage::Format_Alpha8);
@@ -59,7 +60,8 @@ QImage blurred(QSizeF size, qreal radius, qreal sigma, qreal margin, const QColo
                     const int sx = x + i * dx;
                     const int sy = y + i * dy;
                     if (sx >= 0 && sx < w && sy >= 0 && sy < h)
-                        sum += kernel[std::size_t(i + reach)] * from[std::size_t(sy) * std::size_t(w) + std::size_t(sx)];
+                        sum += kernel[std::size_t(i + reach)] *
+                               from[std::size_t(sy) * std::size_t(w) + std::size_t(sx)];
                 }
                 to[std::size_t(y) * std::size_t(w) + std::size_t(x)] = sum;
             }
@@ -72,20 +74,23 @@ QImage blurred(QSizeF size, qreal radius, qreal sigma, qreal margin, const QColo
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const float alpha = std::clamp(a[std::size_t(y) * std::size_t(w) + std::size_t(x)], 0.0f, 1.0f)
-                                * float(qAlpha(c)) / 255.0f;
+            const float alpha =
+                std::clamp(a[std::size_t(y) * std::size_t(w) + std::size_t(x)], 0.0f, 1.0f) *
+                float(qAlpha(c)) / 255.0f;
             const auto channel = [alpha](int v) { return int(std::lround(v * alpha)); };
-            line[x] = qRgba(channel(qRed(c)), channel(qGreen(c)), channel(qBlue(c)), int(std::lround(255 * alpha)));
+            line[x] = qRgba(channel(qRed(c)), channel(qGreen(c)), channel(qBlue(c)),
+                            int(std::lround(255 * alpha)));
         }
     }
     out.setDevicePixelRatio(dpr);
     return out;
 }
 
-const QImage& cached(QSizeF size, qreal radius, qreal sigma, qreal margin, const QColor& color, qreal dpr) {
+const QImage& cached(QSizeF size, qreal radius, qreal sigma, qreal margin, const QColor& color,
+                     qreal dpr) {
     static QHash<QString, QImage> cache; // the view layer runs on the main thread only
-    const QString key = QString::asprintf("%.3f %.3f %.3f %.3f %.3f %08x %.3f", size.width(), size.height(),
-                                          radius, sigma, margin, color.rgba(), dpr);
+    const QString key = QString::asprintf("%.3f %.3f %.3f %.3f %.3f %08x %.3f", size.width(),
+                                          size.height(), radius, sigma, margin, color.rgba(), dpr);
     auto found = cache.find(key);
     if (found == cache.end()) {
         if (cache.size() >= kCacheSize)
@@ -120,7 +125,8 @@ void paintShadow(QPainter& painter, const RoundedRect& shape, const Shadow& shad
     if (rect.isEmpty() || shadow.color.alpha() == 0)
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const qreal radius = std::clamp<qreal>(shape.radius, 0, std::min(rect.width(), rect.height()) / 2);
+    const qreal radius =
+        std::clamp<qreal>(shape.radius, 0, std::min(rect.width(), rect.height()) / 2);
     const qreal margin = std::ceil(kSpread * shadow.radius);
     // Along an edge, the blur is the same everywhere beyond a corner's curve and the blur's reach.
     const qreal corner = std::ceil(kCornerReach * radius + kSpread * shadow.radius) + 1;
@@ -131,15 +137,19 @@ void paintShadow(QPainter& painter, const RoundedRect& shape, const Shadow& shad
     const QImage& image = cached(drawn, radius, shadow.radius, margin, shadow.color, dpr);
 
     const QRectF target = rect.translated(0, shadow.dy).adjusted(-margin, -margin, margin, margin);
-    const Bands xs = bands(target.left(), target.width(), cutX ? margin + corner : 0, image.width(), dpr);
-    const Bands ys = bands(target.top(), target.height(), cutY ? margin + corner : 0, image.height(), dpr);
+    const Bands xs =
+        bands(target.left(), target.width(), cutX ? margin + corner : 0, image.width(), dpr);
+    const Bands ys =
+        bands(target.top(), target.height(), cutY ? margin + corner : 0, image.height(), dpr);
     painter.save();
     clipAround(painter, target);
     for (std::size_t j = 0; j + 1 < ys.target.size(); ++j)
         for (std::size_t i = 0; i + 1 < xs.target.size(); ++i)
-            painter.drawImage(QRectF(QPointF(xs.target[i], ys.target[j]), QPointF(xs.target[i + 1], ys.target[j + 1])),
+            painter.drawImage(QRectF(QPointF(xs.target[i], ys.target[j]),
+                                     QPointF(xs.target[i + 1], ys.target[j + 1])),
                               image,
-                              QRectF(QPointF(xs.source[i], ys.source[j]), QPointF(xs.source[i + 1], ys.source[j + 1])));
+                              QRectF(QPointF(xs.source[i], ys.source[j]),
+                                     QPointF(xs.source[i + 1], ys.source[j + 1])));
     painter.restore();
 }
 

@@ -13,7 +13,8 @@ namespace Kit {
 
 namespace {
 
-constexpr qreal kSmoothing = kCornerReach - 1; // how far the easing reaches into the edges, as a share of r
+constexpr qreal kSmoothing =
+    kCornerReach - 1; // how far the easing reaches into the edges, as a share of r
 
 qreal rad(qreal degrees) {
     return degrees * std::numbers::pi / 180;
@@ -116,8 +117,9 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QCol
     painter.fillPath(continuousRect(rect, radius), fill);
     if (border.alpha() > 0 && width > 0) {
         const qreal h = width / 2;
-        painter.strokePath(continuousRect(rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h)),
-                           QPen(border, width));
+        painter.strokePath(
+            continuousRect(rect.adjusted(h, h, -h, -h), std::max<qreal>(0, radius - h)),
+            QPen(border, width));
     }
     painter.restore();
 }

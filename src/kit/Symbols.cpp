@@ -29,8 +29,7 @@ constexpr int kOutlinePixels = 100;
 // may give the package's WOFF2 copy of the same font, which FreeType decompresses first (a third
 // of the processor time of the first frame went to that), after a match against every font.
 const QRawFont& rawFont() {
-    static const QRawFont raw(QLatin1String(kFontFile), kOutlinePixels,
-                              QFont::PreferNoHinting);
+    static const QRawFont raw(QLatin1String(kFontFile), kOutlinePixels, QFont::PreferNoHinting);
     return raw;
 }
 
@@ -38,10 +37,11 @@ bool loadFont() {
     if (rawFont().isValid() || QFontDatabase::hasFamily(QLatin1String(kFamily)))
         return true;
     // Fontconfig may not have listed the file yet (a fresh install without a cache refresh).
-    if (QFontDatabase::addApplicationFont(QLatin1String(kFontFile)) >= 0
-        && QFontDatabase::hasFamily(QLatin1String(kFamily)))
+    if (QFontDatabase::addApplicationFont(QLatin1String(kFontFile)) >= 0 &&
+        QFontDatabase::hasFamily(QLatin1String(kFamily)))
         return true;
-    qWarning().noquote() << "The symbol font" << kFamily << "is not installed; symbols are not drawn.";
+    qWarning().noquote() << "The symbol font" << kFamily
+                         << "is not installed; symbols are not drawn.";
     return false;
 }
 
@@ -83,7 +83,9 @@ QPainterPath cylinder(qreal unit) {
 // from 6 to 18 down (the "code" brackets), as wide as the glyph's own lines.
 QPainterPath slashThrough(const QRectF& ink) {
     const qreal unit = ink.width() / 20;
-    const auto at = [&](qreal x, qreal y) { return QPointF(ink.left() + (x - 2) * unit, ink.top() + (y - 6) * unit); };
+    const auto at = [&](qreal x, qreal y) {
+        return QPointF(ink.left() + (x - 2) * unit, ink.top() + (y - 6) * unit);
+    };
     QPainterPath line;
     line.moveTo(at(13.8, 4.6));
     line.lineTo(at(10.2, 19.4));
@@ -118,7 +120,9 @@ QPainterPath outline(const SymbolGlyph& glyph) {
 
 class SymbolEngine : public QIconEngine {
 public:
-    SymbolEngine(Symbol symbol, QColor color) : m_symbol(symbol), m_color(color) {}
+    SymbolEngine(Symbol symbol, QColor color)
+        : m_symbol(symbol)
+        , m_color(color) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);

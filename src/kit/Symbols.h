@@ -34,12 +34,12 @@ struct SymbolGlyph {
 };
 
 inline constexpr std::array<SymbolGlyph, 30> kSymbols{{
-    {"arrow.clockwise", 0xe5d5, 1.0},          // refresh
-    {"arrow.up.right", 0xf1e1, 1.0},           // north_east
-    {"bolt", 0xea0b, 1.0},                     // bolt
-    {"checkmark", 0xe5ca, 1.0},                // check
-    {"checkmark.circle.fill", 0xe86c, 1.0},    // check_circle
-    {"chevron.left", 0xe5cb, 1.3},             // chevron_left
+    {"arrow.clockwise", 0xe5d5, 1.0},       // refresh
+    {"arrow.up.right", 0xf1e1, 1.0},        // north_east
+    {"bolt", 0xea0b, 1.0},                  // bolt
+    {"checkmark", 0xe5ca, 1.0},             // check
+    {"checkmark.circle.fill", 0xe86c, 1.0}, // check_circle
+    {"chevron.left", 0xe5cb, 1.3},          // chevron_left
     {"chevron.left.forwardslash.chevron.right", 0xe86f, 1.0, SymbolDrawing::glyphWithSlash}, // code
     {"chevron.right", 0xe5cc, 1.3},            // chevron_right
     {"chevron.up.chevron.down", 0xe5d7, 1.15}, // unfold_more
@@ -71,7 +71,8 @@ class Symbol {
 public:
     constexpr Symbol() = default;
     // From a name known at compile time; an unknown name is a compile error.
-    consteval Symbol(const char* name) : m_index(require(name)) {}
+    consteval Symbol(const char* name)
+        : m_index(require(name)) {}
 
     // From a name known only at run time.
     static std::optional<Symbol> named(QStringView name);
@@ -96,7 +97,8 @@ private:
             throw "the symbol is not in the registry";
         return index;
     }
-    constexpr explicit Symbol(int index, int) : m_index(index) {}
+    constexpr explicit Symbol(int index, int)
+        : m_index(index) {}
 
     int m_index = -1;
 };

@@ -53,13 +53,15 @@ Seg* placeStrip(QWidget* strip, Seg* seg) {
 
 } // namespace
 
-AccountTabs::AccountTabs(AppStore* store, int current, QWidget* parent) : QWidget(parent) {
+AccountTabs::AccountTabs(AppStore* store, int current, QWidget* parent)
+    : QWidget(parent) {
     const QPointer<AppStore> target(store);
-    m_seg = placeStrip(this, new Seg({QStringLiteral("Domains"), QStringLiteral("R2"), QStringLiteral("Workers")},
-                                     current, false, [target](int index) {
-                                         if (target)
-                                             target->setRoute(route(index));
-                                     }));
+    m_seg = placeStrip(
+        this, new Seg({QStringLiteral("Domains"), QStringLiteral("R2"), QStringLiteral("Workers")},
+                      current, false, [target](int index) {
+                          if (target)
+                              target->setRoute(route(index));
+                      }));
 }
 
 Route AccountTabs::route(int index) {
@@ -74,9 +76,11 @@ Route AccountTabs::route(int index) {
 }
 
 DomainTabs::DomainTabs(AppStore* store, Zone zone, int current, QWidget* parent)
-    : QWidget(parent), m_zone(std::move(zone)) {
+    : QWidget(parent)
+    , m_zone(std::move(zone)) {
     const QPointer<AppStore> target(store);
-    m_seg = placeStrip(this, new Seg({QStringLiteral("Overview"), QStringLiteral("DNS"), QStringLiteral("Traffic")},
+    m_seg = placeStrip(this, new Seg({QStringLiteral("Overview"), QStringLiteral("DNS"),
+                                      QStringLiteral("Traffic")},
                                      current, false, [this, target](int index) {
                                          if (target)
                                              target->setRoute(route(m_zone.id, index));

@@ -28,7 +28,8 @@ qreal widestDigit(const QFont& font) {
 // ---- TextLine -------------------------------------------------------------------------------
 
 TextLine::TextLine(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-    : QLabel(parent), m_color(color) {
+    : QLabel(parent)
+    , m_color(color) {
     setTextFormat(Qt::PlainText);
     setFont(font);
     setText(text);
@@ -89,7 +90,8 @@ TextLine::Fit TextLine::fit(qreal width) const {
             result.font = font();
             result.font.setPointSizeF(font().pointSizeF() * scale);
             if (font().letterSpacing() != 0)
-                result.font.setLetterSpacing(QFont::AbsoluteSpacing, font().letterSpacing() * scale);
+                result.font.setLetterSpacing(QFont::AbsoluteSpacing,
+                                             font().letterSpacing() * scale);
             natural = naturalWidth(result.font, result.text);
             if (natural <= width + 0.01)
                 return result;
@@ -209,7 +211,8 @@ void layOut(FlowLayout& flow, const QList<TextRun>& runs, const QFont& font, con
     flow.layout.setTextOption(option);
     flow.layout.beginLayout();
     qreal y = 0;
-    for (QTextLine line = flow.layout.createLine(); line.isValid(); line = flow.layout.createLine()) {
+    for (QTextLine line = flow.layout.createLine(); line.isValid();
+         line = flow.layout.createLine()) {
         line.setLineWidth(width * flow.factor);
         line.setPosition(QPointF(0, y));
         y += line.height();
@@ -262,8 +265,10 @@ QString plainOf(const QList<TextRun>& runs) {
 
 } // namespace
 
-TextFlow::TextFlow(const QList<TextRun>& runs, const QFont& font, const QColor& color, QWidget* parent)
-    : QLabel(parent), m_color(color) {
+TextFlow::TextFlow(const QList<TextRun>& runs, const QFont& font, const QColor& color,
+                   QWidget* parent)
+    : QLabel(parent)
+    , m_color(color) {
     setTextFormat(Qt::PlainText);
     setFont(font);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -21,7 +21,8 @@ namespace Kit {
 class TextLine : public QLabel {
     Q_OBJECT
 public:
-    TextLine(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+    TextLine(const QString& text, const QFont& font, const QColor& color,
+             QWidget* parent = nullptr);
 
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
@@ -71,7 +72,8 @@ class TextFlow : public QLabel {
 public:
     TextFlow(const QList<TextRun>& runs, const QFont& font, const QColor& color,
              QWidget* parent = nullptr);
-    TextFlow(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+    TextFlow(const QString& text, const QFont& font, const QColor& color,
+             QWidget* parent = nullptr);
 
     void setRuns(const QList<TextRun>& runs);
     void setPlainText(const QString& text);

@@ -28,7 +28,9 @@ qreal baselineIn(qreal height) {
     const Kit::ScaledFont accent = Kit::scaled(accentFont());
     // The glyphs' ink box, and half a point for the antialiased edge below it.
     static const qreal descenders =
-        QFontMetricsF(accent.font).tightBoundingRect(QStringLiteral("gjpqy,;()")).bottom() / accent.factor + 0.5;
+        QFontMetricsF(accent.font).tightBoundingRect(QStringLiteral("gjpqy,;()")).bottom() /
+            accent.factor +
+        0.5;
     return std::min((height - p.height()) / 2 + p.ascent, height - descenders);
 }
 
@@ -38,7 +40,8 @@ int lineHeight() {
 
 } // namespace
 
-TitleText::TitleText(const QString& plain, const QString& accent, QWidget* parent) : QWidget(parent) {
+TitleText::TitleText(const QString& plain, const QString& accent, QWidget* parent)
+    : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setTitle(plain, accent);
 }
@@ -54,7 +57,8 @@ void TitleText::setTitle(const QString& plain, const QString& accent) {
 }
 
 QSize TitleText::sizeHint() const {
-    const qreal width = Kit::textWidth(plainFont(), m_plain) + Kit::textWidth(accentFont(), m_accent);
+    const qreal width =
+        Kit::textWidth(plainFont(), m_plain) + Kit::textWidth(accentFont(), m_accent);
     return QSize(int(std::ceil(width)), lineHeight());
 }
 
@@ -86,14 +90,17 @@ void TitleText::paintEvent(QPaintEvent*) {
 }
 
 FooterNote::FooterNote(const QString& text, bool mono, QWidget* parent)
-    : Kit::TextLine(text, Kit::font(12, QFont::Normal, mono ? Kit::Design::mono : Kit::Design::standard),
+    : Kit::TextLine(text,
+                    Kit::font(12, QFont::Normal, mono ? Kit::Design::mono : Kit::Design::standard),
                     HL::muted, parent) {
     setExpanding(true);
 }
 
 UpdatedText::UpdatedText(std::optional<QDateTime> date, Clock clock, QWidget* parent)
-    : FooterNote(QString(), false, parent), m_date(std::move(date)), m_now(std::move(clock)),
-      m_timer(new QTimer(this)) {
+    : FooterNote(QString(), false, parent)
+    , m_date(std::move(date))
+    , m_now(std::move(clock))
+    , m_timer(new QTimer(this)) {
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &UpdatedText::tick);
     tick();

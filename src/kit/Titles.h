@@ -50,7 +50,8 @@ class UpdatedText : public FooterNote {
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit UpdatedText(std::optional<QDateTime> date, Clock clock = {}, QWidget* parent = nullptr);
+    explicit UpdatedText(std::optional<QDateTime> date, Clock clock = {},
+                         QWidget* parent = nullptr);
 
     void setDate(std::optional<QDateTime> date);
     // Shows the age as of now; the timer calls it every second.

@@ -109,8 +109,7 @@ MenuLayout DBusMenu::layout(int parentId, int depth, const QStringList& names) c
     return root;
 }
 
-MenuItemPropertiesList DBusMenu::properties(const QList<int>& ids,
-                                            const QStringList& names) const {
+MenuItemPropertiesList DBusMenu::properties(const QList<int>& ids, const QStringList& names) const {
     const std::vector<MenuEntry> entries = m_source();
     MenuItemPropertiesList out;
     for (int id : ids) {
@@ -154,8 +153,8 @@ DBusMenuAdaptor::DBusMenuAdaptor(DBusMenu* menu)
             &DBusMenuAdaptor::ItemsPropertiesUpdated);
 }
 
-uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth,
-                                const QStringList& propertyNames, MenuLayout& layout) {
+uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                                MenuLayout& layout) {
     layout = m_menu->layout(parentId, recursionDepth, propertyNames);
     return m_menu->revision();
 }

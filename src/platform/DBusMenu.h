@@ -46,7 +46,7 @@ public:
     MenuLayout layout(int parentId, int depth, const QStringList& names) const;
     MenuItemPropertiesList properties(const QList<int>& ids, const QStringList& names) const;
     bool event(int id, const QString& eventId); // false for an id that does not exist
-    bool aboutToShow(int id);                    // true when the layout changed meanwhile
+    bool aboutToShow(int id);                   // true when the layout changed meanwhile
     bool hasItem(int id) const;
 
 Q_SIGNALS:

@@ -49,8 +49,7 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, MenuLayout& value) {
     while (!arg.atEnd()) {
         QDBusVariant child;
         arg >> child;
-        value.children.append(
-            qdbus_cast<MenuLayout>(child.variant().value<QDBusArgument>()));
+        value.children.append(qdbus_cast<MenuLayout>(child.variant().value<QDBusArgument>()));
     }
     arg.endArray();
     arg.endStructure();

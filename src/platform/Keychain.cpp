@@ -53,8 +53,8 @@ const Secret* secret() {
         Secret s;
         bool complete = true;
         const auto bind = [handle, &complete](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                dlsym(handle, name));
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
             complete = complete && function != nullptr;
         };
         bind(s.passwordSearch, "secret_password_search_sync");
@@ -330,10 +330,9 @@ void save(const QString& token, const QString& account) {
         return;
     }
 
-    const gboolean stored =
-        lib->passwordStore(schema(), SECRET_COLLECTION_DEFAULT, itemLabel, value.get(), nullptr,
-                           &rawError, "service", service, "account", accountBytes.constData(),
-                           nullptr);
+    const gboolean stored = lib->passwordStore(schema(), SECRET_COLLECTION_DEFAULT, itemLabel,
+                                               value.get(), nullptr, &rawError, "service", service,
+                                               "account", accountBytes.constData(), nullptr);
     throwIfFailed(rawError);
     if (!stored)
         throw KeychainError(KeychainProblem::other, QString());

@@ -38,8 +38,8 @@ DBusNotifier::DBusNotifier(QDBusConnection connection, std::chrono::milliseconds
     const QString name = QString::fromLatin1(service);
     // The watch is set up before the question goes out: the bus handles both in order, so no
     // change of owner falls between the answer and the watch.
-    m_watcher = new QDBusServiceWatcher(name, m_connection,
-                                        QDBusServiceWatcher::WatchForOwnerChange, this);
+    m_watcher =
+        new QDBusServiceWatcher(name, m_connection, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 m_owned = !owner.isEmpty();
@@ -99,7 +99,7 @@ void DBusNotifier::post(const QString& title, const QString& body) {
         // The desktop's notification sound (its sound theme's name for it), the service's own
         // urgency.
         QVariantMap{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}},
-        qint32(-1),    // the service's own display time
+        qint32(-1), // the service's own display time
     });
     // The reply (the notification's number) is not needed; the pending call ends by itself when
     // it arrives or the time-out passes.

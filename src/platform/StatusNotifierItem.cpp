@@ -41,8 +41,7 @@ bool StatusNotifierItem::exportOn(QDBusConnection bus) {
     if (!bus.isConnected())
         return false;
     const QString service = nextServiceName();
-    if (!bus.registerObject(QString::fromLatin1(itemPath), this,
-                            QDBusConnection::ExportAdaptors))
+    if (!bus.registerObject(QString::fromLatin1(itemPath), this, QDBusConnection::ExportAdaptors))
         return false;
     if (!bus.registerService(service)) {
         bus.unregisterObject(QString::fromLatin1(itemPath));

@@ -65,13 +65,16 @@ void fit(QTextEdit* view, int limit) {
 
 } // namespace
 
-AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QDialog(parent), m_chosen(alert.cancelIndex()) {
+AlertBox::AlertBox(const Alert& alert, QWidget* parent)
+    : QDialog(parent)
+    , m_chosen(alert.cancelIndex()) {
     setWindowTitle(QStringLiteral("Orvex"));
     setPalette(Screens::lightPalette());
 
     auto* icon = new QLabel;
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side, side));
+    icon->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side, side));
     icon->setAlignment(Qt::AlignTop);
 
     m_message = textView(alert.message, true);
@@ -96,9 +99,10 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QDialog(parent), m_cho
     auto* box = new QDialogButtonBox;
     const int cancel = alert.cancelIndex();
     for (int i = 0; i < alert.buttons.size(); ++i) {
-        const QDialogButtonBox::ButtonRole role = i == alert.destructiveButton ? QDialogButtonBox::DestructiveRole
-                                                  : i == cancel                ? QDialogButtonBox::RejectRole
-                                                                               : QDialogButtonBox::AcceptRole;
+        const QDialogButtonBox::ButtonRole role = i == alert.destructiveButton
+                                                      ? QDialogButtonBox::DestructiveRole
+                                                  : i == cancel ? QDialogButtonBox::RejectRole
+                                                                : QDialogButtonBox::AcceptRole;
         QPushButton* button = box->addButton(Kit::menuText(alert.buttons[i]), role);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, i] {
@@ -108,12 +112,14 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QDialog(parent), m_cho
         m_buttons.append(button);
     }
     if (m_detailed) {
-        m_toggle = box->addButton(QStringLiteral("Show Details\u2026"), QDialogButtonBox::ActionRole);
+        m_toggle =
+            box->addButton(QStringLiteral("Show Details\u2026"), QDialogButtonBox::ActionRole);
         m_toggle->setAutoDefault(false);
         connect(m_toggle, &QPushButton::clicked, this, [this] {
             const bool show = m_detailed->isHidden();
             m_detailed->setVisible(show);
-            m_toggle->setText(show ? QStringLiteral("Hide Details\u2026") : QStringLiteral("Show Details\u2026"));
+            m_toggle->setText(show ? QStringLiteral("Hide Details\u2026")
+                                   : QStringLiteral("Show Details\u2026"));
             fitTexts();
         });
     }

@@ -23,7 +23,7 @@ public:
 
     QTextEdit* messageView() const { return m_message; }
     QTextEdit* detailsView() const { return m_details; }
-    QTextEdit* detailedView() const { return m_detailed; } // null without a detailed text
+    QTextEdit* detailedView() const { return m_detailed; }  // null without a detailed text
     QPushButton* detailsButton() const { return m_toggle; } // null without a detailed text
     const QList<QPushButton*>& buttons() const { return m_buttons; }
 

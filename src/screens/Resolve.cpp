@@ -45,12 +45,24 @@ Resolution resolve(const AppStore& store) {
         return {};
     return std::visit(
         Overloaded{
-            [](const route::Domains&) { return Resolution{{ScreenKind::domains, {}, {}}, {}, {}, {}}; },
-            [](const route::R2&) { return Resolution{{ScreenKind::r2, {}, {}}, {}, {}, {}}; },
-            [](const route::Workers&) { return Resolution{{ScreenKind::workers, {}, {}}, {}, {}, {}}; },
-            [](const route::Settings&) { return Resolution{{ScreenKind::settings, {}, {}}, {}, {}, {}}; },
-            [](const route::Bucket& r) { return Resolution{{ScreenKind::bucket, r.name, {}}, {}, {}, {}}; },
-            [&store](const route::Overview& r) { return zoned(store, ScreenKind::overview, r.zone); },
+            [](const route::Domains&) {
+                return Resolution{{ScreenKind::domains, {}, {}}, {}, {}, {}};
+            },
+            [](const route::R2&) {
+                return Resolution{{ScreenKind::r2, {}, {}}, {}, {}, {}};
+            },
+            [](const route::Workers&) {
+                return Resolution{{ScreenKind::workers, {}, {}}, {}, {}, {}};
+            },
+            [](const route::Settings&) {
+                return Resolution{{ScreenKind::settings, {}, {}}, {}, {}, {}};
+            },
+            [](const route::Bucket& r) {
+                return Resolution{{ScreenKind::bucket, r.name, {}}, {}, {}, {}};
+            },
+            [&store](const route::Overview& r) {
+                return zoned(store, ScreenKind::overview, r.zone);
+            },
             [&store](const route::DNS& r) { return zoned(store, ScreenKind::dns, r.zone); },
             [&store](const route::Traffic& r) { return zoned(store, ScreenKind::traffic, r.zone); },
             [&store](const route::Purge& r) { return zoned(store, ScreenKind::purge, r.zone); },

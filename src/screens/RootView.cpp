@@ -11,7 +11,8 @@
 // Counts a dialog or menu of a screen as open while it runs; a screen replaced meanwhile is
 // deleted only once none is open, so the handler that opened it can return through it.
 struct RootModalScope {
-    explicit RootModalScope(QPointer<RootView> root) : m_root(std::move(root)) {
+    explicit RootModalScope(QPointer<RootView> root)
+        : m_root(std::move(root)) {
         if (m_root)
             ++m_root->m_modal;
     }
@@ -48,7 +49,8 @@ std::shared_ptr<const Seams> RootView::guardSeams(Seams seams) {
         const RootModalScope scope(self);
         return inner(over, alert);
     };
-    seams.saveFileName = [self, inner = std::move(seams.saveFileName)](QWidget* over, const SaveRequest& request) {
+    seams.saveFileName = [self, inner = std::move(seams.saveFileName)](QWidget* over,
+                                                                       const SaveRequest& request) {
         const RootModalScope scope(self);
         return inner(over, request);
     };
@@ -106,7 +108,8 @@ void RootView::syncScreen() {
     m_screen->refresh();
     m_inSync = false;
     if (m_wroteInSync)
-        qWarning().noquote() << QStringLiteral("Orvex: the screen %1 changed the store while it synced")
+        qWarning().noquote() << QStringLiteral(
+                                    "Orvex: the screen %1 changed the store while it synced")
                                     .arg(describe(m_key));
 }
 

@@ -20,12 +20,24 @@ QString s(const char* text) {
 // The records of zone 1, as the API lists them (none says whether it may be proxied).
 QJsonArray dnsRecords() {
     return QJsonArray{
-        QJsonObject{{s("id"), s("1")}, {s("type"), s("A")}, {s("name"), kZone},
-                    {s("content"), s("192.0.2.10")}, {s("proxied"), true}, {s("ttl"), 1}},
-        QJsonObject{{s("id"), s("2")}, {s("type"), s("CNAME")}, {s("name"), s("api.") + kZone},
-                    {s("content"), s("edge.") + kZone}, {s("proxied"), false}, {s("ttl"), 300}},
-        QJsonObject{{s("id"), s("3")}, {s("type"), s("MX")}, {s("name"), kZone},
-                    {s("content"), s("mail.") + kZone}, {s("proxied"), false}, {s("ttl"), 1},
+        QJsonObject{{s("id"), s("1")},
+                    {s("type"), s("A")},
+                    {s("name"), kZone},
+                    {s("content"), s("192.0.2.10")},
+                    {s("proxied"), true},
+                    {s("ttl"), 1}},
+        QJsonObject{{s("id"), s("2")},
+                    {s("type"), s("CNAME")},
+                    {s("name"), s("api.") + kZone},
+                    {s("content"), s("edge.") + kZone},
+                    {s("proxied"), false},
+                    {s("ttl"), 300}},
+        QJsonObject{{s("id"), s("3")},
+                    {s("type"), s("MX")},
+                    {s("name"), kZone},
+                    {s("content"), s("mail.") + kZone},
+                    {s("proxied"), false},
+                    {s("ttl"), 1},
                     {s("priority"), 10}},
     };
 }
@@ -68,7 +80,8 @@ template <class T> Loadable<T> loaded(T value) {
 
 } // namespace
 
-Zone z(const QString& id, const QString& name, const QString& plan, const QString& status, bool paused) {
+Zone z(const QString& id, const QString& name, const QString& plan, const QString& status,
+       bool paused) {
     const QJsonObject object{
         {s("id"), id},
         {s("name"), name},
@@ -106,7 +119,8 @@ void fill(AppStore& store, const QDateTime& now) {
     store.setCerts({{s("3"), CertInfo{true, std::nullopt}}});
     store.setLastUpdated(now.addSecs(-12));
     store.setStats({{AppStore::statsKey(s("1"), StatRange::h24), loaded(dayOfZone1(now))}});
-    store.setZoneSettings({{s("1"), ZoneSettings{s("strict"), s("on"), s("on"), s("on"), QString()}}});
+    store.setZoneSettings(
+        {{s("1"), ZoneSettings{s("strict"), s("on"), s("on"), s("on"), QString()}}});
     store.setR2(loaded(storage()));
     store.setWorkers(loaded(compute(now)));
 

@@ -17,7 +17,8 @@ namespace Sample {
 
 // A zone of the sample account as the API sends it: id, name, status, paused, plan and the two
 // sample name servers, no account.
-Zone z(const QString& id, const QString& name, const QString& plan, const QString& status, bool paused);
+Zone z(const QString& id, const QString& name, const QString& plan, const QString& status,
+       bool paused);
 
 // Puts the sample account into the store through its setters. Every date is reckoned back from
 // `now`: the last refresh 12 seconds before it, the chart's hours, the Pages deployment.

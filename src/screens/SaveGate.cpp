@@ -2,7 +2,9 @@
 
 #include "core/AppStore.h"
 
-SaveGate::SaveGate(const AppStore* store, QObject* parent) : QObject(parent), m_store(store) {}
+SaveGate::SaveGate(const AppStore* store, QObject* parent)
+    : QObject(parent)
+    , m_store(store) {}
 
 bool SaveGate::busy() const {
     return m_running || (m_store && m_store->savingToken());

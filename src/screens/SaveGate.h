@@ -9,7 +9,8 @@
 //         std::optional<SaveGate::Hold> hold = m_gate->begin();
 //         if (!hold)
 //             return;                                   // a save runs: nothing more
-//         run(saveTask(guard(this), m_token->text(), std::move(*hold)), QStringLiteral("Saving a token"));
+//         run(saveTask(guard(this), m_token->text(), std::move(*hold)), QStringLiteral("Saving a
+//         token"));
 //     }
 //
 // The hold ends the form's save when the task drops it, however the task ends, also after the
@@ -29,7 +30,8 @@ public:
     // Ends the form's save when dropped; moves, never copies.
     class Hold {
     public:
-        Hold(Hold&& other) noexcept : m_gate(std::exchange(other.m_gate, nullptr)) {}
+        Hold(Hold&& other) noexcept
+            : m_gate(std::exchange(other.m_gate, nullptr)) {}
         Hold& operator=(Hold&& other) noexcept;
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
@@ -37,7 +39,8 @@ public:
 
     private:
         friend class SaveGate;
-        explicit Hold(SaveGate* gate) : m_gate(gate) {}
+        explicit Hold(SaveGate* gate)
+            : m_gate(gate) {}
         QPointer<SaveGate> m_gate;
     };
 

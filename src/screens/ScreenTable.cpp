@@ -38,7 +38,8 @@ template <class View> ScreenView* plain(const Resolution&, const ScreenContext& 
 }
 
 // A zone screen, for the resolved zone.
-template <class View> ScreenView* zoned(const Resolution& resolution, const ScreenContext& context) {
+template <class View>
+ScreenView* zoned(const Resolution& resolution, const ScreenContext& context) {
     return new View(context, zoneOf(resolution));
 }
 
@@ -70,8 +71,14 @@ constexpr ScreenShot kPurgeShots[] = {
     {"purge", [] { return Route(route::Purge{sampleZone()}); }},
 };
 constexpr ScreenShot kRecordEditorShots[] = {
-    {"dns-edit", [] { return Route(route::DNSRecord{sampleZone(), sampleRecord()}); }},
-    {"dns-add", [] { return Route(route::DNSRecord{sampleZone(), std::nullopt}); }},
+    {"dns-edit",
+     [] {
+         return Route(route::DNSRecord{sampleZone(), sampleRecord()});
+     }},
+    {"dns-add",
+     [] {
+         return Route(route::DNSRecord{sampleZone(), std::nullopt});
+     }},
 };
 constexpr ScreenShot kR2Shots[] = {
     {"r2", [] { return Route(route::R2{}); }},

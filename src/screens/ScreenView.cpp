@@ -87,7 +87,8 @@ AccountTabs* ScreenView::makeAccountTabs(int current) {
     return new AccountTabs(m_context.store, current);
 }
 
-DashboardLink* ScreenView::makeDashboardLink(const QString& title, const QString& path, bool small) {
+DashboardLink* ScreenView::makeDashboardLink(const QString& title, const QString& path,
+                                             bool small) {
     auto* link = new DashboardLink(title, path, small);
     const std::shared_ptr<const Seams> seams = m_context.seams;
     link->setOpener([seams](const QUrl& url) { seams->openUrl(url); });

@@ -159,7 +159,9 @@ protected:
     QPointer<AppStore> storePointer() const;
 
     // Runs a task nobody awaits; `what` names it in the log line if it throws.
-    template <class T> void run(QCoro::Task<T> task, const QString& what) { detach(std::move(task), what); }
+    template <class T> void run(QCoro::Task<T> task, const QString& what) {
+        detach(std::move(task), what);
+    }
     // Runs `start` a turn later, when the screen is on screen and `key` is not the key last
     // started under `slot` during this appearance.
     void startKeyed(const QString& slot, const QString& key, std::function<void()> start);

@@ -16,7 +16,8 @@ namespace Screens {
 
 QPalette lightPalette() {
     QPalette p;
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(group, QPalette::Window, HL::white);
         p.setColor(group, QPalette::WindowText, HL::ink);
         p.setColor(group, QPalette::Base, HL::white);
@@ -38,7 +39,8 @@ QPalette lightPalette() {
         p.setColor(group, QPalette::Dark, HL::faint);
         p.setColor(group, QPalette::Shadow, HL::muted);
     }
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, HL::faint);
     return p;
 }
@@ -68,8 +70,8 @@ std::optional<QString> liveSaveFileName(QWidget* over, const SaveRequest& reques
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QPointer<QFileDialog> dialog =
-        new QFileDialog(windowOf(over), request.title, QDir(folder).filePath(request.suggestedName));
+    QPointer<QFileDialog> dialog = new QFileDialog(windowOf(over), request.title,
+                                                   QDir(folder).filePath(request.suggestedName));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setPalette(Screens::lightPalette());
     dialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -24,13 +24,13 @@ class QWidget;
 // A modal question. The buttons stand in this order; the first is the default (Return) unless
 // another is named.
 struct Alert {
-    QString message;             // the first, bold line
-    QString details;             // the text under it; may be empty
-    QStringList buttons;         // shown as written ("&" stays "&")
-    int cancelButton = -1;       // what Escape and closing choose; -1: the last button
-    int destructiveButton = -1;  // drawn as destructive; -1: none
-    QString detailedText = {};   // behind the box's details button (a long list); may be empty
-    int defaultButton = 0;       // what Return chooses
+    QString message;            // the first, bold line
+    QString details;            // the text under it; may be empty
+    QStringList buttons;        // shown as written ("&" stays "&")
+    int cancelButton = -1;      // what Escape and closing choose; -1: the last button
+    int destructiveButton = -1; // drawn as destructive; -1: none
+    QString detailedText = {};  // behind the box's details button (a long list); may be empty
+    int defaultButton = 0;      // what Return chooses
 
     // The index `cancelButton` stands for.
     int cancelIndex() const { return cancelButton >= 0 ? cancelButton : int(buttons.size()) - 1; }

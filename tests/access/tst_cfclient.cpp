@@ -330,7 +330,8 @@ void TestCFClient::textFailures_data() {
     QTest::addColumn<QVariant>("code");
     QTest::addColumn<QString>("message");
 
-    const QString unexplained = QStringLiteral("Cloudflare refused the request without saying why.");
+    const QString unexplained =
+        QStringLiteral("Cloudflare refused the request without saying why.");
     QTest::newRow("404 with a Cloudflare envelope")
         << 404 << QByteArray(R"({"success":false,"errors":[{"code":1001,"message":"no zone"}]})")
         << QVariant() << QStringLiteral("HTTP 404");

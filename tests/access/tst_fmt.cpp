@@ -381,12 +381,18 @@ void TestFmt::sslLabel() {
 void TestFmt::capitalized_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty stays empty") << "" << "";
-    QTest::newRow("a word sslLabel names") << "strict" << "Strict";
-    QTest::newRow("off") << "off" << "Off";
-    QTest::newRow("a zone status") << "initializing" << "Initializing";
-    QTest::newRow("upper case") << "PENDING" << "Pending";
-    QTest::newRow("two words") << "read only" << "Read Only";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
+    QTest::newRow("a word sslLabel names") << "strict"
+                                           << "Strict";
+    QTest::newRow("off") << "off"
+                         << "Off";
+    QTest::newRow("a zone status") << "initializing"
+                                   << "Initializing";
+    QTest::newRow("upper case") << "PENDING"
+                                << "Pending";
+    QTest::newRow("two words") << "read only"
+                               << "Read Only";
 }
 
 void TestFmt::capitalized() {

@@ -220,9 +220,9 @@ void TestS3Client::replyThatIsNotAListing_data() {
         QStringLiteral("R2 answered with something that is not a bucket listing (HTTP %1).");
     QTest::newRow("error document with 200") << 200 << accessDeniedBody << "Access Denied";
     QTest::newRow("empty body") << 200 << QByteArray() << notAListing.arg(200);
-    QTest::newRow("HTML page")
-        << 200 << QByteArray("<!DOCTYPE html><html><body>Sign in</body></html>")
-        << notAListing.arg(200);
+    QTest::newRow("HTML page") << 200
+                               << QByteArray("<!DOCTYPE html><html><body>Sign in</body></html>")
+                               << notAListing.arg(200);
     QTest::newRow("not XML") << 200 << QByteArray("<html>oops") << notAListing.arg(200);
     QTest::newRow("cut short")
         << 200 << QByteArray("<ListBucketResult><Contents><Key>a</Key></Contents><Contents><Key>b")

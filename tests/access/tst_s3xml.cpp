@@ -271,8 +271,8 @@ void TestS3Xml::sumsSaturate() {
 // Keys that XML 1.0 or UTF-8 cannot carry: the character or byte reads as U+FFFD and the key,
 // and every other key of the listing, stays.
 void TestS3Xml::oddCharacters_data() {
-    QTest::addColumn<QByteArray>("key");     // as the body carries it
-    QTest::addColumn<QString>("expected");   // as it is read
+    QTest::addColumn<QByteArray>("key");   // as the body carries it
+    QTest::addColumn<QString>("expected"); // as it is read
 
     const QString r = QStringLiteral("\uFFFD");
     QTest::newRow("escape by hexadecimal reference") << QByteArray("a&#x1B;b") << "a" + r + "b";
@@ -282,7 +282,9 @@ void TestS3Xml::oddCharacters_data() {
     QTest::newRow("past U+10FFFF by reference") << QByteArray("&#x110000;") << r;
     QTest::newRow("a number past 64 bits") << QByteArray("&#99999999999999999999999;") << r;
     QTest::newRow("U+FFFE by reference") << QByteArray("&#xFFFE;") << r;
-    QTest::newRow("raw escape byte") << QByteArray("a\x1B" "b") << "a" + r + "b";
+    QTest::newRow("raw escape byte") << QByteArray("a\x1B"
+                                                   "b")
+                                     << "a" + r + "b";
     QTest::newRow("raw NUL byte") << QByteArray("a\0b", 3) << "a" + r + "b";
     QTest::newRow("raw U+FFFF") << QByteArray("a\xEF\xBF\xBF") << "a" + r;
     QTest::newRow("a byte that is not UTF-8") << QByteArray("caf\xE9.txt") << "caf" + r + ".txt";
@@ -291,10 +293,10 @@ void TestS3Xml::oddCharacters_data() {
     QTest::newRow("a UTF-8 surrogate") << QByteArray("\xED\xA0\x80") << r + r + r;
     QTest::newRow("a stray continuation byte") << QByteArray("\x80z") << r + "z";
     // What XML allows is kept as it is.
-    QTest::newRow("allowed references") << QByteArray("&#x41;&#66;&#x9;&#x1F600;&amp;")
-                                        << QString::fromUtf8("AB\t\U0001F600&");
-    QTest::newRow("UTF-8 of every length") << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")
-                                           << QString::fromUtf8("é€😀");
+    QTest::newRow("allowed references")
+        << QByteArray("&#x41;&#66;&#x9;&#x1F600;&amp;") << QString::fromUtf8("AB\t\U0001F600&");
+    QTest::newRow("UTF-8 of every length")
+        << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") << QString::fromUtf8("é€😀");
     QTest::newRow("tab, line feed and return") << QByteArray("a\tb\nc\rd") << "a\tb\nc\nd";
     // A reference inside a CDATA section is plain text; a control byte there is not allowed.
     QTest::newRow("CDATA keeps a reference as text")
@@ -308,12 +310,16 @@ void TestS3Xml::oddCharacters() {
     S3XML reader;
     reader.parse(listing("<Contents><Key>first</Key><Size>1</Size></Contents>"
                          "<!-- a note &#x1B; -->"
-                         "<Contents><Key>" + key + "</Key><Size>2</Size></Contents>"
-                         "<CommonPrefixes><Prefix>" + key + "/</Prefix></CommonPrefixes>"
+                         "<Contents><Key>" +
+                         key +
+                         "</Key><Size>2</Size></Contents>"
+                         "<CommonPrefixes><Prefix>" +
+                         key +
+                         "/</Prefix></CommonPrefixes>"
                          "<Contents><Key>last</Key><Size>3</Size></Contents>"));
     QVERIFY(reader.isListing());
-    QCOMPARE(reader.page(), page({obj("first", 1), obj(expected, 2), obj("last", 3)},
-                                 {expected + "/"}));
+    QCOMPARE(reader.page(),
+             page({obj("first", 1), obj(expected, 2), obj("last", 3)}, {expected + "/"}));
 }
 
 // The repair reads odd characters; it never makes a listing of what is none, and leaves a body
@@ -327,11 +333,10 @@ void TestS3Xml::repairKeepsWhatIsNoListing_data() {
     QTest::newRow("cut short") << listing(odd).chopped(5) << false << QStringList{"a\uFFFD\uFFFD"};
     QTest::newRow("another root") << QByteArray("<Html>" + odd + "</Html>") << false
                                   << QStringList{"a\uFFFD\uFFFD"};
-    QTest::newRow("a page of HTML") << QByteArray("<!DOCTYPE html><html><body>\x1B</body></html>")
-                                    << false << QStringList{};
+    QTest::newRow("a page of HTML")
+        << QByteArray("<!DOCTYPE html><html><body>\x1B</body></html>") << false << QStringList{};
     QTest::newRow("unclosed comment")
-        << QByteArray("<ListBucketResult><!-- &#x1B;</ListBucketResult>") << false
-        << QStringList{};
+        << QByteArray("<ListBucketResult><!-- &#x1B;</ListBucketResult>") << false << QStringList{};
     QTest::newRow("a broken reference stays broken")
         << listing("<Contents><Key>a&#x1B</Key></Contents>") << false << QStringList{};
     QTest::newRow("Latin-1 declared: read as Latin-1")
@@ -349,8 +354,8 @@ void TestS3Xml::repairKeepsWhatIsNoListing_data() {
     QString wide = QStringLiteral("<ListBucketResult><Contents><Key>k</Key></Contents>"
                                   "</ListBucketResult>");
     QTest::newRow("UTF-16 with its mark")
-        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(wide.utf16()),
-                                                   wide.size() * 2)
+        << QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2)
         << true << QStringList{"k"};
 }
 

@@ -50,8 +50,9 @@ void TestExportSink::save() {
         },
         [](const QString&, const QString&) { QFAIL("no alert while saving"); });
 
-    const std::optional<QString> failure = await(sink.save(
-        QStringLiteral("example.com.txt"), QString::fromUtf8("example.com.\t3600\tIN\tSOA\tns.é.\n")));
+    const std::optional<QString> failure =
+        await(sink.save(QStringLiteral("example.com.txt"),
+                        QString::fromUtf8("example.com.\t3600\tIN\tSOA\tns.é.\n")));
     QCOMPARE(suggested, QStringLiteral("example.com.txt"));
     QCOMPARE(failure.has_value(), fails);
     if (fails)

@@ -18,7 +18,7 @@
 namespace {
 
 struct Run {
-    int status = -1; // -1: did not start or did not end
+    int status = -1;   // -1: did not start or did not end
     QByteArray output; // standard output and error together
 };
 

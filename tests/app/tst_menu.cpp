@@ -97,9 +97,9 @@ void TestMenu::table_data() {
     QTest::newRow("active id of no profile")
         << Profiles{profile("a", "Work"), profile("b", "Home")} << std::optional<QString>("c")
         << head + QStringList{"-", "[ ] Work", "[ ] Home"} + tail;
-    QTest::newRow("empty name")
-        << Profiles{profile("a", "", "1a2b"), profile("b", "Home")} << std::optional<QString>("a")
-        << head + QStringList{"-", "[x] Token ••1a2b", "[ ] Home"} + tail;
+    QTest::newRow("empty name") << Profiles{profile("a", "", "1a2b"), profile("b", "Home")}
+                                << std::optional<QString>("a")
+                                << head + QStringList{"-", "[x] Token ••1a2b", "[ ] Home"} + tail;
     QTest::newRow("name of one space")
         << Profiles{profile("a", " ", "1a2b"), profile("b", "Home")} << std::optional<QString>("b")
         << head + QStringList{"-", "[ ]  ", "[x] Home"} + tail;
@@ -133,9 +133,11 @@ void TestMenu::followsTheStoreWithoutOpening() {
     Shell shell;
     QCOMPARE(rows(*shell.delegate->menu()), head + tail);
     shell.setProfiles({profile("a", "Work"), profile("b", "Home")}, QStringLiteral("a"));
-    QCOMPARE(rows(*shell.delegate->menu()), (head + QStringList{"-", "[x] Work", "[ ] Home"} + tail));
+    QCOMPARE(rows(*shell.delegate->menu()),
+             (head + QStringList{"-", "[x] Work", "[ ] Home"} + tail));
     shell.store->updatePrefs([](Prefs& prefs) { prefs.activeProfileID = QStringLiteral("b"); });
-    QCOMPARE(rows(*shell.delegate->menu()), (head + QStringList{"-", "[ ] Work", "[x] Home"} + tail));
+    QCOMPARE(rows(*shell.delegate->menu()),
+             (head + QStringList{"-", "[ ] Work", "[x] Home"} + tail));
 }
 
 void TestMenu::shortcutsAndUpdatesItem() {
@@ -179,7 +181,8 @@ void TestMenu::choosingAnotherProfileSwitches() {
     QCOMPARE(shell.store->session(), session + 1);
     QTRY_VERIFY(std::holds_alternative<route::Domains>(shell.store->route()));
     QCOMPARE(shell.store->session(), session + 1);
-    QCOMPARE(rows(*shell.delegate->menu()), (head + QStringList{"-", "[ ] Work", "[x] Home"} + tail));
+    QCOMPARE(rows(*shell.delegate->menu()),
+             (head + QStringList{"-", "[ ] Work", "[x] Home"} + tail));
 }
 
 void TestMenu::checkForUpdatesClosesPopoverAndShowsNotice() {
@@ -240,8 +243,8 @@ void TestMenu::routing_data() {
     using A = AppDelegate::ClickAction;
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     QTest::newRow("left") << QSystemTrayIcon::Trigger << none << A::togglePopover;
-    QTest::newRow("control-left")
-        << QSystemTrayIcon::Trigger << Qt::KeyboardModifiers(Qt::ControlModifier) << A::openMenu;
+    QTest::newRow("control-left") << QSystemTrayIcon::Trigger
+                                  << Qt::KeyboardModifiers(Qt::ControlModifier) << A::openMenu;
     QTest::newRow("control-shift-left")
         << QSystemTrayIcon::Trigger << (Qt::ControlModifier | Qt::ShiftModifier) << A::openMenu;
     QTest::newRow("shift-left") << QSystemTrayIcon::Trigger

@@ -41,8 +41,8 @@ struct Shell {
         if (withToken) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
             Prefs prefs;
-            prefs.profiles = {TokenProfile{id, QStringLiteral("Work"), QStringLiteral("abcd"),
-                                           std::nullopt}};
+            prefs.profiles = {
+                TokenProfile{id, QStringLiteral("Work"), QStringLiteral("abcd"), std::nullopt}};
             prefs.activeProfileID = id;
             Defaults file(*env.prefsPath);
             prefs.save(file);
@@ -80,7 +80,8 @@ struct Shell {
 
 bool keyringAvailable() {
     try {
-        const QString probe = QString::fromLatin1(Keychain::accountPrefix) + QStringLiteral("probe");
+        const QString probe =
+            QString::fromLatin1(Keychain::accountPrefix) + QStringLiteral("probe");
         Keychain::save(QStringLiteral("x"), probe);
         Keychain::remove(probe);
         return true;
@@ -134,16 +135,14 @@ void TestPopover::placement_data() {
     auto point = [](int x, int y) { return QRect(x, y, 1, 1); };
 
     QTest::newRow("icon in a top panel, right corner")
-        << QRect(1850, 4, 24, 24) << full << QRect(0, 32, 1920, 1048)
-        << QRect(QPoint(1540, 32), s);
+        << QRect(1850, 4, 24, 24) << full << QRect(0, 32, 1920, 1048) << QRect(QPoint(1540, 32), s);
     QTest::newRow("icon in a top panel, middle")
         << QRect(949, 4, 24, 24) << full << QRect(0, 32, 1920, 1048) << QRect(QPoint(770, 32), s);
     QTest::newRow("icon in a bottom panel")
         << QRect(1800, 1052, 24, 24) << full << QRect(0, 0, 1920, 1048)
         << QRect(QPoint(1540, 444), s);
     QTest::newRow("icon in a left panel: beside it")
-        << QRect(0, 500, 32, 32) << full << QRect(32, 0, 1888, 1080)
-        << QRect(QPoint(36, 213), s);
+        << QRect(0, 500, 32, 32) << full << QRect(32, 0, 1888, 1080) << QRect(QPoint(36, 213), s);
     QTest::newRow("point in a top panel")
         << point(1800, 12) << full << QRect(0, 32, 1920, 1048) << QRect(QPoint(1540, 32), s);
     QTest::newRow("point in a bottom panel")
@@ -271,8 +270,11 @@ void TestPopover::staysWhileAScreensAlertIsOpen() {
         visibleWhileOpen = popover->isVisible();
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    const Alert alert{QStringLiteral("Remove all 2 tokens?"), QString(),
-                      {QStringLiteral("Remove"), QStringLiteral("Cancel")}, 1, 0};
+    const Alert alert{QStringLiteral("Remove all 2 tokens?"),
+                      QString(),
+                      {QStringLiteral("Remove"), QStringLiteral("Cancel")},
+                      1,
+                      0};
     QCOMPARE(Seams::live().ask(popover->content(), alert), 1); // Escape: Cancel
     QVERIFY(windowModal);
     QVERIFY(visibleWhileOpen);

@@ -156,7 +156,9 @@ void TestProgram::snapshotRunsFirst() {
     QStringList expected{bus.fullServerName(), home, runtime, temporary};
     if (writes)
         expected.append(output);
-    QStringList top = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList top =
+        QDir(root.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (QString& name : top)
         name = root.filePath(name);
     top.sort();
@@ -165,11 +167,11 @@ void TestProgram::snapshotRunsFirst() {
     if (!writes)
         return;
 
-    const QStringList names{"dns-add.png", "dns-edit.png", "dns-readonly.png", "dns.png", "domains.png",
-                            "onboarding.png", "overview.png", "purge.png", "r2.png", "settings.png",
-                            "traffic.png", "workers.png"};
-    QCOMPARE(QDir(output).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                    QDir::Name),
+    const QStringList names{"dns-add.png", "dns-edit.png",   "dns-readonly.png", "dns.png",
+                            "domains.png", "onboarding.png", "overview.png",     "purge.png",
+                            "r2.png",      "settings.png",   "traffic.png",      "workers.png"};
+    QCOMPARE(QDir(output).entryList(
+                 QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
              names);
     QSet<QByteArray> hashes;
     for (const QString& name : names) {

@@ -24,8 +24,8 @@ void TestSessionPlatform::choice_data() {
         << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"} << none << true;
     QTest::newRow("Wayland without XWayland")
         << QStringList{"WAYLAND_DISPLAY=wayland-0"} << none << false;
-    QTest::newRow("empty display") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY="} << none
-                                   << false;
+    QTest::newRow("empty display")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY="} << none << false;
     QTest::newRow("X11 session") << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << none
                                  << false;
     QTest::newRow("nothing") << none << none << false;

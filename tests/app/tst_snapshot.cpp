@@ -33,7 +33,8 @@ public:
     int asked = 0;
 };
 
-const QDateTime kNow = Snapshot::moment(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 41), QTimeZone::utc()));
+const QDateTime kNow =
+    Snapshot::moment(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 41), QTimeZone::utc()));
 
 QByteArray bytesOf(const QString& path) {
     QFile file(path);
@@ -41,8 +42,8 @@ QByteArray bytesOf(const QString& path) {
 }
 
 QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 QStringList pngNames() {
@@ -153,7 +154,8 @@ void TestSnapshot::initTestCase() {
         own.warnUnproxied = false;
         own.purgeConfirm = false;
         own.purgeNotify = false;
-        own.profiles = {TokenProfile{QStringLiteral("u1"), QStringLiteral("Own"), QStringLiteral("abcd"), std::nullopt}};
+        own.profiles = {TokenProfile{QStringLiteral("u1"), QStringLiteral("Own"),
+                                     QStringLiteral("abcd"), std::nullopt}};
         own.activeProfileID = QStringLiteral("u1");
         Defaults file(m_prefs);
         own.save(file);
@@ -170,8 +172,8 @@ void TestSnapshot::initTestCase() {
 
 void TestSnapshot::writesEveryScreenAndNothingElse() {
     QCOMPARE(Snapshot::names(),
-             (QStringList{"domains", "overview", "dns", "dns-readonly", "traffic", "purge", "dns-edit",
-                          "dns-add", "r2", "workers", "settings", "onboarding"}));
+             (QStringList{"domains", "overview", "dns", "dns-readonly", "traffic", "purge",
+                          "dns-edit", "dns-add", "r2", "workers", "settings", "onboarding"}));
     QCOMPARE(entries(m_out.path()), pngNames()); // no temporary file left
     QSet<QByteArray> hashes;
     for (const QString& name : Snapshot::names()) {
@@ -191,7 +193,8 @@ void TestSnapshot::touchesNothingOutside() {
     QCOMPARE(m_updater.asked, 0);
     QVERIFY(!UpdateChecker::shared()); // the root made no update checker of its own
     QCOMPARE(bytesOf(m_prefs), m_prefsBytes);
-    QCOMPARE(entries(m_home.path()), QStringList{QStringLiteral("orvex.conf")}); // no lock, no autostart
+    QCOMPARE(entries(m_home.path()),
+             QStringList{QStringLiteral("orvex.conf")}); // no lock, no autostart
 }
 
 // Two runs started on other days at other times of day, without a preferences file, give the
@@ -200,8 +203,9 @@ void TestSnapshot::everyRunSameBytes() {
     QTemporaryDir first;
     QTemporaryDir second;
     const QString noPrefs = first.filePath(QStringLiteral("prefs/orvex.conf"));
-    const QDateTime started[] = {QDateTime(QDate(2025, 11, 30), QTime(23, 59, 59), QTimeZone::utc()),
-                                 QDateTime(QDate(2026, 2, 3), QTime(6, 7, 8), QTimeZone(3600 * 5))};
+    const QDateTime started[] = {
+        QDateTime(QDate(2025, 11, 30), QTime(23, 59, 59), QTimeZone::utc()),
+        QDateTime(QDate(2026, 2, 3), QTime(6, 7, 8), QTimeZone(3600 * 5))};
     for (int i = 0; i < 2; ++i) {
         QTemporaryDir* dir = i == 0 ? &first : &second;
         Snapshot::Options run = options(m_updater);
@@ -275,7 +279,8 @@ void TestSnapshot::tabs() {
 
 void TestSnapshot::footer_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QColor>("trailing"); // at the right end of the footer, where a primary button sits
+    QTest::addColumn<QColor>(
+        "trailing"); // at the right end of the footer, where a primary button sits
     // Ink at 0.4 on the paper, the button's own shadow not showing through: 0.4 × 10 + 0.6 × 250.
     const QColor disabled(154, 154, 154);
     const QColor paper(250, 250, 250);
@@ -309,7 +314,8 @@ void TestSnapshot::proxiedCloudIsOrange() {
     const QColor orange(255, 149, 0);
     for (const QString& name : {QStringLiteral("dns"), QStringLiteral("dns-readonly")}) {
         const QImage image = picture(name);
-        QVERIFY2(contains(image, QRectF(290, 150, 30, 25), orange), qPrintable(name)); // the A record
+        QVERIFY2(contains(image, QRectF(290, 150, 30, 25), orange),
+                 qPrintable(name)); // the A record
         QVERIFY2(!contains(image, QRectF(290, 190, 30, 70), orange), qPrintable(name)); // CNAME, MX
     }
     QVERIFY(!contains(picture(QStringLiteral("domains")), QRectF(0, 0, 380, 604), orange));

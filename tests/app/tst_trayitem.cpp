@@ -96,12 +96,11 @@ public:
         const QString service = watcher.items().value(0);
         const QString path = QStringLiteral("/MenuBar");
         const QString interface = QStringLiteral("com.canonical.dbusmenu");
-        ok = QDBusConnection(bus).connect(service, path, interface,
-                                          QStringLiteral("LayoutUpdated"), this,
-                                          SLOT(layoutUpdated(uint, int)))
-             && QDBusConnection(bus).connect(
-                 service, path, interface, QStringLiteral("ItemsPropertiesUpdated"), this,
-                 SLOT(propertiesUpdated(QDBusMessage)));
+        ok = QDBusConnection(bus).connect(service, path, interface, QStringLiteral("LayoutUpdated"),
+                                          this, SLOT(layoutUpdated(uint, int))) &&
+             QDBusConnection(bus).connect(service, path, interface,
+                                          QStringLiteral("ItemsPropertiesUpdated"), this,
+                                          SLOT(propertiesUpdated(QDBusMessage)));
     }
     bool ok = false;
     QList<uint> revisions;
@@ -138,8 +137,8 @@ void TestTrayItem::registersWithTheWatcher() {
     HostedShell shell;
     QVERIFY(shell.watcher.isRunning());
     QTRY_COMPARE(shell.watcher.items().size(), 1);
-    QVERIFY(shell.watcher.items().first().startsWith(
-        QStringLiteral("org.kde.StatusNotifierItem-")));
+    QVERIFY(
+        shell.watcher.items().first().startsWith(QStringLiteral("org.kde.StatusNotifierItem-")));
     QVERIFY(shell.delegate->tray()->item());
     QCOMPARE(shell.delegate->trayIcon(), nullptr); // no second icon in a tray window
 
@@ -158,16 +157,16 @@ void TestTrayItem::registersWithTheWatcher() {
 
     // The cloud at several sizes: an eighth of each at least is opaque orange (A, R, G, B in
     // that byte order).
-    const auto pixmaps = qdbus_cast<SniPixmaps>(
-        w.itemProperty(QStringLiteral("IconPixmap")).value<QDBusArgument>());
+    const auto pixmaps =
+        qdbus_cast<SniPixmaps>(w.itemProperty(QStringLiteral("IconPixmap")).value<QDBusArgument>());
     QVERIFY(pixmaps.size() >= 3);
     for (const SniPixmap& pixmap : pixmaps) {
         QCOMPARE(pixmap.argb.size(), pixmap.width * pixmap.height * 4);
         int orange = 0;
         const auto* px = reinterpret_cast<const uchar*>(pixmap.argb.constData());
         for (qsizetype i = 0; i < pixmap.argb.size(); i += 4)
-            if (px[i] == 0xFF && px[i + 1] > 0xE0 && px[i + 2] > 0x60 && px[i + 2] < 0xA0
-                && px[i + 3] < 0x40)
+            if (px[i] == 0xFF && px[i + 1] > 0xE0 && px[i + 2] > 0x60 && px[i + 2] < 0xA0 &&
+                px[i + 3] < 0x40)
                 ++orange;
         QVERIFY2(orange * 8 > pixmap.width * pixmap.height,
                  qPrintable(QStringLiteral("%1 px").arg(pixmap.width)));
@@ -241,9 +240,8 @@ void TestTrayItem::exportedMenu() {
                       QStringLiteral("b"));
     QTRY_COMPARE(shell.watcher.items().size(), 1);
     const QList<MenuLayout> items = exportedItems(shell.watcher);
-    const QString updates = shell.updates->canCheck()
-                                ? QStringLiteral("Check for Updates…")
-                                : QStringLiteral("(off) Check for Updates…");
+    const QString updates = shell.updates->canCheck() ? QStringLiteral("Check for Updates…")
+                                                      : QStringLiteral("(off) Check for Updates…");
     QCOMPARE(rows(items), (QStringList{"Refresh", "-", "[ ] R&D__1", "[x] Home", "-", updates, "-",
                                        "Quit Orvex"}));
     // The ids are distinct and not the root's.
@@ -258,8 +256,8 @@ void TestTrayItem::exportedMenu() {
                            QStringLiteral("GetGroupProperties"),
                            {QVariant::fromValue(QList<int>{idOf(items, "Refresh")}),
                             QStringList{QStringLiteral("shortcut")}});
-    const auto props = qdbus_cast<MenuItemPropertiesList>(
-        refresh.arguments().value(0).value<QDBusArgument>());
+    const auto props =
+        qdbus_cast<MenuItemPropertiesList>(refresh.arguments().value(0).value<QDBusArgument>());
     QCOMPARE(props.size(), 1);
     QCOMPARE(props.first().properties.keys(), QStringList{QStringLiteral("shortcut")});
     const auto shortcut = qdbus_cast<QList<QStringList>>(
@@ -308,15 +306,13 @@ void TestTrayItem::exportedMenuFollowsTheStore() {
     shell.setProfiles(two, QStringLiteral("a"));
     QTRY_COMPARE(heard.revisions.size(), 1);
     QVERIFY(heard.revisions.first() > before);
-    QCOMPARE(rows(exportedItems(shell.watcher)).mid(2, 2),
-             (QStringList{"[x] Work", "[ ] Home"}));
+    QCOMPARE(rows(exportedItems(shell.watcher)).mid(2, 2), (QStringList{"[x] Work", "[ ] Home"}));
 
     // Another profile active: the same items, their properties updated.
     shell.setProfiles(two, QStringLiteral("b"));
     QTRY_COMPARE(heard.propertyUpdates, 1);
     QCOMPARE(heard.revisions.size(), 1);
-    QCOMPARE(rows(exportedItems(shell.watcher)).mid(2, 2),
-             (QStringList{"[ ] Work", "[x] Home"}));
+    QCOMPARE(rows(exportedItems(shell.watcher)).mid(2, 2), (QStringList{"[ ] Work", "[x] Home"}));
 }
 
 void TestTrayItem::followsTheWatcher() {

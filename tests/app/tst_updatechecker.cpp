@@ -92,7 +92,8 @@ void TestUpdateChecker::offShowsNoticeAndNeverChecks() {
     checker.checkForUpdates();
     checker.checkForUpdates();
     QCOMPARE(live.presenter->informed.size(), 2);
-    QCOMPARE(live.presenter->informed.at(0).first, QStringLiteral("Updates are off in test builds"));
+    QCOMPARE(live.presenter->informed.at(0).first,
+             QStringLiteral("Updates are off in test builds"));
     QCOMPARE(live.presenter->informed.at(0).second,
              QStringLiteral("This development copy never installs release builds. Rebuild it to "
                             "get the latest code."));
@@ -127,17 +128,16 @@ void TestUpdateChecker::liveOutcomes_data() {
         << 200 << feedBody("1.4.10") << K::available << newer.arg("1.4.10")
         << "You have version 1.4.2. Open the release page to get the new version?";
     QTest::newRow("same") << 200 << feedBody("1.4.2") << K::upToDate << current << sameDetail;
-    QTest::newRow("same, more parts") << 200 << feedBody("1.4.2.0") << K::upToDate << current
-                                      << sameDetail;
+    QTest::newRow("same, more parts")
+        << 200 << feedBody("1.4.2.0") << K::upToDate << current << sameDetail;
     QTest::newRow("older") << 200 << feedBody("1.3.99") << K::upToDate << current << sameDetail;
     QTest::newRow("not JSON") << 200 << QByteArray("<html>moved</html>") << K::failed << failed
                               << unreadable;
-    QTest::newRow("http page") << 200
-                               << QByteArray(R"({"version":"9.0","url":"http://e.org/9"})")
+    QTest::newRow("http page") << 200 << QByteArray(R"({"version":"9.0","url":"http://e.org/9"})")
                                << K::failed << failed << unreadable;
-    QTest::newRow("script page")
-        << 200 << QByteArray(R"j({"version":"9.0","url":"javascript:alert(1)"})j") << K::failed
-        << failed << unreadable;
+    QTest::newRow("script page") << 200
+                                 << QByteArray(R"j({"version":"9.0","url":"javascript:alert(1)"})j")
+                                 << K::failed << failed << unreadable;
     QTest::newRow("version not numeric")
         << 200 << QByteArray(R"({"version":"9.0-rc1","url":"https://e.org/9"})") << K::failed
         << failed << unreadable;
@@ -168,8 +168,8 @@ void TestUpdateChecker::liveOutcomes() {
     QCOMPARE(server.count("GET", feedPath), 1);
     QCOMPARE(server.requests().at(0).header("accept"), QByteArray("application/json"));
 
-    const auto& said = kind == UpdateOutcome::Kind::available ? live.presenter->offered
-                                                               : live.presenter->informed;
+    const auto& said =
+        kind == UpdateOutcome::Kind::available ? live.presenter->offered : live.presenter->informed;
     QCOMPARE(live.presenter->offered.size() + live.presenter->informed.size(), 1);
     QCOMPARE(said.size(), 1);
     QCOMPARE(said.at(0).first, shown);
@@ -188,8 +188,7 @@ void TestUpdateChecker::unreachableFeed() {
 
     const UpdateOutcome outcome = await(checker.check(true));
     QCOMPARE(outcome.kind, UpdateOutcome::Kind::failed);
-    QVERIFY2(outcome.message.startsWith(
-                 QStringLiteral("The update feed could not be reached: ")),
+    QVERIFY2(outcome.message.startsWith(QStringLiteral("The update feed could not be reached: ")),
              qPrintable(outcome.message));
     QVERIFY(outcome.message.size() > 40); // the network's own reason follows
     QCOMPARE(live.presenter->informed.size(), 1);

@@ -61,34 +61,48 @@ void TestUpdateFeed::feed_data() {
     QTest::addColumn<QString>("version"); // empty: the feed is refused
     QTest::addColumn<QString>("page");
 
-    QTest::newRow("plain") << QByteArray(R"({"version":"1.2.0","url":"https://example.org/r/1.2.0"})")
-                           << "1.2.0" << "https://example.org/r/1.2.0";
+    QTest::newRow("plain") << QByteArray(
+                                  R"({"version":"1.2.0","url":"https://example.org/r/1.2.0"})")
+                           << "1.2.0"
+                           << "https://example.org/r/1.2.0";
     QTest::newRow("other members ignored")
-        << QByteArray(R"({"notes":"x","version":"2","url":"https://example.org/","size":3})")
-        << "2" << "https://example.org/";
-    QTest::newRow("not JSON") << QByteArray("<html>release</html>") << "" << "";
-    QTest::newRow("empty") << QByteArray() << "" << "";
+        << QByteArray(R"({"notes":"x","version":"2","url":"https://example.org/","size":3})") << "2"
+        << "https://example.org/";
+    QTest::newRow("not JSON") << QByteArray("<html>release</html>") << ""
+                              << "";
+    QTest::newRow("empty") << QByteArray() << ""
+                           << "";
     QTest::newRow("a list") << QByteArray(R"([{"version":"1.2","url":"https://e.org/"}])") << ""
                             << "";
     QTest::newRow("trailing garbage")
-        << QByteArray(R"({"version":"1.2","url":"https://e.org/"} x)") << "" << "";
-    QTest::newRow("no url") << QByteArray(R"({"version":"1.2"})") << "" << "";
-    QTest::newRow("no version") << QByteArray(R"({"url":"https://e.org/"})") << "" << "";
-    QTest::newRow("version a number") << QByteArray(R"({"version":1.2,"url":"https://e.org/"})")
-                                      << "" << "";
+        << QByteArray(R"({"version":"1.2","url":"https://e.org/"} x)") << ""
+        << "";
+    QTest::newRow("no url") << QByteArray(R"({"version":"1.2"})") << ""
+                            << "";
+    QTest::newRow("no version") << QByteArray(R"({"url":"https://e.org/"})") << ""
+                                << "";
+    QTest::newRow("version a number")
+        << QByteArray(R"({"version":1.2,"url":"https://e.org/"})") << ""
+        << "";
     QTest::newRow("version with a letter")
-        << QByteArray(R"({"version":"v1.2","url":"https://e.org/"})") << "" << "";
+        << QByteArray(R"({"version":"v1.2","url":"https://e.org/"})") << ""
+        << "";
     QTest::newRow("http page") << QByteArray(R"({"version":"1.2","url":"http://e.org/"})") << ""
                                << "";
     QTest::newRow("file page") << QByteArray(R"({"version":"1.2","url":"file:///etc/passwd"})")
-                               << "" << "";
-    QTest::newRow("script page")
-        << QByteArray(R"j({"version":"1.2","url":"javascript:alert(1)"})j") << "" << "";
+                               << ""
+                               << "";
+    QTest::newRow("script page") << QByteArray(R"j({"version":"1.2","url":"javascript:alert(1)"})j")
+                                 << ""
+                                 << "";
     QTest::newRow("page with a user")
-        << QByteArray(R"({"version":"1.2","url":"https://me:pw@e.org/"})") << "" << "";
-    QTest::newRow("page without a host") << QByteArray(R"({"version":"1.2","url":"https:///x"})")
-                                         << "" << "";
-    QTest::newRow("url null") << QByteArray(R"({"version":"1.2","url":null})") << "" << "";
+        << QByteArray(R"({"version":"1.2","url":"https://me:pw@e.org/"})") << ""
+        << "";
+    QTest::newRow("page without a host")
+        << QByteArray(R"({"version":"1.2","url":"https:///x"})") << ""
+        << "";
+    QTest::newRow("url null") << QByteArray(R"({"version":"1.2","url":null})") << ""
+                              << "";
 }
 
 void TestUpdateFeed::feed() {
@@ -142,12 +156,18 @@ void TestUpdateFeed::compare_data() {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("sign");
-    QTest::newRow("numeric, not text") << "1.4.10" << "1.4.2" << 1;
-    QTest::newRow("major wins") << "2" << "1.99.99" << 1;
-    QTest::newRow("missing parts are zero") << "1.2" << "1.2.0.0" << 0;
-    QTest::newRow("older") << "1.0" << "1.0.1" << -1;
-    QTest::newRow("ten after nine") << "1.9" << "1.10" << -1;
-    QTest::newRow("same") << "3.1.4" << "3.1.4" << 0;
+    QTest::newRow("numeric, not text") << "1.4.10"
+                                       << "1.4.2" << 1;
+    QTest::newRow("major wins") << "2"
+                                << "1.99.99" << 1;
+    QTest::newRow("missing parts are zero") << "1.2"
+                                            << "1.2.0.0" << 0;
+    QTest::newRow("older") << "1.0"
+                           << "1.0.1" << -1;
+    QTest::newRow("ten after nine") << "1.9"
+                                    << "1.10" << -1;
+    QTest::newRow("same") << "3.1.4"
+                          << "3.1.4" << 0;
 }
 
 void TestUpdateFeed::compare() {

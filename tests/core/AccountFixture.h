@@ -59,8 +59,8 @@ inline bool holding(const FakeServer& server, int count = 1) {
 
 // True once no request of the process is in flight and every finished reply was handled.
 inline bool drain(int timeoutMs = 20000) {
-    return QTest::qWaitFor(
-        [] { return http::network().findChildren<QNetworkReply*>().isEmpty(); }, timeoutMs);
+    return QTest::qWaitFor([] { return http::network().findChildren<QNetworkReply*>().isEmpty(); },
+                           timeoutMs);
 }
 
 // Runs a load to its end and hands back the value it left (empty, with a warning, when it
@@ -160,8 +160,7 @@ struct Fixture : Store {
     // Waits for the refresh a token change started, and for everything it sent.
     bool refreshed() {
         AppStore& s = *store;
-        return QTest::qWaitFor([&s] { return s.lastUpdated() && !s.loading(); }, 20000) &&
-               drain();
+        return QTest::qWaitFor([&s] { return s.lastUpdated() && !s.loading(); }, 20000) && drain();
     }
 };
 

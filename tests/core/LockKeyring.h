@@ -34,14 +34,14 @@ template <class Act> bool onDefaultCollection(Act act) {
 
 // Locks the default collection; true when it is locked.
 inline bool lockKeyring() {
-    return onDefaultCollection([](SecretService* service, SecretCollection* collection,
-                                  GError** error) {
-        GList objects{collection, nullptr, nullptr};
-        GList* locked = nullptr;
-        const gint count = secret_service_lock_sync(service, &objects, nullptr, &locked, error);
-        g_list_free_full(locked, g_object_unref);
-        return count == 1;
-    });
+    return onDefaultCollection(
+        [](SecretService* service, SecretCollection* collection, GError** error) {
+            GList objects{collection, nullptr, nullptr};
+            GList* locked = nullptr;
+            const gint count = secret_service_lock_sync(service, &objects, nullptr, &locked, error);
+            g_list_free_full(locked, g_object_unref);
+            return count == 1;
+        });
 }
 
 // Unlocks the login collection with the test keyring's password, without a prompt; true when it

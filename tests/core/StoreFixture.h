@@ -31,9 +31,9 @@ inline QByteArray ok(const QByteArray& result, const QByteArray& resultInfo = {}
 
 // A refused envelope with one error entry (no code when `code` is 0).
 inline QByteArray refused(qint64 code, const QByteArray& message) {
-    const QByteArray entry = code ? R"({"code":)" + QByteArray::number(code) + R"(,"message":")" +
-                                        message + R"("})"
-                                  : R"({"message":")" + message + R"("})";
+    const QByteArray entry =
+        code ? R"({"code":)" + QByteArray::number(code) + R"(,"message":")" + message + R"("})"
+             : R"({"message":")" + message + R"("})";
     return R"({"success":false,"errors":[)" + entry + R"(],"messages":[],"result":null})";
 }
 
@@ -97,11 +97,12 @@ struct Store {
 
     // Scripts the zone list (one page) and the account list.
     void serve(const QList<QByteArray>& zones, const QList<QByteArray>& accounts) {
-        server.script("GET", api + "/zones", {ScriptedReply::json(
-                      200, ok(list(zones), R"({"page":1,"per_page":50,"total_pages":1,"count":)" +
-                                               QByteArray::number(zones.size()) +
-                                               R"(,"total_count":)" +
-                                               QByteArray::number(zones.size()) + "}"))});
+        server.script(
+            "GET", api + "/zones",
+            {ScriptedReply::json(
+                200, ok(list(zones), R"({"page":1,"per_page":50,"total_pages":1,"count":)" +
+                                         QByteArray::number(zones.size()) + R"(,"total_count":)" +
+                                         QByteArray::number(zones.size()) + "}"))});
         server.script("GET", api + "/accounts", {ScriptedReply::json(200, ok(list(accounts)))});
     }
 

@@ -131,10 +131,14 @@ void TestBrowse::goingUp_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
 
-    QTest::newRow("one level") << "photos/2024/" << "photos/";
-    QTest::newRow("to the root") << "photos/" << "";
-    QTest::newRow("doubled slashes") << "a//b/" << "a/";
-    QTest::newRow("slashes only") << "///" << "";
+    QTest::newRow("one level") << "photos/2024/"
+                               << "photos/";
+    QTest::newRow("to the root") << "photos/"
+                                 << "";
+    QTest::newRow("doubled slashes") << "a//b/"
+                                     << "a/";
+    QTest::newRow("slashes only") << "///"
+                                  << "";
 }
 
 void TestBrowse::goingUp() {
@@ -261,8 +265,7 @@ void TestBrowse::loadMoreTwiceOrWithoutTokenListsNothingTwice() {
     QVERIFY(settled());
     QCOMPARE(state().files.size(), size_t(1000));
     QCOMPARE(state().folders, (QStringList{"a/", "g/"}));
-    QCOMPARE(f->s3.countListings([](const S3Listing& l) { return l.continuation.has_value(); }),
-             1);
+    QCOMPARE(f->s3.countListings([](const S3Listing& l) { return l.continuation.has_value(); }), 1);
 
     const int listed = f->s3.listings().size();
     await(f->store->loadBrowse(true));
@@ -402,40 +405,37 @@ void TestBrowse::folderChangeStopsMeasurements() {
 void TestBrowse::oddKeysStillList() {
     f->s3.put(bucket, "a/plain.txt", 1);
     f->s3.put(bucket, "a/esc\x1B.txt", 2); // written raw by the fake endpoint
-    f->s3.answerWith(
-        ScriptedReply::text(
-            200,
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult>"
-            "<Name>media</Name><Prefix></Prefix><Delimiter>/</Delimiter>"
-            "<IsTruncated>false</IsTruncated>"
-            "<Contents><Key>esc&#x1B;.txt</Key><Size>4</Size></Contents>"
-            "<Contents><Key>caf\xE9.txt</Key><Size>5</Size></Contents>"
-            "<Contents><Key>plain.txt</Key><Size>6</Size></Contents>"
-            "<CommonPrefixes><Prefix>a/</Prefix></CommonPrefixes></ListBucketResult>",
-            "application/xml"),
-        [](const S3Listing& l) { return l.delimiter && l.prefix.isEmpty(); });
+    f->s3.answerWith(ScriptedReply::text(
+                         200,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult>"
+                         "<Name>media</Name><Prefix></Prefix><Delimiter>/</Delimiter>"
+                         "<IsTruncated>false</IsTruncated>"
+                         "<Contents><Key>esc&#x1B;.txt</Key><Size>4</Size></Contents>"
+                         "<Contents><Key>caf\xE9.txt</Key><Size>5</Size></Contents>"
+                         "<Contents><Key>plain.txt</Key><Size>6</Size></Contents>"
+                         "<CommonPrefixes><Prefix>a/</Prefix></CommonPrefixes></ListBucketResult>",
+                         "application/xml"),
+                     [](const S3Listing& l) { return l.delimiter && l.prefix.isEmpty(); });
     f->store->openBucket(bucket);
     QVERIFY(settled());
 
     QCOMPARE(state().error, std::nullopt);
-    QCOMPARE(keys(state().files),
-             (QStringList{"esc\uFFFD.txt", "caf\uFFFD.txt", "plain.txt"}));
+    QCOMPARE(keys(state().files), (QStringList{"esc\uFFFD.txt", "caf\uFFFD.txt", "plain.txt"}));
     QCOMPARE(state().folders, QStringList{"a/"});
     QCOMPARE(sizeText(state().sizes.value("a/")), QString("2 3"));
 }
 
 // A size is a whole number of bytes, never below zero, and a folder's sum never overflows.
 void TestBrowse::sizesAreWholeAndSumsSaturate() {
-    f->s3.answerWith(
-        ScriptedReply::text(200,
-                            "<ListBucketResult><IsTruncated>false</IsTruncated>"
-                            "<Contents><Key>negative</Key><Size>-5</Size></Contents>"
-                            "<Contents><Key>huge</Key><Size>1e308</Size></Contents>"
-                            "<Contents><Key>fraction</Key><Size>1.5</Size></Contents>"
-                            "<CommonPrefixes><Prefix>big/</Prefix></CommonPrefixes>"
-                            "</ListBucketResult>",
-                            "application/xml"),
-        [](const S3Listing& l) { return l.delimiter.has_value(); });
+    f->s3.answerWith(ScriptedReply::text(200,
+                                         "<ListBucketResult><IsTruncated>false</IsTruncated>"
+                                         "<Contents><Key>negative</Key><Size>-5</Size></Contents>"
+                                         "<Contents><Key>huge</Key><Size>1e308</Size></Contents>"
+                                         "<Contents><Key>fraction</Key><Size>1.5</Size></Contents>"
+                                         "<CommonPrefixes><Prefix>big/</Prefix></CommonPrefixes>"
+                                         "</ListBucketResult>",
+                                         "application/xml"),
+                     [](const S3Listing& l) { return l.delimiter.has_value(); });
     // Each larger than the largest qint64: each counts as that, and so does their sum.
     f->s3.put(bucket, "big/1", 9.3e18);
     f->s3.put(bucket, "big/2", 9.3e18);

@@ -221,32 +221,25 @@ void TestDns::saveBody_data() {
                        {"proxied", false}};
     QTest::newRow("MX without priority: 10; proxied false and ttl kept")
         << draft("MX", "", 600, true)
-        << QJsonObject{{"type", "MX"},
-                       {"name", "shop.example"},
-                       {"content", "target"},
-                       {"ttl", 600},
-                       {"proxied", false},
-                       {"priority", 10}};
-    QTest::newRow("MX with priority 0") << draft("MX", "mail", 1, false, 0)
-                                        << QJsonObject{{"type", "MX"},
-                                                       {"name", "mail.shop.example"},
-                                                       {"content", "target"},
-                                                       {"ttl", 1},
-                                                       {"proxied", false},
-                                                       {"priority", 0}};
+        << QJsonObject{{"type", "MX"}, {"name", "shop.example"}, {"content", "target"},
+                       {"ttl", 600},   {"proxied", false},       {"priority", 10}};
+    QTest::newRow("MX with priority 0")
+        << draft("MX", "mail", 1, false, 0)
+        << QJsonObject{{"type", "MX"},        {"name", "mail.shop.example"},
+                       {"content", "target"}, {"ttl", 1},
+                       {"proxied", false},    {"priority", 0}};
     QTest::newRow("NS from a proxied draft") << draft("NS", "sub", 86400, true)
                                              << QJsonObject{{"type", "NS"},
                                                             {"name", "sub.shop.example"},
                                                             {"content", "target"},
                                                             {"ttl", 86400},
                                                             {"proxied", false}};
-    QTest::newRow("lower-case a is not a proxiable type")
-        << draft("a", "x", 60, true)
-        << QJsonObject{{"type", "a"},
-                       {"name", "x.shop.example"},
-                       {"content", "target"},
-                       {"ttl", 60},
-                       {"proxied", false}};
+    QTest::newRow("lower-case a is not a proxiable type") << draft("a", "x", 60, true)
+                                                          << QJsonObject{{"type", "a"},
+                                                                         {"name", "x.shop.example"},
+                                                                         {"content", "target"},
+                                                                         {"ttl", 60},
+                                                                         {"proxied", false}};
 }
 
 void TestDns::saveBody() {
@@ -610,7 +603,8 @@ void TestDns::exportZoneFile_data() {
     QTest::newRow("a refusal with a success status")
         << "shop.example" << 200
         << QByteArray(R"({"success":false,"errors":[{"code":1001,"message":"Zone not found"}]})")
-        << "" << "" << QStringList{"Zone not found"};
+        << ""
+        << "" << QStringList{"Zone not found"};
     QTest::newRow("a refusal without a reason")
         << "shop.example" << 200 << QByteArray(R"({"success":false,"errors":[]})") << ""
         << "" << QStringList{"Cloudflare refused the request without saying why."};

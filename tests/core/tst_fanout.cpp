@@ -31,7 +31,7 @@ QCoro::Task<int> job(std::shared_ptr<Log> log, int index, int failing) {
     log->ended << index;
     if (index == failing)
         throw std::runtime_error("job failed");
-    co_return index * index;
+    co_return index* index;
 }
 
 std::function<QCoro::Task<int>(std::size_t)> jobs(std::shared_ptr<Log> log, int failing = -1) {
@@ -90,8 +90,8 @@ void TestFanOut::boundedAndInOrder() {
 // those never started are absent.
 void TestFanOut::conditionStopsStarts() {
     auto log = std::make_shared<Log>();
-    const std::vector<std::optional<int>> results = await(fanout::collect<int>(
-        30, 4, jobs(log), [log] { return log->ended.size() < 5; }));
+    const std::vector<std::optional<int>> results =
+        await(fanout::collect<int>(30, 4, jobs(log), [log] { return log->ended.size() < 5; }));
 
     QVERIFY(log->started.size() >= 5);
     QVERIFY2(log->started.size() <= 5 + 4, qPrintable(QString::number(log->started.size())));

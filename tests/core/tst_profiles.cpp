@@ -53,35 +53,57 @@ void TestProfiles::saveToken_data() {
     const QByteArray noAccounts = refused(9109, "Unauthorized to access requested resource");
 
     QTest::newRow("trimmed, named by the first account")
-        << " \n tok-abcd1234 \t\n" << "" << 200 << zones << 200 << accounts << true << ""
-        << "Acme" << "acc-1";
+        << " \n tok-abcd1234 \t\n"
+        << "" << 200 << zones << 200 << accounts << true << ""
+        << "Acme"
+        << "acc-1";
     QTest::newRow("typed name kept, trimmed")
-        << "tok-abcd1234" << "  Work  " << 200 << zones << 200 << accounts << true << ""
-        << "Work" << "acc-1";
+        << "tok-abcd1234"
+        << "  Work  " << 200 << zones << 200 << accounts << true << ""
+        << "Work"
+        << "acc-1";
     QTest::newRow("zones read, accounts refused: no name, no account")
-        << "tok-abcd1234" << "" << 200 << zones << 403 << noAccounts << true << "" << ""
+        << "tok-abcd1234"
+        << "" << 200 << zones << 403 << noAccounts << true << ""
+        << ""
         << "";
     QTest::newRow("403/10000, accounts readable")
-        << "tok-abcd1234" << "" << 403 << refused(10000, "Authentication error") << 200
-        << accounts << true << "" << "Acme" << "acc-1";
+        << "tok-abcd1234"
+        << "" << 403 << refused(10000, "Authentication error") << 200 << accounts << true << ""
+        << "Acme"
+        << "acc-1";
     QTest::newRow("403/9109 rejected")
-        << "tok-abcd1234" << "" << 403 << refused(9109, "Unauthorized") << 200 << accounts
-        << false << "Cloudflare rejected this token. Unauthorized" << "" << "";
-    QTest::newRow("401 rejected")
-        << "tok-abcd1234" << "" << 401 << refused(0, "Invalid token") << 200 << accounts
-        << false << "Cloudflare rejected this token. Invalid token" << "" << "";
-    QTest::newRow("400/9109 rejected")
-        << "tok-abcd1234" << "" << 400 << refused(9109, "Bad token") << 200 << accounts << false
-        << "Cloudflare rejected this token. Bad token" << "" << "";
+        << "tok-abcd1234"
+        << "" << 403 << refused(9109, "Unauthorized") << 200 << accounts << false
+        << "Cloudflare rejected this token. Unauthorized"
+        << ""
+        << "";
+    QTest::newRow("401 rejected") << "tok-abcd1234"
+                                  << "" << 401 << refused(0, "Invalid token") << 200 << accounts
+                                  << false << "Cloudflare rejected this token. Invalid token"
+                                  << ""
+                                  << "";
+    QTest::newRow("400/9109 rejected") << "tok-abcd1234"
+                                       << "" << 400 << refused(9109, "Bad token") << 200 << accounts
+                                       << false << "Cloudflare rejected this token. Bad token"
+                                       << ""
+                                       << "";
     QTest::newRow("400/10000, accounts failing")
-        << "tok-abcd1234" << "" << 400 << refused(10000, "Authentication error") << 403
-        << noAccounts << false
-        << "This token can't read zones or accounts. Authentication error" << "" << "";
-    QTest::newRow("500 without a code")
-        << "tok-abcd1234" << "" << 500 << refused(0, "Internal failure") << 200 << accounts
-        << false << "Internal failure" << "" << "";
-    QTest::newRow("blank input") << " \n\t " << "" << 200 << zones << 200 << accounts << false
-                                 << "Paste an API token first." << "" << "";
+        << "tok-abcd1234"
+        << "" << 400 << refused(10000, "Authentication error") << 403 << noAccounts << false
+        << "This token can't read zones or accounts. Authentication error"
+        << ""
+        << "";
+    QTest::newRow("500 without a code") << "tok-abcd1234"
+                                        << "" << 500 << refused(0, "Internal failure") << 200
+                                        << accounts << false << "Internal failure"
+                                        << ""
+                                        << "";
+    QTest::newRow("blank input") << " \n\t "
+                                 << "" << 200 << zones << 200 << accounts << false
+                                 << "Paste an API token first."
+                                 << ""
+                                 << "";
 }
 
 void TestProfiles::saveToken() {
@@ -135,7 +157,8 @@ void TestProfiles::saveToken() {
     Defaults file(f.prefsPath());
     QCOMPARE(Prefs::load(file).profiles, store->prefs().profiles);
     // Validation used the new token, not a stored one.
-    QCOMPARE(f.server.requests().front().header("authorization"), QByteArray("Bearer tok-abcd1234"));
+    QCOMPARE(f.server.requests().front().header("authorization"),
+             QByteArray("Bearer tok-abcd1234"));
 }
 
 // A token a profile already holds is not saved again: it applies that profile, unvalidated.
@@ -362,9 +385,15 @@ void TestProfiles::rename_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("trimmed") << "p" << "  New name \n" << "New name";
-    QTest::newRow("blank") << "p" << " \n " << "Old";
-    QTest::newRow("unknown id") << "q" << "Other" << "Old";
+    QTest::newRow("trimmed") << "p"
+                             << "  New name \n"
+                             << "New name";
+    QTest::newRow("blank") << "p"
+                           << " \n "
+                           << "Old";
+    QTest::newRow("unknown id") << "q"
+                                << "Other"
+                                << "Old";
 }
 
 void TestProfiles::rename() {
@@ -374,8 +403,8 @@ void TestProfiles::rename() {
     Store f;
     auto store = f.make();
     store->updatePrefs([](Prefs& p) {
-        p.profiles = {TokenProfile{QStringLiteral("p"), QStringLiteral("Old"), QStringLiteral("abcd"),
-                                   std::nullopt}};
+        p.profiles = {TokenProfile{QStringLiteral("p"), QStringLiteral("Old"),
+                                   QStringLiteral("abcd"), std::nullopt}};
     });
     store->renameProfile(id, name);
     QCOMPARE(store->prefs().profiles.size(), size_t(1));

@@ -38,9 +38,9 @@ QByteArray number(double v) {
 }
 
 QByteArray stored(const QByteArray& name, double payload, double metadata, double objects) {
-    return R"({"max":{"objectCount":)" + number(objects) + R"(,"payloadSize":)" +
-           number(payload) + R"(,"metadataSize":)" + number(metadata) +
-           R"(},"dimensions":{"bucketName":")" + name + R"(","datetime":"2024-05-17T09:00:00Z"}})";
+    return R"({"max":{"objectCount":)" + number(objects) + R"(,"payloadSize":)" + number(payload) +
+           R"(,"metadataSize":)" + number(metadata) + R"(},"dimensions":{"bucketName":")" + name +
+           R"(","datetime":"2024-05-17T09:00:00Z"}})";
 }
 
 QByteArray op(const QByteArray& action, double requests) {
@@ -155,16 +155,18 @@ void TestR2Usage::usageAndCost_data() {
         << QList<QByteArray>{} << usage({}, {op("ListObjects", 3e6), op("HeadObject", 12.5e6)})
         << QStringList{} << 0.0 << 3e6 << 12.5e6 << 9.9;
     QTest::newRow("analytics without an account: counts zero")
-        << QList<QByteArray>{"a"} << gql(R"({"viewer":{"accounts":[]}})")
-        << QStringList{"a 0 0 ?"} << 0.0 << 0.0 << 0.0 << 0.0;
+        << QList<QByteArray>{"a"} << gql(R"({"viewer":{"accounts":[]}})") << QStringList{"a 0 0 ?"}
+        << 0.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("rows without a name or action, absent numbers count zero")
         << QList<QByteArray>{"a", "b"}
         << usage({R"({"max":{"payloadSize":50}})", R"({"dimensions":{"bucketName":"a"}})",
-                  stored("a", 80, 0, 8), R"({"max":{"payloadSize":4},"dimensions":{"bucketName":"b"}})"},
+                  stored("a", 80, 0, 8),
+                  R"({"max":{"payloadSize":4},"dimensions":{"bucketName":"b"}})"},
                  {R"({"sum":{"requests":5}})", R"({"dimensions":{"actionType":"PutObject"}})",
                   R"({"sum":{},"dimensions":{"actionType":"GetObject"}})", op("PutObject", 2)})
         << QStringList{"a 0 0 ?", "b 4 0 ?"} << 4.0 << 2.0 << 0.0 << 0.0;
-    QTest::newRow("absent lists") << QList<QByteArray>{"a"} << gql(R"({"viewer":{"accounts":[{}]}})")
+    QTest::newRow("absent lists") << QList<QByteArray>{"a"}
+                                  << gql(R"({"viewer":{"accounts":[{}]}})")
                                   << QStringList{"a 0 0 ?"} << 0.0 << 0.0 << 0.0 << 0.0;
 }
 
@@ -238,11 +240,11 @@ void TestR2Usage::publicAccess_data() {
     QTest::addColumn<QByteArray>("custom");
     QTest::addColumn<QString>("flag");
 
-    QTest::newRow("managed on, custom failing") << QByteArray(R"({"enabled":true})")
-                                                << QByteArray("refused") << "yes";
+    QTest::newRow("managed on, custom failing")
+        << QByteArray(R"({"enabled":true})") << QByteArray("refused") << "yes";
     QTest::newRow("both failing") << QByteArray("dropped") << QByteArray("refused") << "?";
-    QTest::newRow("managed off, custom failing") << QByteArray(R"({"enabled":false})")
-                                                 << QByteArray("dropped") << "no";
+    QTest::newRow("managed off, custom failing")
+        << QByteArray(R"({"enabled":false})") << QByteArray("dropped") << "no";
     QTest::newRow("managed off, a custom domain")
         << QByteArray(R"({"enabled":false})")
         << QByteArray(R"({"domains":[{"domain":"cdn.example.com"}]})") << "yes";
@@ -313,11 +315,11 @@ void TestR2Usage::bucketListPages_data() {
     const QString first = "per_page=1000";
     QTest::newRow("one page") << QList<ScriptedReply>{bucketPage({"a", "b"})}
                               << QStringList{"a 0 0 ?", "b 5 1 ?"} << "" << QStringList{first};
-    QTest::newRow("three pages")
-        << QList<ScriptedReply>{bucketPage({"a"}, "c/1="), bucketPage({"b"}, "c2"),
-                                bucketPage({"c"})}
-        << QStringList{"a 0 0 ?", "b 5 1 ?", "c 0 0 ?"} << ""
-        << QStringList{first, "cursor=c%2F1%3D&per_page=1000", "cursor=c2&per_page=1000"};
+    QTest::newRow("three pages") << QList<ScriptedReply>{bucketPage({"a"}, "c/1="),
+                                                         bucketPage({"b"}, "c2"), bucketPage({"c"})}
+                                 << QStringList{"a 0 0 ?", "b 5 1 ?", "c 0 0 ?"} << ""
+                                 << QStringList{first, "cursor=c%2F1%3D&per_page=1000",
+                                                "cursor=c2&per_page=1000"};
     QTest::newRow("an empty cursor ends the list")
         << QList<ScriptedReply>{bucketPage({"a"}, "")} << QStringList{"a 0 0 ?"} << ""
         << QStringList{first};
@@ -377,8 +379,7 @@ void TestR2Usage::bucketListEnds_data() {
     }
     QTest::newRow("a new cursor on every page") << endless << tenPages << true << 10;
     QTest::newRow("a page with nothing new")
-        << QList<ScriptedReply>{bucketPage({"a"}, "c1"), bucketPage({"a"}, "c2"),
-                                bucketPage({"b"})}
+        << QList<ScriptedReply>{bucketPage({"a"}, "c1"), bucketPage({"a"}, "c2"), bucketPage({"b"})}
         << QStringList{"a 0 0 ?"} << false << 2;
     QTest::newRow("an empty page with a cursor")
         << QList<ScriptedReply>{bucketPage({"a"}, "c1"), bucketPage({}, "c2"), bucketPage({"b"})}
@@ -497,12 +498,12 @@ void TestR2Usage::requestsWithEncodedIds() {
 
     QStringList sent = f->sent();
     sent.sort();
-    QCOMPARE(sent, (QStringList{"GET /accounts/acc%2F1%20x/r2/buckets/a%2Fb/domains/custom",
-                                "GET /accounts/acc%2F1%20x/r2/buckets/a%2Fb/domains/managed",
-                                "GET /accounts/acc%2F1%20x/r2/buckets/my%20bucket/domains/custom",
-                                "GET /accounts/acc%2F1%20x/r2/buckets/my%20bucket/domains/managed",
-                                "GET /accounts/acc%2F1%20x/r2/buckets?per_page=1000",
-                                "POST /graphql"}));
+    QCOMPARE(sent,
+             (QStringList{"GET /accounts/acc%2F1%20x/r2/buckets/a%2Fb/domains/custom",
+                          "GET /accounts/acc%2F1%20x/r2/buckets/a%2Fb/domains/managed",
+                          "GET /accounts/acc%2F1%20x/r2/buckets/my%20bucket/domains/custom",
+                          "GET /accounts/acc%2F1%20x/r2/buckets/my%20bucket/domains/managed",
+                          "GET /accounts/acc%2F1%20x/r2/buckets?per_page=1000", "POST /graphql"}));
     const QJsonObject body = QJsonDocument::fromJson(f->graphqlBody()).object();
     QCOMPARE(body.value("query").toString(),
              QString("query($acct:String!,$start:Time!,$mstart:Time!,$end:Time!){viewer{"

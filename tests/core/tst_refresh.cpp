@@ -91,8 +91,8 @@ void TestRefresh::zoneFailure_data() {
 
     QTest::newRow("403/10000") << 403 << refused(10000, "Authentication error") << false
                                << "Authentication error" << 0 << int(CapState::none);
-    QTest::newRow("401") << 401 << refused(0, "Invalid API Token") << false
-                         << "Invalid API Token" << 0 << int(CapState::none);
+    QTest::newRow("401") << 401 << refused(0, "Invalid API Token") << false << "Invalid API Token"
+                         << 0 << int(CapState::none);
     QTest::newRow("400/9109") << 400 << refused(9109, "Unauthorized") << false << "Unauthorized"
                               << 0 << int(CapState::none);
     QTest::newRow("500") << 500 << refused(1000, "Server trouble") << false << "Server trouble"
@@ -129,8 +129,8 @@ void TestRefresh::zoneFailure() {
         QCOMPARE(*store->error(), error);
     QCOMPARE(zoneIDs(*store), (QStringList{"z1", "z2"})); // kept on screen
     QCOMPARE(store->lastUpdated(), stamped);
-    QCOMPARE(store->tokenValid(), tokenValid < 0 ? std::optional<bool>(true)
-                                                 : std::optional<bool>(false));
+    QCOMPARE(store->tokenValid(),
+             tokenValid < 0 ? std::optional<bool>(true) : std::optional<bool>(false));
     QCOMPARE(int(capState(*store, QStringLiteral("Zones, DNS, SSL"))), zonesRow);
 
     // The next good cycle clears the error.
@@ -178,10 +178,22 @@ void TestRefresh::loadAccountsFixesTheProfile_data() {
     QTest::addColumn<QString>("storedName");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("name");
-    QTest::newRow("no account: the first") << "" << "Mine" << "acc-1" << "Mine";
-    QTest::newRow("stale account: the first") << "acc-gone" << "Mine" << "acc-1" << "Mine";
-    QTest::newRow("listed account kept") << "acc-2" << "Mine" << "acc-2" << "Mine";
-    QTest::newRow("unnamed takes the first account's name") << "acc-2" << "" << "acc-2" << "Acme";
+    QTest::newRow("no account: the first") << ""
+                                           << "Mine"
+                                           << "acc-1"
+                                           << "Mine";
+    QTest::newRow("stale account: the first") << "acc-gone"
+                                              << "Mine"
+                                              << "acc-1"
+                                              << "Mine";
+    QTest::newRow("listed account kept") << "acc-2"
+                                         << "Mine"
+                                         << "acc-2"
+                                         << "Mine";
+    QTest::newRow("unnamed takes the first account's name") << "acc-2"
+                                                            << ""
+                                                            << "acc-2"
+                                                            << "Acme";
 }
 
 void TestRefresh::loadAccountsFixesTheProfile() {
@@ -220,8 +232,7 @@ void TestRefresh::tokenSwitchWhileAccountsLoad() {
     // The old token's account list is held; the new token's comes at once.
     ScriptedReply held = ScriptedReply::json(200, ok(list({other})));
     held.hold = true;
-    f.server.script("GET", api + "/accounts",
-                    {held, ScriptedReply::json(200, ok(list({acme})))});
+    f.server.script("GET", api + "/accounts", {held, ScriptedReply::json(200, ok(list({acme})))});
     store->setAccounts({});
     QCoro::Task<> old = store->refreshAll();
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
@@ -477,8 +488,8 @@ std::optional<ScriptedReply> restOfCycle(const RecordedRequest& r, const QByteAr
                                {"dimensions", QJsonObject{{"datetime", "2024-05-01T09:00:00Z"}}},
                                {"sum", QJsonObject{{"requests", requests(tag)}}}}}}});
         return ScriptedReply::json(
-            200, QJsonDocument(QJsonObject{{"data", QJsonObject{{"viewer", QJsonObject{
-                                                                               {"zones", zones}}}}}})
+            200, QJsonDocument(
+                     QJsonObject{{"data", QJsonObject{{"viewer", QJsonObject{{"zones", zones}}}}}})
                      .toJson(QJsonDocument::Compact));
     }
     if (r.method == "GET" && path.endsWith("/ssl/certificate_packs"))
@@ -497,8 +508,8 @@ std::optional<ScriptedReply> perTokenAnswer(const RecordedRequest& r) {
     if (r.method == "GET" && path == "/accounts")
         return ScriptedReply::json(200, ok("[]"));
     if (r.method == "GET" && path == "/zones")
-        return ScriptedReply::json(200, ok(list({zone(prefix + "z1", "one.com"),
-                                                 zone(prefix + "z2", "two.com")})));
+        return ScriptedReply::json(
+            200, ok(list({zone(prefix + "z1", "one.com"), zone(prefix + "z2", "two.com")})));
     return restOfCycle(r, path, [](const QJsonValue&) { return 7; });
 }
 

@@ -32,30 +32,31 @@ private Q_SLOTS:
 Q_DECLARE_METATYPE(std::vector<TokenProfile>)
 
 void TestStartup::bootstrap_data() {
-    QTest::addColumn<QStringList>("items");      // keychain profile ids, each with a token
-    QTest::addColumn<QString>("legacy");         // the legacy token, "" for none
+    QTest::addColumn<QStringList>("items"); // keychain profile ids, each with a token
+    QTest::addColumn<QString>("legacy");    // the legacy token, "" for none
     QTest::addColumn<std::vector<TokenProfile>>("stored");
-    QTest::addColumn<QString>("storedActive");   // "" for none
-    QTest::addColumn<QStringList>("profiles");   // ids after start-up ("*" = a new UUID)
-    QTest::addColumn<QString>("active");         // "" for none, "*" = the new profile
+    QTest::addColumn<QString>("storedActive"); // "" for none
+    QTest::addColumn<QStringList>("profiles"); // ids after start-up ("*" = a new UUID)
+    QTest::addColumn<QString>("active");       // "" for none, "*" = the new profile
     QTest::addColumn<bool>("token");
 
-    const auto samples = std::vector<TokenProfile>{profile("p1", "Acme Studio"),
-                                                   profile("A", "Mine"),
-                                                   profile("p2", "Client · Fernbrook")};
-    QTest::newRow("nothing at all") << QStringList() << "" << std::vector<TokenProfile>() << ""
-                                    << QStringList() << "" << false;
+    const auto samples = std::vector<TokenProfile>{
+        profile("p1", "Acme Studio"), profile("A", "Mine"), profile("p2", "Client · Fernbrook")};
+    QTest::newRow("nothing at all")
+        << QStringList() << "" << std::vector<TokenProfile>() << "" << QStringList() << "" << false;
     QTest::newRow("items, no stored profiles")
         << QStringList{"B", "A"} << "" << std::vector<TokenProfile>() << "" << QStringList{"A", "B"}
         << "A" << true;
     QTest::newRow("samples dropped, B appended after A")
         << QStringList{"A", "B"} << "" << samples << "" << QStringList{"A", "B"} << "A" << true;
     QTest::newRow("stored active profile kept")
-        << QStringList{"A", "B"} << "" << std::vector<TokenProfile>{profile("A", "a"), profile("B", "b")}
-        << "B" << QStringList{"A", "B"} << "B" << true;
+        << QStringList{"A", "B"} << ""
+        << std::vector<TokenProfile>{profile("A", "a"), profile("B", "b")} << "B"
+        << QStringList{"A", "B"} << "B" << true;
     QTest::newRow("active id names no profile")
-        << QStringList{"A", "B"} << "" << std::vector<TokenProfile>{profile("A", "a"), profile("B", "b")}
-        << "gone" << QStringList{"A", "B"} << "A" << true;
+        << QStringList{"A", "B"} << ""
+        << std::vector<TokenProfile>{profile("A", "a"), profile("B", "b")} << "gone"
+        << QStringList{"A", "B"} << "A" << true;
     QTest::newRow("active profile without an item: no token")
         << QStringList{"A"} << "" << std::vector<TokenProfile>{profile("A", "a"), profile("C", "c")}
         << "C" << QStringList{"A", "C"} << "C" << false;

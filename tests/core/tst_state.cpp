@@ -91,7 +91,7 @@ void TestState::observerRunsForAnUnchangedValue() {
     QVERIFY(!QFile::exists(f.prefsPath()));
     QSignalSpy changes(store.get(), &AppStore::changed);
     store->setPrefs(store->prefs());
-    QCOMPARE(changes.count(), 0); // nothing to redraw
+    QCOMPARE(changes.count(), 0);          // nothing to redraw
     QVERIFY(QFile::exists(f.prefsPath())); // but saved
 }
 
@@ -138,7 +138,8 @@ void TestState::loginItemFailureIsOnlyLogged() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     auto store = f.make();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Login item change failed: .+")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Login item change failed: .+")));
     store->updatePrefs([](Prefs& p) { p.openAtLogin = true; });
     QCOMPARE(store->prefs().openAtLogin, true); // the user's choice stays
     Defaults file(f.prefsPath());
@@ -243,18 +244,30 @@ void TestState::zoneLookup() {
 void TestState::dates_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // UTC in ISO form with milliseconds, "" for none
-    QTest::newRow("Z") << "2024-05-01T10:00:00Z" << "2024-05-01T10:00:00.000Z";
-    QTest::newRow("offset") << "2024-05-01T12:00:00+02:00" << "2024-05-01T10:00:00.000Z";
-    QTest::newRow("negative offset") << "2024-05-01T05:30:00-04:30" << "2024-05-01T10:00:00.000Z";
-    QTest::newRow("fraction") << "2024-05-01T10:00:00.123Z" << "2024-05-01T10:00:00.123Z";
-    QTest::newRow("day") << "2024-05-01" << "2024-05-01T00:00:00.000Z";
-    QTest::newRow("no zone") << "2024-05-01T10:00:00" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("word") << "yesterday" << "";
-    QTest::newRow("month 13") << "2024-13-01" << "";
-    QTest::newRow("February 30") << "2024-02-30T10:00:00Z" << "";
-    QTest::newRow("trailing text") << "2024-05-01T10:00:00Zx" << "";
-    QTest::newRow("hour 24") << "2024-05-01T24:00:00Z" << "";
+    QTest::newRow("Z") << "2024-05-01T10:00:00Z"
+                       << "2024-05-01T10:00:00.000Z";
+    QTest::newRow("offset") << "2024-05-01T12:00:00+02:00"
+                            << "2024-05-01T10:00:00.000Z";
+    QTest::newRow("negative offset") << "2024-05-01T05:30:00-04:30"
+                                     << "2024-05-01T10:00:00.000Z";
+    QTest::newRow("fraction") << "2024-05-01T10:00:00.123Z"
+                              << "2024-05-01T10:00:00.123Z";
+    QTest::newRow("day") << "2024-05-01"
+                         << "2024-05-01T00:00:00.000Z";
+    QTest::newRow("no zone") << "2024-05-01T10:00:00"
+                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("word") << "yesterday"
+                          << "";
+    QTest::newRow("month 13") << "2024-13-01"
+                              << "";
+    QTest::newRow("February 30") << "2024-02-30T10:00:00Z"
+                                 << "";
+    QTest::newRow("trailing text") << "2024-05-01T10:00:00Zx"
+                                   << "";
+    QTest::newRow("hour 24") << "2024-05-01T24:00:00Z"
+                             << "";
 }
 
 void TestState::dates() {

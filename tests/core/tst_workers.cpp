@@ -132,14 +132,13 @@ void TestWorkers::merge_data() {
                         R"({"dimensions":{"scriptName":"bare"}})", invocation("a", 1, 0)})
         << QStringList{"a 1/0 -", "bare 0/0 -"} << "";
     QTest::newRow("no account in the analytics")
-        << scripts({"a"}) << gql(R"({"viewer":{"accounts":[]}})") << QStringList{"a 0/0 -"}
-        << "";
+        << scripts({"a"}) << gql(R"({"viewer":{"accounts":[]}})") << QStringList{"a 0/0 -"} << "";
     QTest::newRow("analytics failing: listed scripts with zeros")
-        << scripts({"a", "b"}) << QByteArray(R"({"data":null,"errors":[{"message":"rate limited"}]})")
+        << scripts({"a", "b"})
+        << QByteArray(R"({"data":null,"errors":[{"message":"rate limited"}]})")
         << QStringList{"a 0/0 -", "b 0/0 -"} << "rate limited";
-    QTest::newRow("analytics refused")
-        << scripts({"a"}) << refused(10000, "Authentication error") << QStringList{"a 0/0 -"}
-        << "Authentication error";
+    QTest::newRow("analytics refused") << scripts({"a"}) << refused(10000, "Authentication error")
+                                       << QStringList{"a 0/0 -"} << "Authentication error";
 }
 
 void TestWorkers::merge() {
@@ -167,8 +166,8 @@ void TestWorkers::listFailures_data() {
     QTest::addColumn<int>("tunnelCount");
 
     QTest::newRow("script list refused: analytics rows only")
-        << QByteArray("refused") << QByteArray("ok") << QByteArray("ok")
-        << QStringList{"z 3/0 -"} << 1 << 1;
+        << QByteArray("refused") << QByteArray("ok") << QByteArray("ok") << QStringList{"z 3/0 -"}
+        << 1 << 1;
     QTest::newRow("project list undecodable")
         << QByteArray("ok") << QByteArray("undecodable") << QByteArray("ok")
         << QStringList{"z 3/0 -", "a 0/0 -"} << 0 << 1;
@@ -222,8 +221,8 @@ void TestWorkers::pages_data() {
     QTest::newRow("no deployment, production branch")
         << QByteArray(R"({"name":"p","production_branch":"release"})")
         << "release|false|false|false|-";
-    QTest::newRow("no deployment, no branch") << QByteArray(R"({"name":"p"})")
-                                               << "main|false|false|false|-";
+    QTest::newRow("no deployment, no branch")
+        << QByteArray(R"({"name":"p"})") << "main|false|false|false|-";
     QTest::newRow("trigger branch, production, finished")
         << QByteArray(R"({"name":"p","production_branch":"main","latest_deployment":{)"
                       R"("environment":"production","created_on":"2024-05-16T08:00:00.123456Z",)"
@@ -290,8 +289,8 @@ void TestWorkers::tunnels_data() {
     QTest::newRow("no connections") << QByteArray(R"({"id":"t","name":"n","status":"down",)"
                                                   R"("connections":[]})")
                                     << "down|0|-";
-    QTest::newRow("no status, no connections member") << QByteArray(R"({"id":"t","name":"n"})")
-                                                      << "inactive|0|-";
+    QTest::newRow("no status, no connections member")
+        << QByteArray(R"({"id":"t","name":"n"})") << "inactive|0|-";
 }
 
 void TestWorkers::tunnels() {
@@ -338,19 +337,19 @@ void TestWorkers::pagedLists_data() {
                                    "}");
     };
     const QString projectsPage = "GET /accounts/acc-1/pages/projects?page=%1&per_page=10";
-    const QString tunnelsPage = "GET /accounts/acc-1/cfd_tunnel?is_deleted=false&page=%1&per_page=50";
+    const QString tunnelsPage =
+        "GET /accounts/acc-1/cfd_tunnel?is_deleted=false&page=%1&per_page=50";
 
-    QTest::newRow("one page each") << QList<QByteArray>{projects({"p1", "p2"}, 1, 1)}
-                                   << QList<QByteArray>{tunnels({"t1"}, 1, 1)}
-                                   << QStringList{"p1", "p2"} << QStringList{"t1"}
-                                   << QStringList{projectsPage.arg(1), tunnelsPage.arg(1)};
-    QTest::newRow("no paging block") << QList<QByteArray>{ok(R"([{"name":"p1"}])")}
-                                     << QList<QByteArray>{ok("[]")} << QStringList{"p1"}
-                                     << QStringList{}
-                                     << QStringList{projectsPage.arg(1), tunnelsPage.arg(1)};
+    QTest::newRow("one page each")
+        << QList<QByteArray>{projects({"p1", "p2"}, 1, 1)}
+        << QList<QByteArray>{tunnels({"t1"}, 1, 1)} << QStringList{"p1", "p2"} << QStringList{"t1"}
+        << QStringList{projectsPage.arg(1), tunnelsPage.arg(1)};
+    QTest::newRow("no paging block")
+        << QList<QByteArray>{ok(R"([{"name":"p1"}])")} << QList<QByteArray>{ok("[]")}
+        << QStringList{"p1"} << QStringList{}
+        << QStringList{projectsPage.arg(1), tunnelsPage.arg(1)};
     QTest::newRow("projects in three pages, tunnels in two")
-        << QList<QByteArray>{projects({"p1"}, 1, 3), projects({"p2"}, 2, 3),
-                             projects({"p3"}, 3, 3)}
+        << QList<QByteArray>{projects({"p1"}, 1, 3), projects({"p2"}, 2, 3), projects({"p3"}, 3, 3)}
         << QList<QByteArray>{tunnels({"t1"}, 1, 2), tunnels({"t2"}, 2, 2)}
         << QStringList{"p1", "p2", "p3"} << QStringList{"t1", "t2"}
         << QStringList{projectsPage.arg(1), projectsPage.arg(2), projectsPage.arg(3),
@@ -412,10 +411,9 @@ void TestWorkers::requestsWithEncodedAccount() {
                      "accountTag:$acct}){workers:workersInvocationsAdaptive(limit:1000,filter:{"
                      "datetime_geq:$since,datetime_leq:$until}){sum{requests errors} "
                      "quantiles{cpuTimeP50} dimensions{scriptName}}}}}"));
-    QCOMPARE(body.value("variables").toObject(),
-             (QJsonObject{{"acct", "acc/1 x"},
-                          {"since", "2024-05-16T10:20:30Z"},
-                          {"until", "2024-05-17T10:20:30Z"}}));
+    QCOMPARE(body.value("variables").toObject(), (QJsonObject{{"acct", "acc/1 x"},
+                                                              {"since", "2024-05-16T10:20:30Z"},
+                                                              {"until", "2024-05-17T10:20:30Z"}}));
 }
 
 void TestWorkers::unforcedKeepsAValueForcedReloads() {

@@ -3,8 +3,8 @@
 // Helpers of the view kit's tests: rendering a widget offscreen at device pixel ratio 2, reading
 // its pixels by point, comparing colours, and a store with its preferences in a temporary file.
 
-#include "support/UrlCatcher.h"
 #include "core/AppStore.h"
+#include "support/UrlCatcher.h"
 
 #include <QApplication>
 #include <QColor>
@@ -53,8 +53,9 @@ inline QColor at(const QImage& image, qreal x, qreal y) {
 
 // Whether two opaque colours agree within `tolerance` per channel.
 inline bool near(const QColor& a, const QColor& b, int tolerance = 2) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // `color` laid over white (or `under`) at its own opacity.

@@ -164,7 +164,8 @@ void TestCards::cardSurface() {
     QCOMPARE(r.height(), 11 + 40 + 11);
     KIT_COMPARE_COLOR(kittest::at(image, r.center().x(), r.center().y()), QColor(Qt::white));
     // A 1-point border of black at 0.07 inside the edge.
-    KIT_COMPARE_COLOR(kittest::at(image, r.left() + 0.5, r.center().y()), kittest::over(HL::cardBorder));
+    KIT_COMPARE_COLOR(kittest::at(image, r.left() + 0.5, r.center().y()),
+                      kittest::over(HL::cardBorder));
     KIT_COMPARE_COLOR(kittest::at(image, r.left() + 1.5, r.center().y()), QColor(Qt::white));
     // A faint shadow falls under the card, none beside it.
     const QColor below = kittest::at(image, r.center().x(), r.bottom() + 1.5);
@@ -210,7 +211,7 @@ void TestCards::hoverKeepsToTheRoundedCorners() {
     kittest::enter(row);
     const QImage image = kittest::render(&ground);
     const QColor ground0 = kittest::at(image, 2, 2);
-    KIT_COMPARE_COLOR(kittest::at(image, 10.5, 10.5), ground0);  // outside the rounded corner
+    KIT_COMPARE_COLOR(kittest::at(image, 10.5, 10.5), ground0); // outside the rounded corner
     KIT_COMPARE_COLOR(kittest::at(image, 209.5, 53.5), ground0);
     KIT_COMPARE_COLOR(kittest::at(image, 110, 32), HL::paper);
     // The card's border stays drawn over the highlight at the sides.
@@ -227,7 +228,7 @@ void TestCards::clickAnywhereInTheRow() {
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(tag->x() - 5, 40)); // the gap by the tag
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(2, 2));             // the inset
     QCOMPARE(runs, 2);
-    QTest::mouseClick(tag, Qt::LeftButton);                                // a child: the row's too
+    QTest::mouseClick(tag, Qt::LeftButton); // a child: the row's too
     QCOMPARE(runs, 3);
     row.setFocus();
     QTest::keyClick(&row, Qt::Key_Space);
@@ -244,7 +245,8 @@ void TestCards::rowAccessibility_data() {
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("name");
     QTest::newRow("clickable") << true << QString() << int(QAccessible::Button) << "example.com";
-    QTest::newRow("clickable, named") << true << "Open assets" << int(QAccessible::Button) << "Open assets";
+    QTest::newRow("clickable, named")
+        << true << "Open assets" << int(QAccessible::Button) << "Open assets";
     QTest::newRow("plain") << false << QString() << int(QAccessible::Client) << "example.com";
 }
 
@@ -290,7 +292,9 @@ void TestCards::rowText() {
     kittest::layOut(&single);
     QVERIFY(single.subtitle()->isHidden());
     QCOMPARE(single.height(), single.title()->sizeHint().height());
-    RowText two(QStringLiteral("bucket"), QStringLiteral("a subtitle much too long to stand on one line of a narrow row"), true);
+    RowText two(QStringLiteral("bucket"),
+                QStringLiteral("a subtitle much too long to stand on one line of a narrow row"),
+                true);
     kittest::layOut(&two, QSize(150, two.sizeHint().height()));
     QCOMPARE(two.height(), two.title()->height() + two.subtitle()->height());
     const Kit::TextLine::Fit fit = two.subtitle()->fit(two.subtitle()->width());
@@ -317,8 +321,8 @@ void TestCards::statTileShrinksThenCuts() {
     tile.setDelta(QStringLiteral("+12%"));
     QVERIFY(!tile.deltaLine()->isHidden());
     kittest::layOut(&tile);
-    QCOMPARE(tile.height(), 11 + tile.labelLine()->height() + 2 + tile.valueLine()->height() + 2
-                                + tile.deltaLine()->height() + 11);
+    QCOMPARE(tile.height(), 11 + tile.labelLine()->height() + 2 + tile.valueLine()->height() + 2 +
+                                tile.deltaLine()->height() + 11);
 }
 
 void TestCards::statTileShrinksBeforeItCuts_data() {
@@ -333,7 +337,8 @@ void TestCards::statTileShrinksBeforeItCuts_data() {
 void TestCards::statTileShrinksBeforeItCuts() {
     QFETCH(qreal, size);
     QFETCH(qreal, share);
-    StatTile tile(QStringLiteral("Bandwidth"), QStringLiteral("123,456,789,012"), std::nullopt, size);
+    StatTile tile(QStringLiteral("Bandwidth"), QStringLiteral("123,456,789,012"), std::nullopt,
+                  size);
     Kit::TextLine* value = tile.valueLine();
     const qreal natural = value->naturalWidth(value->font(), value->text());
     const qreal width = natural * share;
@@ -353,9 +358,10 @@ void TestCards::tileRow_data() {
 void TestCards::tileRow() {
     QFETCH(int, alignment);
     TileRow row{Qt::Alignment(alignment)};
-    auto* shortTile = new StatTile(QStringLiteral("Requests"), QStringLiteral("1.2M"), std::nullopt, 21);
-    auto* tallTile = new StatTile(QStringLiteral("Bandwidth · a long label"), QStringLiteral("123,456,789,012"),
-                                  QStringLiteral("+12.5%"), 21);
+    auto* shortTile =
+        new StatTile(QStringLiteral("Requests"), QStringLiteral("1.2M"), std::nullopt, 21);
+    auto* tallTile = new StatTile(QStringLiteral("Bandwidth · a long label"),
+                                  QStringLiteral("123,456,789,012"), QStringLiteral("+12.5%"), 21);
     auto* third = new Tile;
     third->add(block(80));
     row.add(shortTile);
@@ -373,7 +379,8 @@ void TestCards::tileRow() {
     QCOMPARE(shortTile->height(), shortTile->sizeHint().height());
     QCOMPARE(tallTile->height(), tallTile->sizeHint().height());
     QCOMPARE(shortTile->valueLine()->y() - shortTile->labelLine()->geometry().bottom() - 1, 2);
-    QCOMPARE(shortTile->y(), alignment == Qt::AlignTop ? 0 : (row.height() - shortTile->height()) / 2);
+    QCOMPARE(shortTile->y(),
+             alignment == Qt::AlignTop ? 0 : (row.height() - shortTile->height()) / 2);
     // A value that fits only shrunk is shown whole.
     Kit::TextLine* value = tallTile->valueLine();
     QCOMPARE(value->fit(value->width()).text, value->text());

@@ -99,7 +99,8 @@ void TestControls::pressScale() {
 
 void TestControls::iconButton() {
     int runs = 0;
-    IconButton button("arrow.clockwise", QStringLiteral("Refresh <all> & more"), false, [&runs] { ++runs; });
+    IconButton button("arrow.clockwise", QStringLiteral("Refresh <all> & more"), false,
+                      [&runs] { ++runs; });
     const QImage idle = kittest::layOutAndRender(&button);
     QCOMPARE(button.size(), QSize(28, 28));
     QCOMPARE(button.accessibleName(), QStringLiteral("Refresh <all> & more"));
@@ -119,8 +120,9 @@ void TestControls::iconButtonSpinning() {
     kittest::layOut(&button);
     kittest::enter(&button);
     // The whole label, its fill included, at 0.45.
-    KIT_COMPARE_COLOR(kittest::at(kittest::render(&button), 3, 14), kittest::over(QColor::fromRgbF(
-        HL::stone.redF(), HL::stone.greenF(), HL::stone.blueF(), 0.45)));
+    KIT_COMPARE_COLOR(kittest::at(kittest::render(&button), 3, 14),
+                      kittest::over(QColor::fromRgbF(HL::stone.redF(), HL::stone.greenF(),
+                                                     HL::stone.blueF(), 0.45)));
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(runs, 1); // still clickable
     button.setSpinning(false);
@@ -174,11 +176,13 @@ void TestControls::buttonColours() {
 
 void TestControls::disabledButton() {
     int runs = 0;
-    HLButton button(QStringLiteral("R&D"), {.primary = true, .disabled = true}, [&runs] { ++runs; });
+    HLButton button(QStringLiteral("R&D"), {.primary = true, .disabled = true},
+                    [&runs] { ++runs; });
     const QImage image = kittest::layOutAndRender(&button);
     QVERIFY(!button.isEnabled());
-    KIT_COMPARE_COLOR(kittest::at(image, 4, 14),
-                      kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(), HL::ink.blueF(), 0.4)));
+    KIT_COMPARE_COLOR(
+        kittest::at(image, 4, 14),
+        kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(), HL::ink.blueF(), 0.4)));
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(runs, 0);
     QCOMPARE(button.accessibleName(), QStringLiteral("R&D")); // "&" is no shortcut mark
@@ -196,18 +200,25 @@ void TestControls::disabledButton() {
     const QPointF at = onFooter->geometry().topLeft();
     const QColor ground = kittest::at(drawn, at.x() + 100, 2);
     for (const qreal y : {3.0, 14.0, 25.0})
-        KIT_COMPARE_COLOR(kittest::at(drawn, at.x() + 4, at.y() + y),
-                          kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(), HL::ink.blueF(), 0.4),
-                                        ground));
-    const QColor below = kittest::at(drawn, at.x() + onFooter->width() / 2.0, at.y() + onFooter->height() + 0.5);
-    QVERIFY2(below.red() < ground.red(), qPrintable(below.name() + QStringLiteral(" on ") + ground.name()));
+        KIT_COMPARE_COLOR(
+            kittest::at(drawn, at.x() + 4, at.y() + y),
+            kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(), HL::ink.blueF(), 0.4),
+                          ground));
+    const QColor below =
+        kittest::at(drawn, at.x() + onFooter->width() / 2.0, at.y() + onFooter->height() + 0.5);
+    QVERIFY2(below.red() < ground.red(),
+             qPrintable(below.name() + QStringLiteral(" on ") + ground.name()));
 }
 
 void TestControls::switchFlipsItsBinding() {
     bool value = false;
     int writes = 0;
-    HLSwitch toggle({[&value] { return value; }, [&](bool v) { value = v; ++writes; }}, false,
-                     QStringLiteral("SSL alerts"));
+    HLSwitch toggle({[&value] { return value; },
+                     [&](bool v) {
+                         value = v;
+                         ++writes;
+                     }},
+                    false, QStringLiteral("SSL alerts"));
     kittest::layOut(&toggle);
     QCOMPARE(toggle.size(), QSize(36, 20));
     QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&toggle);
@@ -232,7 +243,8 @@ void TestControls::switchFlipsItsBinding() {
     QCOMPARE(toggle.position(), 1.0);
     image = kittest::render(&toggle);
     KIT_COMPARE_COLOR(kittest::at(image, 3, 10), HL::ink);
-    KIT_COMPARE_COLOR(kittest::at(image, 26, 10), QColor(Qt::white)); // the knob at the trailing end
+    KIT_COMPARE_COLOR(kittest::at(image, 26, 10),
+                      QColor(Qt::white)); // the knob at the trailing end
 
     QTest::mouseClick(&toggle, Qt::LeftButton);
     QVERIFY(!value);
@@ -274,8 +286,9 @@ void TestControls::disabledSwitchStays() {
     QVERIFY(binding.get());
     QVERIFY(toggle.isOn());
     QVERIFY(!toggle.animating());
-    KIT_COMPARE_COLOR(kittest::at(image, 3, 10),
-                      kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(), HL::ink.blueF(), 0.4)));
+    KIT_COMPARE_COLOR(
+        kittest::at(image, 3, 10),
+        kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(), HL::ink.blueF(), 0.4)));
     // A constant binding, enabled, never flips either.
     HLSwitch constant(Kit::Binding<bool>::constant(false), false, QStringLiteral("Fixed"));
     kittest::layOut(&constant);
@@ -297,7 +310,15 @@ void TestControls::syncIsCheapWhenNothingChanged() {
     int reads = 0;
     int writes = 0;
     bool on = true;
-    HLSwitch toggle({[&] { ++reads; return on; }, [&](bool v) { ++writes; on = v; }}, false, QStringLiteral("Alerts"));
+    HLSwitch toggle({[&] {
+                         ++reads;
+                         return on;
+                     },
+                     [&](bool v) {
+                         ++writes;
+                         on = v;
+                     }},
+                    false, QStringLiteral("Alerts"));
     kittest::layOut(&toggle);
     reads = 0;
     toggle.sync();
@@ -307,7 +328,14 @@ void TestControls::syncIsCheapWhenNothingChanged() {
     QVERIFY(!toggle.animating());
 
     QString text;
-    SearchField field(QStringLiteral("Filter"), {[&] { ++reads; return text; }, [&](QString v) { ++writes; text = v; }});
+    SearchField field(QStringLiteral("Filter"), {[&] {
+                                                     ++reads;
+                                                     return text;
+                                                 },
+                                                 [&](QString v) {
+                                                     ++writes;
+                                                     text = v;
+                                                 }});
     kittest::layOut(&field, QSize(300, 30));
     QTest::keyClicks(field.edit(), QStringLiteral("mail"));
     field.edit()->setSelection(1, 2);
@@ -336,7 +364,8 @@ void TestControls::segSelects() {
     QCOMPARE(calls, (QList<int>{0, 1}));
     QCOMPARE(seg.selected(), 1); // the owner moves the selection
     seg.setSelected(0);
-    KIT_COMPARE_COLOR(kittest::at(kittest::render(&seg), segments[0]->x() + 4, 15), QColor(Qt::white));
+    KIT_COMPARE_COLOR(kittest::at(kittest::render(&seg), segments[0]->x() + 4, 15),
+                      QColor(Qt::white));
     seg.setSelected(7); // out of range: nothing selected
     const QImage none = kittest::render(&seg);
     for (QAbstractButton* s : segments)
@@ -345,7 +374,8 @@ void TestControls::segSelects() {
 }
 
 void TestControls::segSizes() {
-    Seg normal({QStringLiteral("Overview"), QStringLiteral("DNS"), QStringLiteral("Traffic")}, 0, false, [](int) {});
+    Seg normal({QStringLiteral("Overview"), QStringLiteral("DNS"), QStringLiteral("Traffic")}, 0,
+               false, [](int) {});
     kittest::layOut(&normal, QSize(352, normal.sizeHint().height()));
     QCOMPARE(normal.height(), 2 + 26 + 2);
     const QList<QAbstractButton*> n = normal.segments();
@@ -354,7 +384,8 @@ void TestControls::segSizes() {
     QVERIFY(std::abs(n[0]->width() - n[1]->width()) <= 1); // they share the width
     QCOMPARE(n[1]->x() - n[0]->geometry().right() - 1, 2);
 
-    Seg small({QStringLiteral("24h"), QStringLiteral("7d"), QStringLiteral("30d")}, 0, true, [](int) {});
+    Seg small({QStringLiteral("24h"), QStringLiteral("7d"), QStringLiteral("30d")}, 0, true,
+              [](int) {});
     kittest::layOut(&small);
     const QList<QAbstractButton*> s = small.segments();
     QCOMPARE(s[0]->height(), 22);
@@ -367,8 +398,11 @@ void TestControls::segSizes() {
 void TestControls::searchFieldWritesEveryKeystroke() {
     QStringList seen;
     QString text;
-    SearchField field(QStringLiteral("Filter records"),
-                      {[&text] { return text; }, [&](QString v) { text = v; seen.append(v); }});
+    SearchField field(QStringLiteral("Filter records"), {[&text] { return text; },
+                                                         [&](QString v) {
+                                                             text = v;
+                                                             seen.append(v);
+                                                         }});
     kittest::layOut(&field, QSize(300, 30));
     QCOMPARE(field.height(), 30);
     QCOMPARE(field.edit()->placeholderText(), QStringLiteral("Filter records"));
@@ -424,13 +458,15 @@ void TestControls::dashboardLinkOpensTheBrowser() {
     QTest::mouseClick(&link, Qt::LeftButton);
     QCOMPARE(browser.opened(),
              (QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/0123abcd/r2/overview")),
-                          QUrl(QStringLiteral("https://dash.cloudflare.com/0123abcd/example.com/dns/records"))}));
+                          QUrl(QStringLiteral(
+                              "https://dash.cloudflare.com/0123abcd/example.com/dns/records"))}));
 
     // With an opener of its own the link goes through it, not the browser.
     QList<QUrl> opened;
     link.setOpener([&opened](const QUrl& url) { opened.append(url); });
     QTest::mouseClick(&link, Qt::LeftButton);
-    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/0123abcd/example.com/dns/records"))});
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral(
+                         "https://dash.cloudflare.com/0123abcd/example.com/dns/records"))});
     QCOMPARE(browser.opened().size(), 2);
 }
 
@@ -440,7 +476,8 @@ void TestControls::textButton() {
     const QImage image = kittest::layOutAndRender(&button);
     const QFont font = Kit::font(12, QFont::Medium);
     const qreal icon = Kit::symbolSize("plus", 12).width();
-    QCOMPARE(button.width(), int(std::ceil(icon + 4 + Kit::textWidth(font, QStringLiteral("Add another token")))));
+    QCOMPARE(button.width(),
+             int(std::ceil(icon + 4 + Kit::textWidth(font, QStringLiteral("Add another token")))));
     QCOMPARE(button.accessibleName(), QStringLiteral("Add another token"));
     // The symbol comes first, in the soft ink; nothing is drawn behind it.
     bool inked = false;
@@ -471,11 +508,12 @@ void TestControls::menuFaces() {
     const QString value = QStringLiteral("R&D <b>");
     std::unique_ptr<MenuButton> button;
     if (face == QLatin1String("symbol"))
-        button.reset(new MenuButton("ellipsis", 12, HL::inkSoft, QSize(22, 22), QStringLiteral("Token options")));
+        button.reset(new MenuButton("ellipsis", 12, HL::inkSoft, QSize(22, 22),
+                                    QStringLiteral("Token options")));
     else
-        button = std::make_unique<MenuButton>(value, face == QLatin1String("filter") ? MenuButton::kFilterBox
-                                                                                    : MenuButton::kFieldBox,
-                                              QStringLiteral("Token options"));
+        button = std::make_unique<MenuButton>(
+            value, face == QLatin1String("filter") ? MenuButton::kFilterBox : MenuButton::kFieldBox,
+            QStringLiteral("Token options"));
     const QImage image = kittest::layOutAndRender(button.get());
     QCOMPARE(button->height(), height);
     QCOMPARE(button->accessibleName(), QStringLiteral("Token options"));
@@ -486,7 +524,8 @@ void TestControls::menuFaces() {
     // The value as written and an up-and-down chevron 6 points after it, on white in a grey box.
     const qreal chevron = Kit::symbolSize("chevron.up.chevron.down", 8).width();
     QCOMPARE(button->width(),
-             int(std::ceil(2 * inset + Kit::textWidth(Kit::font(13, QFont::Medium), value) + 6 + chevron)));
+             int(std::ceil(2 * inset + Kit::textWidth(Kit::font(13, QFont::Medium), value) + 6 +
+                           chevron)));
     KIT_COMPARE_COLOR(kittest::at(image, inset / 2, height / 2.0), QColor(Qt::white));
     KIT_COMPARE_COLOR(kittest::at(image, 0.25, height / 2.0), HL::lineStrong);
     // Disabled it is drawn at 0.4 and opens nothing.
@@ -504,7 +543,8 @@ void TestControls::menuOpensWithTheStateOfTheMoment() {
     QString type = QStringLiteral("All types");
     MenuButton button(type, MenuButton::kFilterBox, QStringLiteral("Filter by record type"));
     button.setBuilder([&](QMenu* menu) {
-        for (const QString& entry : {QStringLiteral("All types"), QStringLiteral("A"), QStringLiteral("R&D")})
+        for (const QString& entry :
+             {QStringLiteral("All types"), QStringLiteral("A"), QStringLiteral("R&D")})
             Kit::addMenuItem(menu, entry, entry == type, [&, entry] {
                 type = entry;
                 button.setValue(entry);
@@ -561,11 +601,13 @@ void TestControls::focusRingOnlyForTheKeyboard() {
     if (kind == QLatin1String("icon"))
         focusable = new IconButton("plus", QStringLiteral("Add record"), false, [] {});
     else if (kind == QLatin1String("button") || kind == QLatin1String("primary"))
-        focusable = new HLButton(QStringLiteral("Save"), {.primary = kind == QLatin1String("primary")});
+        focusable =
+            new HLButton(QStringLiteral("Save"), {.primary = kind == QLatin1String("primary")});
     else if (kind == QLatin1String("switch"))
         focusable = new HLSwitch(Kit::Binding<bool>::stored(true), false, QStringLiteral("Proxy"));
     else if (kind == QLatin1String("menu"))
-        focusable = new MenuButton(QStringLiteral("Auto"), MenuButton::kFieldBox, QStringLiteral("TTL"));
+        focusable =
+            new MenuButton(QStringLiteral("Auto"), MenuButton::kFieldBox, QStringLiteral("TTL"));
     else if (kind == QLatin1String("text"))
         focusable = new TextButton("plus", QStringLiteral("Add another token"), [] {});
     if (focusable) {
@@ -619,11 +661,13 @@ void TestControls::focusRingOnlyForTheKeyboard() {
     const qreal x = at.x() + (inside ? 1.5 : -1.5);
     const QColor ground = kittest::at(plain, x, at.y());
     const QColor ring = kittest::at(withRing, x, at.y());
-    QVERIFY2(kittest::near(ring, kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(), HL::ink.blueF(),
-                                                                Kit::FocusRingStyle::opacity),
-                                               ground),
-                           6),
-             qPrintable(ring.name() + QStringLiteral(" over ") + ground.name()));
+    QVERIFY2(
+        kittest::near(ring,
+                      kittest::over(QColor::fromRgbF(HL::ink.redF(), HL::ink.greenF(),
+                                                     HL::ink.blueF(), Kit::FocusRingStyle::opacity),
+                                    ground),
+                      6),
+        qPrintable(ring.name() + QStringLiteral(" over ") + ground.name()));
     // Further off, nothing.
     const qreal off = at.x() + (inside ? 5 : -5);
     KIT_COMPARE_COLOR(kittest::at(withRing, off, at.y()), kittest::at(plain, off, at.y()));
@@ -652,7 +696,8 @@ void TestControls::focusRingFollowsItsControl() {
     // The button moves down: the ring goes with it.
     spacer->setFixedHeight(60);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCOMPARE(button->mapTo(&window, QPoint(0, 0)).y(), before->geometry().bottom() + 1 + 2 * box->spacing() + 60);
+    QCOMPARE(button->mapTo(&window, QPoint(0, 0)).y(),
+             before->geometry().bottom() + 1 + 2 * box->spacing() + 60);
     QVERIFY(ringAt(kittest::render(&window)));
     // The button goes away: so does the ring, and nothing is left pointing at it.
     delete button;

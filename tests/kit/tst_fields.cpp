@@ -81,7 +81,8 @@ void TestFields::masked() {
         QVERIFY(!text->text(0, text->characterCount()).contains(QStringLiteral("secret")));
         int start = 0;
         int end = 0;
-        QVERIFY(!text->textAtOffset(0, QAccessible::LineBoundary, &start, &end).contains(QStringLiteral("secret")));
+        QVERIFY(!text->textAtOffset(0, QAccessible::LineBoundary, &start, &end)
+                     .contains(QStringLiteral("secret")));
     }
 }
 
@@ -109,7 +110,8 @@ void TestFields::contextMenuKeepsTheToken() {
     QVERIFY(edit);
     std::unique_ptr<QMenu> menu(edit->makeContextMenu());
     const QStringList names = menuNames(*menu);
-    QCOMPARE(names, (QStringList{QStringLiteral("edit-paste"), QStringLiteral("edit-delete"), QStringLiteral("select-all")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("edit-paste"), QStringLiteral("edit-delete"),
+                                 QStringLiteral("select-all")}));
 
     // Its Paste puts the clipboard's text in; Delete removes the selection.
     for (QAction* action : menu->actions())

@@ -30,11 +30,13 @@ void TestFlow::pass_data() {
         << 100.0 << std::vector<QSizeF>{{60, 20}, {30, 20}, {20, 20}}
         << std::vector<QPointF>{{0, 0}, {66, 0}, {0, 26}} << 46.0;
     QTest::newRow("wider than the width: stays first, overflows")
-        << 100.0 << std::vector<QSizeF>{{150, 20}, {10, 20}} << std::vector<QPointF>{{0, 0}, {0, 26}} << 46.0;
+        << 100.0 << std::vector<QSizeF>{{150, 20}, {10, 20}}
+        << std::vector<QPointF>{{0, 0}, {0, 26}} << 46.0;
     QTest::newRow("ending exactly at the width stays")
-        << 100.0 << std::vector<QSizeF>{{60, 20}, {34, 20}} << std::vector<QPointF>{{0, 0}, {66, 0}} << 20.0;
-    QTest::newRow("one point too wide wraps")
-        << 100.0 << std::vector<QSizeF>{{60, 20}, {35, 20}} << std::vector<QPointF>{{0, 0}, {0, 26}} << 46.0;
+        << 100.0 << std::vector<QSizeF>{{60, 20}, {34, 20}} << std::vector<QPointF>{{0, 0}, {66, 0}}
+        << 20.0;
+    QTest::newRow("one point too wide wraps") << 100.0 << std::vector<QSizeF>{{60, 20}, {35, 20}}
+                                              << std::vector<QPointF>{{0, 0}, {0, 26}} << 46.0;
     QTest::newRow("the tallest child sets its line's height")
         << 70.0 << std::vector<QSizeF>{{30, 20}, {30, 30}, {50, 10}}
         << std::vector<QPointF>{{0, 0}, {36, 0}, {0, 36}} << 46.0;
@@ -79,12 +81,14 @@ void TestFlow::tagRow() {
     QVERIFY(row.isHidden()); // no tags: no room at all
     row.setTags({QStringLiteral("SSL \u00b7 Full"), QStringLiteral("TLS 1.3")});
     QVERIFY(!row.isHidden());
-    QCOMPARE(row.tags(), (QStringList{QStringLiteral("SSL \u00b7 Full"), QStringLiteral("TLS 1.3")}));
+    QCOMPARE(row.tags(),
+             (QStringList{QStringLiteral("SSL \u00b7 Full"), QStringLiteral("TLS 1.3")}));
     const QList<Tag*> first = row.tagViews();
     QVERIFY(first[0]->ring());
     QVERIFY(!first[0]->warn());
 
-    row.setTags({QStringLiteral("SSL \u00b7 Flexible"), QStringLiteral("TLS 1.3"), QStringLiteral("HTTP/3")});
+    row.setTags({QStringLiteral("SSL \u00b7 Flexible"), QStringLiteral("TLS 1.3"),
+                 QStringLiteral("HTTP/3")});
     QCOMPARE(row.tagViews().mid(0, 2), first); // relabelled in place
     QCOMPARE(row.tagViews()[0]->text(), QStringLiteral("SSL \u00b7 Flexible"));
     row.setTags({});
@@ -107,7 +111,8 @@ void TestFlow::tagRowInAStack() {
     column.show();
 
     // Tags wider together than the column wrap, and what follows sits under the last line.
-    row->setTags({QStringLiteral("SSL \u00b7 Full (strict)"), QStringLiteral("TLS 1.3"), QStringLiteral("HTTP/3")});
+    row->setTags({QStringLiteral("SSL \u00b7 Full (strict)"), QStringLiteral("TLS 1.3"),
+                  QStringLiteral("HTTP/3")});
     QTRY_VERIFY(row->tagViews()[1]->y() > 0);
     QCOMPARE(row->tagViews()[0]->pos(), QPoint(0, 0));
     const int height = row->flow()->heightForWidth(120);

@@ -110,8 +110,10 @@ void TestFoundation::fontSize() {
     // Text widths grow with the size in proportion, half sizes included.
     const QString text = QStringLiteral("Requests 1234567890");
     const qreal perPoint = Kit::textWidth(f, text) / points;
-    const qreal reference = Kit::textWidth(Kit::font(40, QFont::Normal, Kit::Design(design)), text) / 40;
-    QVERIFY2(std::abs(perPoint - reference) / reference < 0.02, qPrintable(QString::number(perPoint / reference)));
+    const qreal reference =
+        Kit::textWidth(Kit::font(40, QFont::Normal, Kit::Design(design)), text) / 40;
+    QVERIFY2(std::abs(perPoint - reference) / reference < 0.02,
+             qPrintable(QString::number(perPoint / reference)));
 }
 
 void TestFoundation::fontFamilies() {
@@ -150,8 +152,9 @@ void TestFoundation::symbolsHaveGlyphs() {
         QVERIFY2(!names.contains(name), qPrintable(name));
         names.insert(name);
         // A symbol drawn from lines of its own has no code point.
-        QVERIFY2(glyph.drawing == Kit::SymbolDrawing::cylinder ? glyph.code == 0
-                                                               : raw.supportsCharacter(QChar(glyph.code)),
+        QVERIFY2(glyph.drawing == Kit::SymbolDrawing::cylinder
+                     ? glyph.code == 0
+                     : raw.supportsCharacter(QChar(glyph.code)),
                  qPrintable(name));
         const auto symbol = Kit::Symbol::named(name);
         QVERIFY(symbol);
@@ -163,12 +166,36 @@ void TestFoundation::symbolsHaveGlyphs() {
 // registry, or two names drawn alike, fails here.
 void TestFoundation::symbolsTheViewsUse_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name :
-         {"arrow.clockwise", "arrow.up.right", "bolt", "checkmark", "checkmark.circle.fill", "chevron.left",
-          "chevron.left.forwardslash.chevron.right", "chevron.right", "chevron.up.chevron.down", "circle",
-          "cloud", "cloud.fill", "cylinder", "doc", "doc.on.doc", "ellipsis", "exclamationmark.triangle",
-          "folder", "globe", "info.circle", "lock", "magnifyingglass", "pencil", "plus", "questionmark",
-          "slider.horizontal.3", "square.and.arrow.down", "tag", "trash", "xmark"})
+    for (const char* name : {"arrow.clockwise",
+                             "arrow.up.right",
+                             "bolt",
+                             "checkmark",
+                             "checkmark.circle.fill",
+                             "chevron.left",
+                             "chevron.left.forwardslash.chevron.right",
+                             "chevron.right",
+                             "chevron.up.chevron.down",
+                             "circle",
+                             "cloud",
+                             "cloud.fill",
+                             "cylinder",
+                             "doc",
+                             "doc.on.doc",
+                             "ellipsis",
+                             "exclamationmark.triangle",
+                             "folder",
+                             "globe",
+                             "info.circle",
+                             "lock",
+                             "magnifyingglass",
+                             "pencil",
+                             "plus",
+                             "questionmark",
+                             "slider.horizontal.3",
+                             "square.and.arrow.down",
+                             "tag",
+                             "trash",
+                             "xmark"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -179,9 +206,9 @@ void TestFoundation::symbolsTheViewsUse() {
     QVERIFY(!Kit::symbolPath(*symbol, 12).isEmpty());
     for (const Kit::SymbolGlyph& other : Kit::kSymbols)
         if (QLatin1String(other.name.data(), qsizetype(other.name.size())) != name)
-            QVERIFY2(Kit::symbolPath(*Kit::Symbol::named(QString::fromLatin1(other.name.data(), qsizetype(other.name.size()))),
-                                     12)
-                         != Kit::symbolPath(*symbol, 12),
+            QVERIFY2(Kit::symbolPath(*Kit::Symbol::named(QString::fromLatin1(
+                                         other.name.data(), qsizetype(other.name.size()))),
+                                     12) != Kit::symbolPath(*symbol, 12),
                      other.name.data());
 }
 
@@ -200,8 +227,9 @@ void TestFoundation::symbolShapes() {
 
     const QSizeF question = Kit::symbolSize("questionmark", 11);
     const QSizeF check = Kit::symbolSize("checkmark", 11);
-    QVERIFY2(question.height() <= check.height() * 1.02,
-             qPrintable(QStringLiteral("%1 against %2").arg(question.height()).arg(check.height())));
+    QVERIFY2(
+        question.height() <= check.height() * 1.02,
+        qPrintable(QStringLiteral("%1 against %2").arg(question.height()).arg(check.height())));
 }
 
 void TestFoundation::symbolsByName() {
@@ -228,9 +256,9 @@ void TestFoundation::continuousCorners() {
     QVERIFY(std::abs(path.boundingRect().width() - 100) < 1e-6);
     QVERIFY(std::abs(path.boundingRect().height() - 50) < 1e-6);
     QVERIFY(path.contains(QPointF(50, 25)));
-    QVERIFY(path.contains(QPointF(50, 0.5)));    // straight edges run to the middle
+    QVERIFY(path.contains(QPointF(50, 0.5))); // straight edges run to the middle
     QVERIFY(path.contains(QPointF(0.5, 25)));
-    QVERIFY(!path.contains(QPointF(1, 1)));       // the corner is cut
+    QVERIFY(!path.contains(QPointF(1, 1))); // the corner is cut
     QVERIFY(!path.contains(QPointF(99, 49)));
     // A continuous corner leaves the edge earlier and bends more gently than a circular one: a
     // circle of radius 10 holds (9.5, 0.1), this curve does not yet.
@@ -245,7 +273,7 @@ void TestFoundation::continuousCorners() {
 void TestFoundation::continuousCornersClampToCapsule() {
     const QPainterPath capsule = Kit::continuousRect(QRectF(0, 0, 36, 20), 100);
     QVERIFY(std::abs(capsule.boundingRect().height() - 20) < 1e-6);
-    QVERIFY(capsule.contains(QPointF(10, 0.3)));  // the flat top between the round ends
+    QVERIFY(capsule.contains(QPointF(10, 0.3))); // the flat top between the round ends
     QVERIFY(!capsule.contains(QPointF(2, 2)));
     QVERIFY(capsule.contains(QPointF(0.5, 10)));
     QVERIFY(Kit::continuousRect(QRectF(), 10).isEmpty());
@@ -272,7 +300,8 @@ void TestFoundation::shadowOpacityAndSoftEdge() {
     QFETCH(bool, straight);
     // The shape 20 points in from the corner of a white ground, its shadow 1 point down.
     constexpr qreal kIn = 20;
-    QImage image(((size + QSizeF(2 * kIn, 2 * kIn)) * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(((size + QSizeF(2 * kIn, 2 * kIn)) * 2).toSize(),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::white);
     {
@@ -281,7 +310,9 @@ void TestFoundation::shadowOpacityAndSoftEdge() {
                          Kit::Shadow{HL::detail::black(opacity), radius, 1});
     }
     // The shadow's opacity at a point: black over white.
-    const auto alpha = [&image](qreal x, qreal y) { return qreal(1 - image.pixelColor(int(x * 2), int(y * 2)).redF()); };
+    const auto alpha = [&image](qreal x, qreal y) {
+        return qreal(1 - image.pixelColor(int(x * 2), int(y * 2)).redF());
+    };
     const qreal x = kIn + size.width() / 2;
     const qreal bottom = kIn + size.height(); // where the shape ends; its shadow shows from here on
     const qreal step = 1.0 / 255;
@@ -296,18 +327,23 @@ void TestFoundation::shadowOpacityAndSoftEdge() {
     for (qreal y = bottom + 0.25; y + 0.5 < bottom + 1 + 3 * radius; y += 0.5)
         QVERIFY2(alpha(x, y + 0.5) <= alpha(x, y) + step, qPrintable(QString::number(y - bottom)));
     QCOMPARE(alpha(x, bottom + 1 + std::ceil(3 * radius) + 0.25), 0.0);
-    QCOMPARE(alpha(kIn + size.width() + std::ceil(3 * radius) + 0.25, kIn + size.height() / 2), 0.0);
+    QCOMPARE(alpha(kIn + size.width() + std::ceil(3 * radius) + 0.25, kIn + size.height() / 2),
+             0.0);
     if (!straight)
         return;
     // A soft edge: a Gaussian of the radius across the moved edge, below it and beside the shape.
-    const auto expected = [&](qreal distance) { return opacity * 0.5 * std::erfc(distance / (radius * std::sqrt(2.0))); };
+    const auto expected = [&](qreal distance) {
+        return opacity * 0.5 * std::erfc(distance / (radius * std::sqrt(2.0)));
+    };
     for (qreal d : {-0.25, 0.25, 0.75}) {
         const qreal below = alpha(x, bottom + 1 + d);
         const qreal beside = alpha(kIn + size.width() + d, kIn + size.height() / 2);
-        QVERIFY2(std::abs(below - expected(d)) <= 0.1 * opacity + 1.5 * step,
-                 qPrintable(QStringLiteral("%1 below: %2, not %3").arg(d).arg(below).arg(expected(d))));
+        QVERIFY2(
+            std::abs(below - expected(d)) <= 0.1 * opacity + 1.5 * step,
+            qPrintable(QStringLiteral("%1 below: %2, not %3").arg(d).arg(below).arg(expected(d))));
         QVERIFY2(std::abs(beside - expected(d)) <= 0.1 * opacity + 1.5 * step,
-                 qPrintable(QStringLiteral("%1 beside: %2, not %3").arg(d).arg(beside).arg(expected(d))));
+                 qPrintable(
+                     QStringLiteral("%1 beside: %2, not %3").arg(d).arg(beside).arg(expected(d))));
     }
 }
 
@@ -329,16 +365,24 @@ void TestFoundation::oneLine_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
     const QString r = QStringLiteral("\ufffd");
-    QTest::newRow("plain") << "photos/2024/a.jpg" << "photos/2024/a.jpg";
-    QTest::newRow("letters beyond ASCII stay") << "caf\u00e9/\U0001F600.png" << "caf\u00e9/\U0001F600.png";
-    QTest::newRow("line break") << "a\nb" << "a" + r + "b";
-    QTest::newRow("carriage return and tab") << "a\r\tb" << "a" + r + r + "b";
-    QTest::newRow("NUL, DEL and C1") << QStringLiteral("a") + QChar(0) + QChar(0x7f) + QChar(0x85) << "a" + r + r + r;
-    QTest::newRow("right-to-left override") << "invoice\u202egpj.exe" << "invoice" + r + "gpj.exe";
+    QTest::newRow("plain") << "photos/2024/a.jpg"
+                           << "photos/2024/a.jpg";
+    QTest::newRow("letters beyond ASCII stay") << "caf\u00e9/\U0001F600.png"
+                                               << "caf\u00e9/\U0001F600.png";
+    QTest::newRow("line break") << "a\nb"
+                                << "a" + r + "b";
+    QTest::newRow("carriage return and tab") << "a\r\tb"
+                                             << "a" + r + r + "b";
+    QTest::newRow("NUL, DEL and C1")
+        << QStringLiteral("a") + QChar(0) + QChar(0x7f) + QChar(0x85) << "a" + r + r + r;
+    QTest::newRow("right-to-left override") << "invoice\u202egpj.exe"
+                                            << "invoice" + r + "gpj.exe";
     QTest::newRow("embeddings, marks and isolates")
         << "\u202a\u202b\u202c\u202d\u200e\u200f\u061c\u2066\u2067\u2068\u2069" << r.repeated(11);
-    QTest::newRow("line and paragraph separators") << "a\u2028b\u2029" << "a" + r + "b" + r;
-    QTest::newRow("joiner in an emoji stays") << "\U0001F469\u200d\U0001F4BB" << "\U0001F469\u200d\U0001F4BB";
+    QTest::newRow("line and paragraph separators") << "a\u2028b\u2029"
+                                                   << "a" + r + "b" + r;
+    QTest::newRow("joiner in an emoji stays") << "\U0001F469\u200d\U0001F4BB"
+                                              << "\U0001F469\u200d\U0001F4BB";
 }
 
 void TestFoundation::oneLine() {
@@ -377,16 +421,24 @@ void TestFoundation::drawsLeftToRight() {
 void TestFoundation::dashboardUrl_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("token page") << "profile/api-tokens" << "https://dash.cloudflare.com/profile/api-tokens";
-    QTest::newRow("leading slash") << "/profile/api-tokens" << "https://dash.cloudflare.com/profile/api-tokens";
+    QTest::newRow("token page") << "profile/api-tokens"
+                                << "https://dash.cloudflare.com/profile/api-tokens";
+    QTest::newRow("leading slash") << "/profile/api-tokens"
+                                   << "https://dash.cloudflare.com/profile/api-tokens";
     QTest::newRow("zone") << "0123abcd/example.co.uk/dns/records"
                           << "https://dash.cloudflare.com/0123abcd/example.co.uk/dns/records";
-    QTest::newRow("no account") << "/example.com" << "https://dash.cloudflare.com/example.com";
-    QTest::newRow("empty") << "" << "https://dash.cloudflare.com/";
-    QTest::newRow("other host") << "//evil.example/x" << "https://dash.cloudflare.com/evil.example/x";
-    QTest::newRow("scheme in path") << "https://evil.example/" << "https://dash.cloudflare.com/https://evil.example/";
-    QTest::newRow("user info") << "@evil.example" << "https://dash.cloudflare.com/@evil.example";
-    QTest::newRow("query and fragment") << "a?b=1#c" << "https://dash.cloudflare.com/a%3Fb=1%23c";
+    QTest::newRow("no account") << "/example.com"
+                                << "https://dash.cloudflare.com/example.com";
+    QTest::newRow("empty") << ""
+                           << "https://dash.cloudflare.com/";
+    QTest::newRow("other host") << "//evil.example/x"
+                                << "https://dash.cloudflare.com/evil.example/x";
+    QTest::newRow("scheme in path") << "https://evil.example/"
+                                    << "https://dash.cloudflare.com/https://evil.example/";
+    QTest::newRow("user info") << "@evil.example"
+                               << "https://dash.cloudflare.com/@evil.example";
+    QTest::newRow("query and fragment") << "a?b=1#c"
+                                        << "https://dash.cloudflare.com/a%3Fb=1%23c";
 }
 
 void TestFoundation::dashboardUrl() {

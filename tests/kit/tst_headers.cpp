@@ -25,7 +25,8 @@ TokenProfile profile(const QString& id, const QString& name, const QString& tail
     return TokenProfile{id, name, tail, std::move(account)};
 }
 
-void setProfiles(AppStore& store, std::vector<TokenProfile> profiles, std::optional<QString> active) {
+void setProfiles(AppStore& store, std::vector<TokenProfile> profiles,
+                 std::optional<QString> active) {
     Prefs prefs = store.prefs();
     prefs.profiles = std::move(profiles);
     prefs.activeProfileID = std::move(active);
@@ -33,7 +34,8 @@ void setProfiles(AppStore& store, std::vector<TokenProfile> profiles, std::optio
 }
 
 Zone zone(const QString& id, const QString& name, const QString& status = QStringLiteral("active"),
-          std::optional<bool> paused = std::nullopt, std::optional<Zone::Plan> plan = std::nullopt) {
+          std::optional<bool> paused = std::nullopt,
+          std::optional<Zone::Plan> plan = std::nullopt) {
     Zone z;
     z.id = id;
     z.name = name;
@@ -48,7 +50,8 @@ QStringList describe(QMenu* menu) {
     QStringList lines;
     for (QAction* a : menu->actions()) {
         if (a->isSeparator())
-            lines.append(a->text().isEmpty() ? QStringLiteral("---") : QStringLiteral("[%1]").arg(a->text()));
+            lines.append(a->text().isEmpty() ? QStringLiteral("---")
+                                             : QStringLiteral("[%1]").arg(a->text()));
         else
             lines.append(a->text() + (a->icon().isNull() ? QString() : QStringLiteral(" \u2713")));
     }
@@ -103,15 +106,22 @@ void TestHeaders::menuSections_data() {
                            QStringLiteral("Create token on Cloudflare \u2197")};
     QTest::newRow("1 profile, 1 account") << 1 << 1 << tail;
     QTest::newRow("1 profile, 2 accounts")
-        << 1 << 2 << (QStringList{QStringLiteral("[Accounts]"), QStringLiteral("Acme"), QStringLiteral("Fernbrook \u2713")} + tail);
+        << 1 << 2
+        << (QStringList{QStringLiteral("[Accounts]"), QStringLiteral("Acme"),
+                        QStringLiteral("Fernbrook \u2713")} +
+            tail);
     QTest::newRow("2 profiles, 1 account")
         << 2 << 1
-        << (QStringList{QStringLiteral("[API tokens]"), QStringLiteral("Acme Studio"), QStringLiteral("Token \u2022\u20229f3c \u2713")} + tail);
+        << (QStringList{QStringLiteral("[API tokens]"), QStringLiteral("Acme Studio"),
+                        QStringLiteral("Token \u2022\u20229f3c \u2713")} +
+            tail);
     QTest::newRow("2 profiles, 2 accounts")
         << 2 << 2
-        << (QStringList{QStringLiteral("[API tokens]"), QStringLiteral("Acme Studio"), QStringLiteral("Token \u2022\u20229f3c \u2713"),
-                        QStringLiteral("[Accounts for this token]"), QStringLiteral("Acme"), QStringLiteral("Fernbrook \u2713")}
-            + tail);
+        << (QStringList{QStringLiteral("[API tokens]"), QStringLiteral("Acme Studio"),
+                        QStringLiteral("Token \u2022\u20229f3c \u2713"),
+                        QStringLiteral("[Accounts for this token]"), QStringLiteral("Acme"),
+                        QStringLiteral("Fernbrook \u2713")} +
+            tail);
 }
 
 void TestHeaders::menuSections() {
@@ -120,9 +130,11 @@ void TestHeaders::menuSections() {
     QFETCH(QStringList, menu);
     kittest::StoreFixture fixture;
     AppStore& store = *fixture.store;
-    std::vector<TokenProfile> list{profile(QStringLiteral("p2"), QString(), QStringLiteral("9f3c"), QStringLiteral("a2"))};
+    std::vector<TokenProfile> list{
+        profile(QStringLiteral("p2"), QString(), QStringLiteral("9f3c"), QStringLiteral("a2"))};
     if (profiles == 2)
-        list.insert(list.begin(), profile(QStringLiteral("p1"), QStringLiteral("Acme Studio"), QStringLiteral("a1b2")));
+        list.insert(list.begin(), profile(QStringLiteral("p1"), QStringLiteral("Acme Studio"),
+                                          QStringLiteral("a1b2")));
     setProfiles(store, list, QStringLiteral("p2"));
     std::vector<Account> all{Account{QStringLiteral("a2"), QStringLiteral("Fernbrook")}};
     if (accounts == 2)
@@ -136,8 +148,9 @@ void TestHeaders::menuSections() {
 void TestHeaders::menuShowsNamesAsTheyAre() {
     kittest::StoreFixture fixture;
     AppStore& store = *fixture.store;
-    setProfiles(store, {profile(QStringLiteral("p1"), QStringLiteral("R&D <b>"), QStringLiteral("a1b2")),
-                        profile(QStringLiteral("p2"), QStringLiteral("Ops"), QStringLiteral("9f3c"))},
+    setProfiles(store,
+                {profile(QStringLiteral("p1"), QStringLiteral("R&D <b>"), QStringLiteral("a1b2")),
+                 profile(QStringLiteral("p2"), QStringLiteral("Ops"), QStringLiteral("9f3c"))},
                 QStringLiteral("p1"));
     TopHeader header(&store, QStringLiteral("Your "), QStringLiteral("domains"));
     std::unique_ptr<QMenu> popup(header.accountPopup());
@@ -151,10 +164,13 @@ void TestHeaders::menuShowsNamesAsTheyAre() {
 void TestHeaders::menuActions() {
     kittest::StoreFixture fixture;
     AppStore& store = *fixture.store;
-    setProfiles(store, {profile(QStringLiteral("p1"), QStringLiteral("Acme Studio"), QStringLiteral("a1b2"), QStringLiteral("a1")),
-                        profile(QStringLiteral("p2"), QStringLiteral("Ops"), QStringLiteral("9f3c"))},
+    setProfiles(store,
+                {profile(QStringLiteral("p1"), QStringLiteral("Acme Studio"),
+                         QStringLiteral("a1b2"), QStringLiteral("a1")),
+                 profile(QStringLiteral("p2"), QStringLiteral("Ops"), QStringLiteral("9f3c"))},
                 QStringLiteral("p1"));
-    store.setAccounts({Account{QStringLiteral("a1"), QStringLiteral("Acme")}, Account{QStringLiteral("a2"), QStringLiteral("Fernbrook")}});
+    store.setAccounts({Account{QStringLiteral("a1"), QStringLiteral("Acme")},
+                       Account{QStringLiteral("a2"), QStringLiteral("Fernbrook")}});
     store.setRoute(route::R2{});
     TopHeader header(&store, QStringLiteral("Your "), QStringLiteral("domains"));
 
@@ -194,7 +210,7 @@ void TestHeaders::createTokenOpensTheDashboard() {
 }
 
 void TestHeaders::menuLabel_data() {
-    QTest::addColumn<QString>("name");   // of the active profile; "-" for none active
+    QTest::addColumn<QString>("name"); // of the active profile; "-" for none active
     QTest::addColumn<int>("accounts");
     QTest::addColumn<QString>("label");
     QTest::newRow("named profile") << "Acme Studio" << 1 << "Acme Studio";
@@ -210,8 +226,10 @@ void TestHeaders::menuLabel() {
     kittest::StoreFixture fixture;
     AppStore& store = *fixture.store;
     if (name != QLatin1String("-"))
-        setProfiles(store, {profile(QStringLiteral("p1"), name, QStringLiteral("a1b2"))}, QStringLiteral("p1"));
-    std::vector<Account> list{Account{QStringLiteral("a1"), QStringLiteral("Acme")}, Account{QStringLiteral("a2"), QStringLiteral("Other")}};
+        setProfiles(store, {profile(QStringLiteral("p1"), name, QStringLiteral("a1b2"))},
+                    QStringLiteral("p1"));
+    std::vector<Account> list{Account{QStringLiteral("a1"), QStringLiteral("Acme")},
+                              Account{QStringLiteral("a2"), QStringLiteral("Other")}};
     list.resize(std::size_t(accounts));
     store.setAccounts(list);
     QCOMPARE(TopHeader::accountLabel(store), label);
@@ -224,7 +242,8 @@ void TestHeaders::addTokenRemembersTheRoute_data() {
     QTest::addColumn<Route>("back");
     QTest::newRow("domains") << Route(route::Domains{}) << Route(route::Domains{});
     QTest::newRow("r2") << Route(route::R2{}) << Route(route::R2{});
-    QTest::newRow("settings keeps its way back") << Route(route::Settings{}) << Route(route::Workers{});
+    QTest::newRow("settings keeps its way back")
+        << Route(route::Settings{}) << Route(route::Workers{});
 }
 
 void TestHeaders::addTokenRemembersTheRoute() {
@@ -280,24 +299,29 @@ void TestHeaders::headerFrame() {
     QCOMPARE(badge->size(), QSize(28, 28));
     QCOMPARE(top.settings()->geometry().right() + 1, 380 - 12);
     QCOMPARE(top.settings()->x() - top.refresh()->geometry().right() - 1, 8);
-    QCOMPARE(top.height(), std::max(52, 12 + top.menuLabel()->mapTo(&top, QPoint(0, top.menuLabel()->height())).y()
-                                           - 12 + 10));
+    QCOMPARE(
+        top.height(),
+        std::max(52, 12 + top.menuLabel()->mapTo(&top, QPoint(0, top.menuLabel()->height())).y() -
+                         12 + 10));
     const QImage image = kittest::render(&top);
     KIT_COMPARE_COLOR(kittest::at(image, badge->x() + 2, badge->y() + 14), HL::stone); // the badge
-    QCOMPARE(badge->y() + 14, top.height() / 2 + 1);                                  // centred
-    KIT_COMPARE_COLOR(kittest::at(image, 5, 5), QColor(Qt::white));                 // no background
+    QCOMPARE(badge->y() + 14, top.height() / 2 + 1);                                   // centred
+    KIT_COMPARE_COLOR(kittest::at(image, 5, 5), QColor(Qt::white)); // no background
 }
 
 void TestHeaders::syncsInPlace() {
     kittest::StoreFixture fixture;
     AppStore& store = *fixture.store;
-    setProfiles(store, {profile(QStringLiteral("p1"), QStringLiteral("Acme"), QStringLiteral("a1b2"))}, QStringLiteral("p1"));
+    setProfiles(store,
+                {profile(QStringLiteral("p1"), QStringLiteral("Acme"), QStringLiteral("a1b2"))},
+                QStringLiteral("p1"));
     TopHeader header(&store, QStringLiteral("Your "), QStringLiteral("domains"));
     kittest::layOut(&header, QSize(380, 60));
     // The same widgets stay on screen: nothing is torn down and built again.
     const QPointer<Kit::MenuLabel> label = header.menuLabel();
     const QPointer<IconButton> refresh = header.refresh();
-    setProfiles(store, {profile(QStringLiteral("p1"), QString(), QStringLiteral("a1b2"))}, QStringLiteral("p1"));
+    setProfiles(store, {profile(QStringLiteral("p1"), QString(), QStringLiteral("a1b2"))},
+                QStringLiteral("p1"));
     store.setLoading(true);
     settle();
     QCOMPARE(label->label(), QStringLiteral("Acme")); // the bar does not listen to the store
@@ -315,11 +339,21 @@ void TestHeaders::splitName_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("accent");
-    QTest::newRow("one dot") << "example.com" << "example" << ".com";
-    QTest::newRow("two-part suffix") << "shop.example.co.uk" << "shop" << ".example.co.uk";
-    QTest::newRow("no dot") << "localhost" << "localhost" << "";
-    QTest::newRow("leading dot") << ".hidden" << "" << ".hidden";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("one dot") << "example.com"
+                             << "example"
+                             << ".com";
+    QTest::newRow("two-part suffix") << "shop.example.co.uk"
+                                     << "shop"
+                                     << ".example.co.uk";
+    QTest::newRow("no dot") << "localhost"
+                            << "localhost"
+                            << "";
+    QTest::newRow("leading dot") << ".hidden"
+                                 << ""
+                                 << ".hidden";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
 void TestHeaders::splitName() {
@@ -335,14 +369,22 @@ void TestHeaders::planName_data() {
     QTest::addColumn<bool>("hasPlan");
     QTest::addColumn<QString>("name"); // "-" for a plan without a name
     QTest::addColumn<QString>("shown");
-    QTest::newRow("no plan") << false << "" << "Free";
-    QTest::newRow("plan without a name") << true << "-" << "Free";
-    QTest::newRow("Free Website") << true << "Free Website" << "Free";
-    QTest::newRow("Pro Plan") << true << "Pro Plan" << "Pro";
-    QTest::newRow("Business") << true << "Business" << "Business";
-    QTest::newRow("both words") << true << "Enterprise Website Plan" << "Enterprise";
-    QTest::newRow("only with a space before") << true << "Plan B" << "Plan B";
-    QTest::newRow("case matters") << true << "Pro plan" << "Pro plan";
+    QTest::newRow("no plan") << false << ""
+                             << "Free";
+    QTest::newRow("plan without a name") << true << "-"
+                                         << "Free";
+    QTest::newRow("Free Website") << true << "Free Website"
+                                  << "Free";
+    QTest::newRow("Pro Plan") << true << "Pro Plan"
+                              << "Pro";
+    QTest::newRow("Business") << true << "Business"
+                              << "Business";
+    QTest::newRow("both words") << true << "Enterprise Website Plan"
+                                << "Enterprise";
+    QTest::newRow("only with a space before") << true << "Plan B"
+                                              << "Plan B";
+    QTest::newRow("case matters") << true << "Pro plan"
+                                  << "Pro plan";
 }
 
 void TestHeaders::planName() {
@@ -352,16 +394,19 @@ void TestHeaders::planName() {
     std::optional<Zone::Plan> plan;
     if (hasPlan)
         plan = Zone::Plan{name == QLatin1String("-") ? std::nullopt : std::optional<QString>(name)};
-    const Zone z = zone(QStringLiteral("z"), QStringLiteral("example.com"), QStringLiteral("active"), false, plan);
+    const Zone z = zone(QStringLiteral("z"), QStringLiteral("example.com"),
+                        QStringLiteral("active"), false, plan);
     QCOMPARE(DomainHeader::planName(z), shown);
-    QCOMPARE(DomainHeader::statusText(z), QStringLiteral("Active \u00b7 ") + shown + QStringLiteral(" plan"));
+    QCOMPARE(DomainHeader::statusText(z),
+             QStringLiteral("Active \u00b7 ") + shown + QStringLiteral(" plan"));
 }
 
 void TestHeaders::domainHeaderStatus() {
     kittest::StoreFixture fixture;
     AppStore& store = *fixture.store;
-    const Zone z = zone(QStringLiteral("z1"), QStringLiteral("shop.example.co.uk"), QStringLiteral("active"),
-                        std::nullopt, Zone::Plan{QStringLiteral("Pro Plan")});
+    const Zone z =
+        zone(QStringLiteral("z1"), QStringLiteral("shop.example.co.uk"), QStringLiteral("active"),
+             std::nullopt, Zone::Plan{QStringLiteral("Pro Plan")});
     DomainHeader header(&store, z);
     kittest::layOut(&header, QSize(380, header.sizeHint().height()));
     QCOMPARE(header.title()->plain(), QStringLiteral("shop"));
@@ -406,7 +451,8 @@ void TestHeaders::zoneStatus() {
     QFETCH(QString, word);
     const Zone z = zone(QStringLiteral("z"), QStringLiteral("example.com"), status,
                         paused < 0 ? std::nullopt : std::optional<bool>(paused == 1));
-    const std::optional<CertInfo> info = cert < 0 ? std::nullopt : std::optional(CertInfo{cert == 1, std::nullopt});
+    const std::optional<CertInfo> info =
+        cert < 0 ? std::nullopt : std::optional(CertInfo{cert == 1, std::nullopt});
     QCOMPARE(ZoneStatus::color(z, info), color);
     QCOMPARE(ZoneStatus::word(z), word);
 }
@@ -446,8 +492,8 @@ void TestHeaders::domainTabs() {
 
 void TestHeaders::subHeader() {
     int backs = 0;
-    SubHeader header(QStringLiteral("Edit "), QStringLiteral("record"), QStringLiteral("www.example.com"), true,
-                     [&backs] { ++backs; });
+    SubHeader header(QStringLiteral("Edit "), QStringLiteral("record"),
+                     QStringLiteral("www.example.com"), true, [&backs] { ++backs; });
     kittest::layOut(&header, QSize(380, header.sizeHint().height()));
     QCOMPARE(header.back()->accessibleName(), QStringLiteral("Back"));
     QCOMPARE(header.back()->x(), 12);
@@ -469,7 +515,8 @@ void TestHeaders::subHeader() {
     zone.status = QStringLiteral("active");
     DomainHeader domain(fixture.store.get(), zone);
     for (const bool mono : {true, false}) {
-        SubHeader sub(QStringLiteral("Purge "), QStringLiteral("cache"), QStringLiteral("example.com"), mono, [] {});
+        SubHeader sub(QStringLiteral("Purge "), QStringLiteral("cache"),
+                      QStringLiteral("example.com"), mono, [] {});
         QCOMPARE(sub.sizeHint().height(), top.sizeHint().height());
         QCOMPARE(sub.sizeHint().height(), domain.sizeHint().height());
     }

@@ -25,8 +25,11 @@ namespace {
 std::vector<ListRow> rows(int n, const QString& prefix = QStringLiteral("r")) {
     std::vector<ListRow> list;
     for (int i = 0; i < n; ++i)
-        list.push_back(ListRow{prefix + QString::number(i), QStringLiteral("zone%1.example").arg(i),
-                               QStringLiteral("Pro \u00b7 %1 requests").arg(i), QString(), {}});
+        list.push_back(ListRow{prefix + QString::number(i),
+                               QStringLiteral("zone%1.example").arg(i),
+                               QStringLiteral("Pro \u00b7 %1 requests").arg(i),
+                               QString(),
+                               {}});
     return list;
 }
 
@@ -58,8 +61,8 @@ public:
 
 // The pointer moved over the list (sent directly: the list is never on a screen).
 void move(QWidget* widget, QPoint to) {
-    QMouseEvent event(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -174,7 +177,8 @@ void TestPaintedList::inertRows() {
     QVERIFY(!f.list.actionable(1));
     move(&f.list, f.centre(1));
     QCOMPARE(f.list.hoveredRow(), -1);
-    KIT_COMPARE_COLOR(kittest::at(kittest::render(&f.list), 340, f.centre(1).y()), QColor(Qt::white));
+    KIT_COMPARE_COLOR(kittest::at(kittest::render(&f.list), 340, f.centre(1).y()),
+                      QColor(Qt::white));
     QTest::mouseClick(&f.list, Qt::LeftButton, {}, f.centre(1));
     f.list.setCurrentRow(1);
     QTest::keyClick(&f.list, Qt::Key_Return);
@@ -199,13 +203,15 @@ void TestPaintedList::contextMenu() {
 
     // From the keyboard: the focused row's menu, under the row.
     f.list.setCurrentRow(2);
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), f.list.mapToGlobal(QPoint(0, 0)));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                          f.list.mapToGlobal(QPoint(0, 0)));
     QCoreApplication::sendEvent(&f.list, &key);
     QCOMPARE(f.menus.last(), QStringLiteral("r2"));
     QCOMPARE(f.menuAt, f.list.mapToGlobal(f.centre(2)));
 
     // Not on a row: nothing.
-    QContextMenuEvent outside(QContextMenuEvent::Mouse, QPoint(20, 44), f.list.mapToGlobal(QPoint(20, 44)));
+    QContextMenuEvent outside(QContextMenuEvent::Mouse, QPoint(20, 44),
+                              f.list.mapToGlobal(QPoint(20, 44)));
     QCoreApplication::sendEvent(&f.list, &outside);
     QCOMPARE(f.menus.size(), 2);
 }
@@ -218,9 +224,10 @@ void TestPaintedList::tooltips() {
     f.list.setPainter(std::make_shared<RecordingPainter>());
     kittest::layOut(&f.list, QSize(352, f.list.sizeHint().height()));
     QCOMPARE(f.list.tooltipAt(QPoint(40, 20)), QStringLiteral("<b>x</b>.com & more"));
-    QCOMPARE(f.list.tooltipAt(QPoint(340 - 15, 20)), QStringLiteral("Proxied")); // the painter's own
-    QCOMPARE(f.list.tooltipAt(QPoint(40, 60)), QString());                       // row 1 has none
-    QCOMPARE(f.list.tooltipAt(QPoint(40, 44)), QString());                       // the hairline
+    QCOMPARE(f.list.tooltipAt(QPoint(340 - 15, 20)),
+             QStringLiteral("Proxied"));                   // the painter's own
+    QCOMPARE(f.list.tooltipAt(QPoint(40, 60)), QString()); // row 1 has none
+    QCOMPARE(f.list.tooltipAt(QPoint(40, 44)), QString()); // the hairline
 }
 
 void TestPaintedList::hover() {
@@ -248,11 +255,14 @@ void TestPaintedList::rowsFollowTheirIds() {
     list[1].subtitle = QStringLiteral("Pro \u00b7 2K requests");
     f.list.setRows(list);
     QCOMPARE(f.list.generation(), generation);
-    QCOMPARE(f.list.row(1).subtitle, std::optional<QString>(QStringLiteral("Pro \u00b7 2K requests")));
+    QCOMPARE(f.list.row(1).subtitle,
+             std::optional<QString>(QStringLiteral("Pro \u00b7 2K requests")));
     QCOMPARE(f.list.currentRow(), 2);
 
     // A row in front: the focused row keeps its record, hover stays under the pointer.
-    list.insert(list.begin(), ListRow{QStringLiteral("new"), QStringLiteral("new.example"), std::nullopt, QString(), {}});
+    list.insert(
+        list.begin(),
+        ListRow{QStringLiteral("new"), QStringLiteral("new.example"), std::nullopt, QString(), {}});
     f.list.setRows(list);
     QVERIFY(f.list.generation() != generation);
     QCOMPARE(f.list.currentRow(), 3);
@@ -282,7 +292,8 @@ void TestPaintedList::keyboard() {
     QTest::keyClick(&f.list, Qt::Key_Home);
     QTest::keyClick(&f.list, Qt::Key_Up);
     QTest::keyClick(&f.list, Qt::Key_Enter);
-    QCOMPARE(f.activated, (QStringList{QStringLiteral("r2"), QStringLiteral("r3"), QStringLiteral("r0")}));
+    QCOMPARE(f.activated,
+             (QStringList{QStringLiteral("r2"), QStringLiteral("r3"), QStringLiteral("r0")}));
 }
 
 void TestPaintedList::focusRingOnlyFromTheKeyboard() {
@@ -373,14 +384,16 @@ void TestPaintedList::stampsAKitElement() {
     class TagPainter : public Kit::RowPainter {
     public:
         qreal trailingWidth(const ListRow&) const override { return 60; }
-        void paintTrailing(QPainter& painter, const QRectF& box, const ListRow& row) const override {
+        void paintTrailing(QPainter& painter, const QRectF& box,
+                           const ListRow& row) const override {
             m_tag.setText(row.title);
             Kit::paintWidget(painter, m_tag, box, Qt::AlignRight | Qt::AlignVCenter);
         }
         mutable Tag m_tag{QStringLiteral("paused")};
     };
     Fixture f(0);
-    f.list.setRows({ListRow{QStringLiteral("4"), QStringLiteral("paused"), std::nullopt, QString(), {}}});
+    f.list.setRows(
+        {ListRow{QStringLiteral("4"), QStringLiteral("paused"), std::nullopt, QString(), {}}});
     f.list.setPainter(std::make_shared<TagPainter>());
     kittest::layOut(&f.list, QSize(352, f.list.sizeHint().height()));
     const QImage image = kittest::render(&f.list);
@@ -403,26 +416,32 @@ void TestPaintedList::decorations() {
     second.tag = QStringLiteral("Private");
     second.chevron = true;
     Fixture f(0);
-    f.list.setRows({ListRow{QStringLiteral("a"), QStringLiteral("a"), std::nullopt, QString(), Kit::DecorPainter::data(first)},
-                    ListRow{QStringLiteral("b"), QStringLiteral("b"), std::nullopt, QString(), Kit::DecorPainter::data(second)}});
+    f.list.setRows({ListRow{QStringLiteral("a"), QStringLiteral("a"), std::nullopt, QString(),
+                            Kit::DecorPainter::data(first)},
+                    ListRow{QStringLiteral("b"), QStringLiteral("b"), std::nullopt, QString(),
+                            Kit::DecorPainter::data(second)}});
     auto painter = std::make_shared<Kit::DecorPainter>();
     f.list.setPainter(painter);
     kittest::layOut(&f.list, QSize(352, f.list.sizeHint().height()));
     QCOMPARE(painter->leadingWidth(f.list.row(0)), 7.0);
     QCOMPARE(painter->leadingWidth(f.list.row(1)), 16.0);
-    QVERIFY(painter->trailingWidth(f.list.row(1)) > painter->trailingWidth(f.list.row(0)) + 10); // and the chevron
+    QVERIFY(painter->trailingWidth(f.list.row(1)) >
+            painter->trailingWidth(f.list.row(0)) + 10); // and the chevron
     QCOMPARE(Kit::DecorPainter::decor(f.list.row(0)), first);
 
     const QImage image = kittest::render(&f.list);
-    KIT_COMPARE_COLOR(kittest::at(image, 12 + 3.5, 22), HL::emerald);           // the dot
-    KIT_COMPARE_COLOR(kittest::at(image, 352 - 12 - 0.5, 22), HL::amber);       // the ring's edge
-    const qreal tagRight = 352 - 12 - (painter->trailingWidth(f.list.row(1)) - Tag(QStringLiteral("Private")).sizeHint().width());
-    KIT_COMPARE_COLOR(kittest::at(image, tagRight - 3, 45 + 22), HL::stone);    // the filled tag
+    KIT_COMPARE_COLOR(kittest::at(image, 12 + 3.5, 22), HL::emerald);     // the dot
+    KIT_COMPARE_COLOR(kittest::at(image, 352 - 12 - 0.5, 22), HL::amber); // the ring's edge
+    const qreal tagRight =
+        352 - 12 -
+        (painter->trailingWidth(f.list.row(1)) - Tag(QStringLiteral("Private")).sizeHint().width());
+    KIT_COMPARE_COLOR(kittest::at(image, tagRight - 3, 45 + 22), HL::stone); // the filled tag
     QColor darkest(Qt::white);
     for (qreal x = 352 - 12 - 8; x < 352 - 12; x += 0.5)
         if (kittest::at(image, x, 45 + 22).lightness() < darkest.lightness())
             darkest = kittest::at(image, x, 45 + 22);
-    QVERIFY2(darkest.lightness() < 220 && darkest.lightness() > 120, qPrintable(darkest.name())); // the faint chevron
+    QVERIFY2(darkest.lightness() < 220 && darkest.lightness() > 120,
+             qPrintable(darkest.name())); // the faint chevron
 }
 
 void TestPaintedList::longListPaintsTheVisibleRows() {
@@ -489,7 +508,8 @@ void TestPaintedList::picture() {
     sheet.setDevicePixelRatio(2);
     sheet.fill(HL::white);
     f.list.render(&sheet, QPoint(14, 14), QRegion(), QWidget::DrawChildren);
-    QVERIFY(sheet.save(QCoreApplication::applicationDirPath() + QStringLiteral("/painted-list.png"), "PNG"));
+    QVERIFY(sheet.save(QCoreApplication::applicationDirPath() + QStringLiteral("/painted-list.png"),
+                       "PNG"));
 }
 
 QTEST_MAIN(TestPaintedList)

@@ -78,11 +78,12 @@ void TestPills::tagLook() {
 void TestPills::tagWidths() {
     const QFont mono = Kit::font(11, QFont::Medium, Kit::Design::mono);
     Tag text(QStringLiteral("paused"));
-    QCOMPARE(text.sizeHint().width(), int(std::ceil(7 + Kit::textWidth(mono, QStringLiteral("paused")) + 7)));
+    QCOMPARE(text.sizeHint().width(),
+             int(std::ceil(7 + Kit::textWidth(mono, QStringLiteral("paused")) + 7)));
     Tag icon(QStringLiteral("Read-only token"), {.ring = true, .icon = "lock"});
     QCOMPARE(icon.sizeHint().width(),
-             int(std::ceil(7 + Kit::symbolSize("lock", 9).width() + 4
-                           + Kit::textWidth(mono, QStringLiteral("Read-only token")) + 7)));
+             int(std::ceil(7 + Kit::symbolSize("lock", 9).width() + 4 +
+                           Kit::textWidth(mono, QStringLiteral("Read-only token")) + 7)));
     // Tags given one width line up whatever their text.
     for (const char* type : {"A", "MX", "CNAME"}) {
         Tag fixed(QString::fromLatin1(type), {.width = 46});
@@ -101,8 +102,11 @@ void TestPills::checkingIndex_data() {
     QTest::newRow("900 ms wraps") << qint64(900) << 0;
     QTest::newRow("a day on") << qint64(86'400'000 + 300) << 1; // 288000 steps + 1
     QTest::newRow("before the reference") << qint64(-1) << 2;
-    QTest::newRow("2024") << kReference.msecsTo(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 300), Qt::UTC))
-                          << int((kReference.msecsTo(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 300), Qt::UTC)) / 300) % 3);
+    QTest::newRow("2024")
+        << kReference.msecsTo(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 300), Qt::UTC))
+        << int((kReference.msecsTo(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 300), Qt::UTC)) /
+                300) %
+               3);
 }
 
 void TestPills::checkingIndex() {
@@ -165,15 +169,16 @@ void TestPills::noteStyles() {
 }
 
 void TestPills::errorNoteWraps() {
-    const QString message = QStringLiteral(
-        "Cloudflare rejected this token. Invalid API token: the token may have been rolled or deleted; "
-        "create a new one in the dashboard and paste it here.");
+    const QString message = QStringLiteral("Cloudflare rejected this token. Invalid API token: the "
+                                           "token may have been rolled or deleted; "
+                                           "create a new one in the dashboard and paste it here.");
     ErrorNote note(message);
     QCOMPARE(note.message(), message);
     QCOMPARE(note.style(), NoteStyle::warn);
     const int oneLine = ErrorNote(QStringLiteral("Short.")).heightForWidth(300);
     const int wrapped = note.heightForWidth(300);
-    QVERIFY2(wrapped >= oneLine + 2 * 14, qPrintable(QStringLiteral("%1 vs %2").arg(wrapped).arg(oneLine)));
+    QVERIFY2(wrapped >= oneLine + 2 * 14,
+             qPrintable(QStringLiteral("%1 vs %2").arg(wrapped).arg(oneLine)));
     kittest::layOut(&note, QSize(300, wrapped));
     QCOMPARE(note.text()->height(), note.text()->heightForWidth(note.text()->width()));
     // The symbol stays at the top, 10 points in, in its 16 × 18 frame.
@@ -190,12 +195,15 @@ void TestPills::errorNoteWraps() {
 void TestPills::meterSegments_data() {
     QTest::addColumn<Segments>("segments");
     QTest::addColumn<QList<qreal>>("edges"); // left and right of each segment on a 200-point track
-    QTest::newRow("three quarters") << Segments{{0.25, HL::ink}, {0.5, HL::faint}} << QList<qreal>{0, 50, 50, 150};
+    QTest::newRow("three quarters")
+        << Segments{{0.25, HL::ink}, {0.5, HL::faint}} << QList<qreal>{0, 50, 50, 150};
     QTest::newRow("above one clamps") << Segments{{1.5, HL::ink}} << QList<qreal>{0, 200};
-    QTest::newRow("negative is invisible") << Segments{{-0.2, HL::ink}, {0.5, HL::red}} << QList<qreal>{0, 0, 0, 100};
+    QTest::newRow("negative is invisible")
+        << Segments{{-0.2, HL::ink}, {0.5, HL::red}} << QList<qreal>{0, 0, 0, 100};
     QTest::newRow("sum above one runs past the end")
         << Segments{{0.7, HL::ink}, {0.6, HL::red}} << QList<qreal>{0, 140, 140, 260};
-    QTest::newRow("not a number is nothing") << Segments{{kNaN, HL::ink}, {0.1, HL::red}} << QList<qreal>{0, 0, 0, 20};
+    QTest::newRow("not a number is nothing")
+        << Segments{{kNaN, HL::ink}, {0.1, HL::red}} << QList<qreal>{0, 0, 0, 20};
     QTest::newRow("infinity clamps") << Segments{{kInf, HL::ink}} << QList<qreal>{0, 200};
     QTest::newRow("none") << Segments{} << QList<qreal>{};
 }
@@ -232,11 +240,15 @@ void TestPills::sparklinePoints_data() {
     const QList<QPointF> flat{{1, 18}, {55, 18}};
     QTest::newRow("no values") << std::vector<double>{} << flat;
     QTest::newRow("one value") << std::vector<double>{7} << flat;
-    QTest::newRow("all equal") << std::vector<double>{5, 5, 5} << QList<QPointF>{{1, 18}, {28, 18}, {55, 18}};
+    QTest::newRow("all equal") << std::vector<double>{5, 5, 5}
+                               << QList<QPointF>{{1, 18}, {28, 18}, {55, 18}};
     QTest::newRow("rising") << std::vector<double>{0, 10} << QList<QPointF>{{1, 18}, {55, 2}};
-    QTest::newRow("spread below one") << std::vector<double>{100, 100.5} << QList<QPointF>{{1, 18}, {55, 10}};
-    QTest::newRow("up and down") << std::vector<double>{0, 8, 4} << QList<QPointF>{{1, 18}, {28, 2}, {55, 10}};
-    QTest::newRow("not a number left out") << std::vector<double>{0, kNaN, 10} << QList<QPointF>{{1, 18}, {55, 2}};
+    QTest::newRow("spread below one")
+        << std::vector<double>{100, 100.5} << QList<QPointF>{{1, 18}, {55, 10}};
+    QTest::newRow("up and down") << std::vector<double>{0, 8, 4}
+                                 << QList<QPointF>{{1, 18}, {28, 2}, {55, 10}};
+    QTest::newRow("not a number left out")
+        << std::vector<double>{0, kNaN, 10} << QList<QPointF>{{1, 18}, {55, 2}};
     QTest::newRow("infinity left out") << std::vector<double>{kInf, 3} << flat;
 }
 
@@ -246,8 +258,12 @@ void TestPills::sparklinePoints() {
     const QList<QPointF> actual = Sparkline::points(values);
     QCOMPARE(actual.size(), points.size());
     for (qsizetype i = 0; i < actual.size(); ++i) {
-        QVERIFY2(std::abs(actual[i].x() - points[i].x()) < 1e-9 && std::abs(actual[i].y() - points[i].y()) < 1e-9,
-                 qPrintable(QStringLiteral("point %1 is (%2, %3)").arg(i).arg(actual[i].x()).arg(actual[i].y())));
+        QVERIFY2(std::abs(actual[i].x() - points[i].x()) < 1e-9 &&
+                     std::abs(actual[i].y() - points[i].y()) < 1e-9,
+                 qPrintable(QStringLiteral("point %1 is (%2, %3)")
+                                .arg(i)
+                                .arg(actual[i].x())
+                                .arg(actual[i].y())));
     }
 }
 

@@ -102,7 +102,8 @@ void TestScaffold::narrowChildrenAreCentred() {
     else if (kind == QLatin1String("tag"))
         child = new Tag(QStringLiteral("Read"));
     else if (kind == QLatin1String("text") || kind == QLatin1String("wide text")) {
-        auto* text = new Kit::TextLine(QStringLiteral("Loading records…"), Kit::font(12), HL::muted);
+        auto* text =
+            new Kit::TextLine(QStringLiteral("Loading records…"), Kit::font(12), HL::muted);
         text->setExpanding(kind == QLatin1String("wide text"));
         child = text;
     } else if (kind == QLatin1String("small seg"))
@@ -133,7 +134,8 @@ void TestScaffold::narrowChildrenAreCentred() {
         QCOMPARE(r.width(), 380 - 28);
     } else {
         QCOMPARE(r.width(), child->sizeHint().width());
-        QVERIFY2(std::abs((r.left() - 14) - (380 - 14 - r.right() - 1)) <= 1, qPrintable(QString::number(r.left())));
+        QVERIFY2(std::abs((r.left() - 14) - (380 - 14 - r.right() - 1)) <= 1,
+                 qPrintable(QString::number(r.left())));
     }
     QCOMPARE(r.top(), 52 + 2 + 20 + 12); // still stacked 12 points apart
 }
@@ -150,8 +152,8 @@ void TestScaffold::bodyStartsUnderTabs() {
 
 void TestScaffold::ownControlInTheTabsSlot() {
     QList<int> picked;
-    auto* seg = new Seg({QStringLiteral("Everything"), QStringLiteral("URLs"), QStringLiteral("Hostnames"),
-                         QStringLiteral("Tags")},
+    auto* seg = new Seg({QStringLiteral("Everything"), QStringLiteral("URLs"),
+                         QStringLiteral("Hostnames"), QStringLiteral("Tags")},
                         0, false, [&picked](int i) { picked.append(i); });
     QWidget* slot = Kit::tabsSlot(seg);
     Screen screen(strip(52), slot);
@@ -185,7 +187,8 @@ void TestScaffold::footerBarAndHairline() {
     QCOMPARE(button->x() - note->geometry().right() - 1, 8);
     // The hairline is one point of black at 0.07 over the paper bar, across the whole width.
     for (qreal x : {0.5, 190.0, 379.5})
-        KIT_COMPARE_COLOR(kittest::at(image, x, bar.top() + 0.5), kittest::over(HL::line, HL::paper));
+        KIT_COMPARE_COLOR(kittest::at(image, x, bar.top() + 0.5),
+                          kittest::over(HL::line, HL::paper));
     KIT_COMPARE_COLOR(kittest::at(image, 5, bar.top() + 1.5), HL::paper);
     KIT_COMPARE_COLOR(kittest::at(image, 5, bar.bottom() - 1), HL::paper);
     // Above the bar the scaffold is white.
@@ -254,7 +257,8 @@ void TestScaffold::headerMinimumHeight() {
     kittest::layOut(&bare);
     QCOMPARE(bare.height(), 52);
     // A second line makes it taller than the minimum: 12 + title + 1 + line + 10.
-    SubHeader two(QStringLiteral("Edit "), QStringLiteral("record"), QStringLiteral("www.example.com"), true, [] {});
+    SubHeader two(QStringLiteral("Edit "), QStringLiteral("record"),
+                  QStringLiteral("www.example.com"), true, [] {});
     kittest::layOut(&two);
     QCOMPARE(two.height(), 12 + two.title()->height() + 1 + two.trailing()->height() + 10);
     QVERIFY(two.height() > 52);
@@ -263,12 +267,15 @@ void TestScaffold::headerMinimumHeight() {
 
 void TestScaffold::titleStaysOnOneLine() {
     TitleText shortTitle(QStringLiteral("shop"), QStringLiteral(".example.com"));
-    TitleText longTitle(QStringLiteral("averyveryverylongzonename"), QStringLiteral(".with-a-long-suffix.example.co.uk"));
+    TitleText longTitle(QStringLiteral("averyveryverylongzonename"),
+                        QStringLiteral(".with-a-long-suffix.example.co.uk"));
     QCOMPARE(longTitle.sizeHint().height(), shortTitle.sizeHint().height());
     QCOMPARE(longTitle.minimumSizeHint().width(), 0);
     // The parts touch: the title is exactly as wide as its two parts.
-    const qreal plain = Kit::textWidth(Kit::font(15, QFont::Medium, Kit::Design::standard, -0.3), QStringLiteral("shop"));
-    const qreal accent = Kit::textWidth(Kit::font(17, QFont::Normal, Kit::Design::serif, 0, true), QStringLiteral(".example.com"));
+    const qreal plain = Kit::textWidth(Kit::font(15, QFont::Medium, Kit::Design::standard, -0.3),
+                                       QStringLiteral("shop"));
+    const qreal accent = Kit::textWidth(Kit::font(17, QFont::Normal, Kit::Design::serif, 0, true),
+                                        QStringLiteral(".example.com"));
     QCOMPARE(shortTitle.sizeHint().width(), int(std::ceil(plain + accent)));
     // Laid out narrow, the title keeps its one line and draws nothing past its width.
     auto* box = new QWidget;
@@ -311,7 +318,8 @@ void TestScaffold::titleLineIsAsTallAsThePlainFace() {
     std::unique_ptr<Kit::HeaderBar> bar;
     QWidget* second = nullptr; // the line under the title
     if (header == QLatin1String("top")) {
-        auto* top = new TopHeader(fixture.store.get(), QStringLiteral("Your "), QStringLiteral("domains"));
+        auto* top =
+            new TopHeader(fixture.store.get(), QStringLiteral("Your "), QStringLiteral("domains"));
         second = top->menuLabel();
         bar.reset(top);
     } else if (header == QLatin1String("domain")) {
@@ -320,8 +328,9 @@ void TestScaffold::titleLineIsAsTallAsThePlainFace() {
         bar.reset(domain);
     } else {
         auto* sub = new SubHeader(QStringLiteral("Edit "), QStringLiteral("record"),
-                                  header == QLatin1String("sub2") ? std::optional(QStringLiteral("www.example.org"))
-                                                                  : std::nullopt,
+                                  header == QLatin1String("sub2")
+                                      ? std::optional(QStringLiteral("www.example.org"))
+                                      : std::nullopt,
                                   true, [] {});
         if (header == QLatin1String("sub2"))
             second = sub->trailing();
@@ -364,7 +373,8 @@ void TestScaffold::titleKeepsTheAccentWhole() {
 }
 
 void TestScaffold::footerNoteIsCutAtItsEnd() {
-    FooterNote note(QStringLiteral("A footer note long enough that it has to be cut at its end"), true);
+    FooterNote note(QStringLiteral("A footer note long enough that it has to be cut at its end"),
+                    true);
     QCOMPARE(note.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     const Kit::TextLine::Fit fit = note.fit(120);
     QVERIFY(fit.text.endsWith(QChar(0x2026)));

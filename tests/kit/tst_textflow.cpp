@@ -50,7 +50,9 @@ void TestTextFlow::lineLimit() {
 // the dot between them.
 void TestTextFlow::middleDotKeepsItsNeighbours() {
     Kit::TextFlow flow({{QStringLiteral("Editing records needs a token with "), {}, {}},
-                        {QStringLiteral("Zone \u00b7 DNS \u00b7 Edit"), Kit::font(12, QFont::Normal, Kit::Design::mono), {}},
+                        {QStringLiteral("Zone \u00b7 DNS \u00b7 Edit"),
+                         Kit::font(12, QFont::Normal, Kit::Design::mono),
+                         {}},
                         {QStringLiteral(". Add it on Cloudflare."), {}, {}}},
                        Kit::font(12), HL::inkSoft);
     int wrapped = 0;

@@ -31,7 +31,9 @@ void TestIpAddress::forms_data() {
     QTest::newRow("empty") << "" << false << false;
     QTest::newRow("word") << "abc" << false << false;
     QTest::newRow("fullwidth digit") << QStringLiteral("\uff11.2.3.4") << false << false;
-    QTest::newRow("nul inside") << QString(QStringLiteral("1.2.3.4") + QChar(0) + QStringLiteral("x")) << false << false;
+    QTest::newRow("nul inside") << QString(QStringLiteral("1.2.3.4") + QChar(0) +
+                                           QStringLiteral("x"))
+                                << false << false;
     QTest::newRow("v6 compressed") << "2001:db8::1" << false << true;
     QTest::newRow("v6 any") << "::" << false << true;
     QTest::newRow("v6 full") << "2001:0db8:0000:0000:0000:0000:0000:0001" << false << true;

@@ -303,14 +303,14 @@ void TestKeychain::classify_data() {
     QTest::newRow("locked collection")
         << secretError << 2 << QStringLiteral("Cannot create an item in a locked collection")
         << KeychainProblem::locked;
-    QTest::newRow("no such collection") << secretError << 3 << QStringLiteral("No such object")
-                                        << KeychainProblem::noCollection;
+    QTest::newRow("no such collection")
+        << secretError << 3 << QStringLiteral("No such object") << KeychainProblem::noCollection;
     QTest::newRow("protocol") << secretError << 1 << QStringLiteral("bad reply")
                               << KeychainProblem::other;
     // GIO: NotFound 1 (no socket), ConnectionRefused 39; Cancelled 19 and TimedOut 24 are not.
-    QTest::newRow("no bus socket") << io << 1
-                                   << QStringLiteral("Could not connect: No such file or directory")
-                                   << KeychainProblem::noService;
+    QTest::newRow("no bus socket")
+        << io << 1 << QStringLiteral("Could not connect: No such file or directory")
+        << KeychainProblem::noService;
     QTest::newRow("bus refused") << io << 39 << QStringLiteral("Could not connect: refused")
                                  << KeychainProblem::noService;
     QTest::newRow("cancelled") << io << 19 << QStringLiteral("Operation was cancelled")
@@ -329,19 +329,18 @@ void TestKeychain::classify_data() {
         << KeychainProblem::noService;
     QTest::newRow("no owner") << dbus << 3 << QStringLiteral("no owner")
                               << KeychainProblem::noService;
-    QTest::newRow("service failed to start") << dbus << 25 << QStringLiteral("exited with 1")
-                                             << KeychainProblem::noService;
+    QTest::newRow("service failed to start")
+        << dbus << 25 << QStringLiteral("exited with 1") << KeychainProblem::noService;
     const QString noLogin = QStringLiteral(
         "Object does not exist at path \u201c/org/freedesktop/secrets/collection/login\u201d");
-    QTest::newRow("no login collection") << dbus << 19 << noLogin
-                                         << KeychainProblem::noCollection;
-    QTest::newRow("no login collection object") << dbus << 41 << noLogin
-                                                << KeychainProblem::noCollection;
+    QTest::newRow("no login collection") << dbus << 19 << noLogin << KeychainProblem::noCollection;
+    QTest::newRow("no login collection object")
+        << dbus << 41 << noLogin << KeychainProblem::noCollection;
     QTest::newRow("unknown method elsewhere")
         << dbus << 19 << QStringLiteral("No such method \u201cFrob\u201d")
         << KeychainProblem::other;
-    QTest::newRow("access denied") << dbus << 9 << QStringLiteral("denied")
-                                   << KeychainProblem::other;
+    QTest::newRow("access denied")
+        << dbus << 9 << QStringLiteral("denied") << KeychainProblem::other;
     QTest::newRow("unknown domain") << QStringLiteral("g-file-error-quark") << 2
                                     << QStringLiteral("whatever") << KeychainProblem::other;
 }

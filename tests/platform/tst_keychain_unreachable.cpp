@@ -3,8 +3,8 @@
 
 #include "platform/Keychain.h"
 
-#include <functional>
 #include <QtTest>
+#include <functional>
 
 class TestKeychainUnreachable : public QObject {
     Q_OBJECT

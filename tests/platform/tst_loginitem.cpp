@@ -19,12 +19,18 @@ private Q_SLOTS:
 void TestLoginItem::execLine_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/bin/orvex" << R"("/usr/bin/orvex")";
-    QTest::newRow("space") << "/opt/my apps/orvex" << R"("/opt/my apps/orvex")";
-    QTest::newRow("quote") << R"(/a"b/orvex)" << R"("/a\\"b/orvex")";
-    QTest::newRow("dollar and backtick") << "/a$b`c/orvex" << R"("/a\\$b\\`c/orvex")";
-    QTest::newRow("backslash") << R"(/a\b/orvex)" << R"("/a\\\\b/orvex")";
-    QTest::newRow("percent") << "/a%fb/orvex" << R"("/a%%fb/orvex")";
+    QTest::newRow("plain") << "/usr/bin/orvex"
+                           << R"("/usr/bin/orvex")";
+    QTest::newRow("space") << "/opt/my apps/orvex"
+                           << R"("/opt/my apps/orvex")";
+    QTest::newRow("quote") << R"(/a"b/orvex)"
+                           << R"("/a\\"b/orvex")";
+    QTest::newRow("dollar and backtick") << "/a$b`c/orvex"
+                                         << R"("/a\\$b\\`c/orvex")";
+    QTest::newRow("backslash") << R"(/a\b/orvex)"
+                               << R"("/a\\\\b/orvex")";
+    QTest::newRow("percent") << "/a%fb/orvex"
+                             << R"("/a%%fb/orvex")";
 }
 
 void TestLoginItem::execLine() {

@@ -9,8 +9,8 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusServer>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -174,8 +174,8 @@ void TestNotifier::neverWaitsForTheBus() {
              qPrintable(QStringLiteral("waited %1 ms").arg(timer.elapsed())));
 
     // One question is out, however often the answer was wanted meanwhile.
-    QTRY_COMPARE(m_bus->asked,
-                 (QStringList{QStringLiteral("NameHasOwner"), QStringLiteral("ListActivatableNames")}));
+    QTRY_COMPARE(m_bus->asked, (QStringList{QStringLiteral("NameHasOwner"),
+                                            QStringLiteral("ListActivatableNames")}));
     m_bus->answerHeld();
     QTRY_VERIFY(n->available());
     QCOMPARE(m_bus->asked.size(), 2);

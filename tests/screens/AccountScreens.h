@@ -65,9 +65,13 @@ struct LiveAccount {
 
     bool signIn() {
         using namespace fixture;
-        api.script("GET", fixture::api + "/zones",
-                   {ScriptedReply::json(200, ok("[]", R"({"page":1,"per_page":50,"total_pages":1,"count":0,"total_count":0})"))});
-        api.script("GET", fixture::api + "/accounts", {ScriptedReply::json(200, ok(list({account("acc-1", "Acme")})))});
+        api.script(
+            "GET", fixture::api + "/zones",
+            {ScriptedReply::json(
+                200, ok("[]",
+                        R"({"page":1,"per_page":50,"total_pages":1,"count":0,"total_count":0})"))});
+        api.script("GET", fixture::api + "/accounts",
+                   {ScriptedReply::json(200, ok(list({account("acc-1", "Acme")})))});
         api.onJson("GET", fixture::api + "/user/tokens/verify", 200,
                    ok(R"({"id":")" + account_fixture::tokenID.toUtf8() + R"("})"));
         Harness::Options options;
@@ -78,8 +82,9 @@ struct LiveAccount {
         AppStore& store = h->store();
         if (!await(store.saveToken(account_fixture::token, QString())))
             return false;
-        const bool refreshed = QTest::qWaitFor([&store] { return store.lastUpdated() && !store.loading(); }, 20000)
-                               && account_fixture::drain();
+        const bool refreshed =
+            QTest::qWaitFor([&store] { return store.lastUpdated() && !store.loading(); }, 20000) &&
+            account_fixture::drain();
         api.clearRequests();
         return refreshed && store.account().has_value();
     }

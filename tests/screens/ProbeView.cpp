@@ -12,12 +12,14 @@ ProbeView::ProbeView(ScreenContext context, const Hooks& hooks)
     , m_hooks(hooks)
     , m_edit(new QLineEdit)
     , m_button(new QPushButton(QStringLiteral("Go"))) {
-    Screen* frame = setScaffold(makeTopHeader(QStringLiteral("Probe "), QStringLiteral("view")), nullptr);
+    Screen* frame =
+        setScaffold(makeTopHeader(QStringLiteral("Probe "), QStringLiteral("view")), nullptr);
     m_edit->setObjectName(QStringLiteral("probe-edit"));
     frame->addContent(m_edit);
     frame->addContent(m_button);
     m_updated = makeUpdatedText();
-    m_link = makeDashboardLink(QStringLiteral("Dashboard"), QStringLiteral("a/acmestudio.dev"), true);
+    m_link =
+        makeDashboardLink(QStringLiteral("Dashboard"), QStringLiteral("a/acmestudio.dev"), true);
     frame->addFooter(m_updated, 1);
     frame->addFooter(m_link);
     connect(m_button, &QPushButton::clicked, this, [this] {

@@ -67,7 +67,8 @@ Seams FakeSeams::seams() {
 
 // ---- Harness --------------------------------------------------------------------------------
 
-Harness::Harness() : Harness(Options{}) {}
+Harness::Harness()
+    : Harness(Options{}) {}
 
 Harness::Harness(Options options) {
     StoreEnvironment env;
@@ -80,7 +81,8 @@ Harness::Harness(Options options) {
     env.now = [fake] { return fake->clock; };
     m_store = std::make_unique<AppStore>(options.persist, env);
     Updater& updater = options.updater ? *options.updater : m_updater;
-    m_root = std::make_unique<RootView>(*m_store, updater, m_fake.seams(), nullptr, std::move(options.factory));
+    m_root = std::make_unique<RootView>(*m_store, updater, m_fake.seams(), nullptr,
+                                        std::move(options.factory));
 }
 
 Harness::~Harness() {
@@ -141,12 +143,13 @@ bool saveFlatPng(const Route& route, const QString& name) {
 
 // ---- Sample state ---------------------------------------------------------------------------
 
-Zone sampleZone(const QString& id, const QString& name, const QString& plan, const QString& status, bool paused) {
+Zone sampleZone(const QString& id, const QString& name, const QString& plan, const QString& status,
+                bool paused) {
     return Sample::z(id, name, plan, status, paused);
 }
 
-DNSRecord sampleRecord(const QString& id, const QString& type, const QString& name, const QString& content,
-                       std::optional<bool> proxied, qint64 ttl) {
+DNSRecord sampleRecord(const QString& id, const QString& type, const QString& name,
+                       const QString& content, std::optional<bool> proxied, qint64 ttl) {
     DNSRecord r;
     r.id = id;
     r.type = type;
@@ -159,7 +162,8 @@ DNSRecord sampleRecord(const QString& id, const QString& type, const QString& na
 
 Loadable<AppStore::DNSList> loadedDns(std::vector<DNSRecord> records, qint64 total) {
     const qint64 count = total < 0 ? qint64(records.size()) : total;
-    return Loadable<AppStore::DNSList>{AppStore::DNSList{std::move(records), count}, false, std::nullopt};
+    return Loadable<AppStore::DNSList>{AppStore::DNSList{std::move(records), count}, false,
+                                       std::nullopt};
 }
 
 void Harness::sampleAccount() {

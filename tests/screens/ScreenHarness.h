@@ -62,9 +62,10 @@ class Harness {
 public:
     struct Options {
         RootView::Factory factory = RootView::makeScreen;
-        std::optional<QString> restBase; // a fake server's API root; none: nothing listens
+        std::optional<QString> restBase;   // a fake server's API root; none: nothing listens
         std::optional<QString> r2Endpoint; // a fake R2 endpoint; none: the account's own
-        std::shared_ptr<ExportSink> exportSink; // where zone files go; none: exports are not offered
+        std::shared_ptr<ExportSink>
+            exportSink; // where zone files go; none: exports are not offered
         // A store that persists (preferences in the harness's folder, tokens in the keyring), as
         // tests need that apply a token with saveToken() to talk to `restBase`.
         bool persist = false;
@@ -115,8 +116,9 @@ bool saveFlatPng(const Route& route, const QString& name);
 // Values for sample states.
 Zone sampleZone(const QString& id, const QString& name, const QString& plan, const QString& status,
                 bool paused);
-DNSRecord sampleRecord(const QString& id, const QString& type, const QString& name, const QString& content,
-                       std::optional<bool> proxied = std::nullopt, qint64 ttl = 1);
+DNSRecord sampleRecord(const QString& id, const QString& type, const QString& name,
+                       const QString& content, std::optional<bool> proxied = std::nullopt,
+                       qint64 ttl = 1);
 // A zone's DNS entry holding these records.
 Loadable<AppStore::DNSList> loadedDns(std::vector<DNSRecord> records, qint64 total = -1);
 

@@ -27,14 +27,16 @@ QByteArray ServedZones::emptyAnalytics() {
     return R"({"data":{"viewer":{"zones":[]}},"errors":null})";
 }
 
-ServedZones::ServedZones() : h(served(server)) {}
+ServedZones::ServedZones()
+    : h(served(server)) {}
 
 bool ServedZones::signIn(const QList<QByteArray>& zones) {
     const QByteArray list = '[' + zones.join(',') + ']';
-    server.onJson("GET", api + "/zones",
-                  200, ok(list).chopped(1) + R"(,"result_info":{"page":1,"per_page":50,"total_pages":1,"count":)" +
-                           QByteArray::number(zones.size()) + R"(,"total_count":)" +
-                           QByteArray::number(zones.size()) + "}}");
+    server.onJson("GET", api + "/zones", 200,
+                  ok(list).chopped(1) +
+                      R"(,"result_info":{"page":1,"per_page":50,"total_pages":1,"count":)" +
+                      QByteArray::number(zones.size()) + R"(,"total_count":)" +
+                      QByteArray::number(zones.size()) + "}}");
     server.onJson("GET", api + "/accounts", 200, ok("[]"));
     // The sparklines of the first refresh; a test's own analytics replies come after it.
     server.onJson("POST", api + "/graphql", 200, emptyAnalytics());
@@ -53,7 +55,8 @@ bool ServedZones::signIn(const QList<QByteArray>& zones) {
     return true;
 }
 
-QList<RecordedRequest> ServedZones::requestsTo(const QByteArray& method, const QByteArray& path) const {
+QList<RecordedRequest> ServedZones::requestsTo(const QByteArray& method,
+                                               const QByteArray& path) const {
     QList<RecordedRequest> found;
     for (const RecordedRequest& r : server.requests())
         if (r.method == method && r.path == api + path)

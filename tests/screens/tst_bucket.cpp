@@ -64,14 +64,22 @@ void TestBucket::titles_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("folder");
     QTest::addColumn<QString>("title");
-    QTest::newRow("folder at the root") << "" << "photos/" << true << "photos/";
-    QTest::newRow("folder under a prefix") << "photos/" << "photos/2024/" << true << "2024/";
-    QTest::newRow("folder of slashes") << "" << "/" << true << "/";
-    QTest::newRow("folder under a doubled slash") << "a/" << "a//" << true << "/";
-    QTest::newRow("file under a prefix") << "photos/2024/" << "photos/2024/a.jpg" << false << "a.jpg";
-    QTest::newRow("file at the root") << "" << "readme.txt" << false << "readme.txt";
-    QTest::newRow("file ending in a slash") << "a/" << "a/b/" << false << "b";
-    QTest::newRow("cut by length, not compared") << "abc/" << "xyz/d.txt" << false << "d.txt";
+    QTest::newRow("folder at the root") << ""
+                                        << "photos/" << true << "photos/";
+    QTest::newRow("folder under a prefix") << "photos/"
+                                           << "photos/2024/" << true << "2024/";
+    QTest::newRow("folder of slashes") << ""
+                                       << "/" << true << "/";
+    QTest::newRow("folder under a doubled slash") << "a/"
+                                                  << "a//" << true << "/";
+    QTest::newRow("file under a prefix") << "photos/2024/"
+                                         << "photos/2024/a.jpg" << false << "a.jpg";
+    QTest::newRow("file at the root") << ""
+                                      << "readme.txt" << false << "readme.txt";
+    QTest::newRow("file ending in a slash") << "a/"
+                                            << "a/b/" << false << "b";
+    QTest::newRow("cut by length, not compared") << "abc/"
+                                                 << "xyz/d.txt" << false << "d.txt";
 }
 
 void TestBucket::titles() {
@@ -79,15 +87,18 @@ void TestBucket::titles() {
     QFETCH(QString, path);
     QFETCH(bool, folder);
     QFETCH(QString, title);
-    QCOMPARE(folder ? BucketView::folderTitle(path, prefix) : BucketView::fileTitle(path, prefix), title);
+    QCOMPARE(folder ? BucketView::folderTitle(path, prefix) : BucketView::fileTitle(path, prefix),
+             title);
 }
 
 void TestBucket::sizeText_data() {
     QTest::addColumn<std::optional<FolderSize>>("size");
     QTest::addColumn<QString>("text");
     QTest::newRow("measuring") << std::optional<FolderSize>() << "Calculating\u2026";
-    QTest::newRow("measured") << std::optional<FolderSize>(FolderSize{30, 2, false}) << "30 B \u00b7 2 objects";
-    QTest::newRow("empty") << std::optional<FolderSize>(FolderSize{0, 0, false}) << "0 B \u00b7 0 objects";
+    QTest::newRow("measured") << std::optional<FolderSize>(FolderSize{30, 2, false})
+                              << "30 B \u00b7 2 objects";
+    QTest::newRow("empty") << std::optional<FolderSize>(FolderSize{0, 0, false})
+                           << "0 B \u00b7 0 objects";
     QTest::newRow("partial") << std::optional<FolderSize>(FolderSize{5200000000, 5000, true})
                              << "\u2265 5.2 GB \u00b7 \u2265 5,000 objects";
 }
@@ -106,7 +117,8 @@ void TestBucket::fileText_data() {
     const QTimeZone east(2 * 3600);
     const QTimeZone west(-7 * 3600);
     QTest::newRow("no date") << object("a", 42) << utcZone << "42 B";
-    QTest::newRow("a date") << object("a", 1500000, utc(6, 7)) << utcZone << "2 MB \u00b7 May 6, 2024";
+    QTest::newRow("a date") << object("a", 1500000, utc(6, 7)) << utcZone
+                            << "2 MB \u00b7 May 6, 2024";
     QTest::newRow("late at night, a day on in the east")
         << object("a", 42, utc(6, 23, 30)) << east << "42 B \u00b7 May 7, 2024";
     QTest::newRow("early, a day back in the west")
@@ -117,12 +129,18 @@ void TestBucket::fileText_data() {
 void TestBucket::mediumDate_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::newRow("US English") << "en_US" << "May 6, 2024";
-    QTest::newRow("British English") << "en_GB" << "6 May 2024";
-    QTest::newRow("German") << "de_DE" << "6. Mai 2024";
-    QTest::newRow("French") << "fr_FR" << "6 mai 2024";
-    QTest::newRow("Japanese: the weekday last") << "ja_JP" << "2024\u5e745\u67086\u65e5";
-    QTest::newRow("Hungarian: after a comma, last") << "hu_HU" << "2024. m\u00e1j. 6.";
+    QTest::newRow("US English") << "en_US"
+                                << "May 6, 2024";
+    QTest::newRow("British English") << "en_GB"
+                                     << "6 May 2024";
+    QTest::newRow("German") << "de_DE"
+                            << "6. Mai 2024";
+    QTest::newRow("French") << "fr_FR"
+                            << "6 mai 2024";
+    QTest::newRow("Japanese: the weekday last") << "ja_JP"
+                                                << "2024\u5e745\u67086\u65e5";
+    QTest::newRow("Hungarian: after a comma, last") << "hu_HU"
+                                                    << "2024. m\u00e1j. 6.";
 }
 
 void TestBucket::mediumDate() {
@@ -135,7 +153,8 @@ void TestBucket::fileText() {
     QFETCH(S3Object, file);
     QFETCH(QTimeZone, zone);
     QFETCH(QString, text);
-    QCOMPARE(BucketView::fileText(file, QLocale(QLocale::English, QLocale::UnitedStates), zone), text);
+    QCOMPARE(BucketView::fileText(file, QLocale(QLocale::English, QLocale::UnitedStates), zone),
+             text);
 }
 
 void TestBucket::bodyStates_data() {
@@ -149,37 +168,45 @@ void TestBucket::bodyStates_data() {
 
     BrowseState loading(bucket);
     loading.loading = true;
-    QTest::newRow("loading") << loading << "" << QStringList{} << "" << false << "Loading\u2026" << "0 folders \u00b7 0 files";
+    QTest::newRow("loading") << loading << "" << QStringList{} << "" << false << "Loading\u2026"
+                             << "0 folders \u00b7 0 files";
 
     BrowseState failed(bucket, QStringLiteral("photos/"));
     failed.error = QStringLiteral("Access Denied");
-    QTest::newRow("error with nothing listed") << failed << "Access Denied" << QStringList{} << "" << false << ""
-                                               << "0 folders \u00b7 0 files";
+    QTest::newRow("error with nothing listed")
+        << failed << "Access Denied" << QStringList{} << "" << false << ""
+        << "0 folders \u00b7 0 files";
 
-    QTest::newRow("empty") << BrowseState(bucket, QStringLiteral("photos/")) << "" << QStringList{} << "" << false
-                           << "This folder is empty." << "0 folders \u00b7 0 files";
+    QTest::newRow("empty") << BrowseState(bucket, QStringLiteral("photos/")) << "" << QStringList{}
+                           << "" << false << "This folder is empty."
+                           << "0 folders \u00b7 0 files";
 
     BrowseState listed(bucket, QStringLiteral("photos/"));
     listed.folders = {QStringLiteral("photos/2023/"), QStringLiteral("photos/2024/")};
     listed.files = {object(QStringLiteral("photos/cover.jpg"), 10)};
-    QTest::newRow("listed, no further page") << listed << "" << QStringList{"2023/", "2024/", "cover.jpg"} << ""
-                                             << false << "" << "2 folders \u00b7 1 files";
+    QTest::newRow("listed, no further page")
+        << listed << "" << QStringList{"2023/", "2024/", "cover.jpg"} << "" << false << ""
+        << "2 folders \u00b7 1 files";
 
     BrowseState more = listed;
     more.more = QStringLiteral("token");
-    QTest::newRow("listed, a further page") << more << "" << QStringList{"2023/", "2024/", "cover.jpg"} << "Load more"
-                                            << true << "" << "2 folders \u00b7 1 files";
+    QTest::newRow("listed, a further page")
+        << more << "" << QStringList{"2023/", "2024/", "cover.jpg"} << "Load more" << true << ""
+        << "2 folders \u00b7 1 files";
 
     BrowseState moreLoading = more;
     moreLoading.loading = true;
-    QTest::newRow("the next page loading") << moreLoading << "" << QStringList{"2023/", "2024/", "cover.jpg"}
-                                           << "Loading\u2026" << false << "" << "2 folders \u00b7 1 files";
+    QTest::newRow("the next page loading")
+        << moreLoading << "" << QStringList{"2023/", "2024/", "cover.jpg"} << "Loading\u2026"
+        << false << ""
+        << "2 folders \u00b7 1 files";
 
     BrowseState moreFailed = more;
     moreFailed.error = QStringLiteral("Internal Error");
-    QTest::newRow("the next page failed") << moreFailed << "Internal Error"
-                                          << QStringList{"2023/", "2024/", "cover.jpg"} << "Load more" << true << ""
-                                          << "2 folders \u00b7 1 files";
+    QTest::newRow("the next page failed")
+        << moreFailed << "Internal Error" << QStringList{"2023/", "2024/", "cover.jpg"}
+        << "Load more" << true << ""
+        << "2 folders \u00b7 1 files";
 }
 
 void TestBucket::bodyStates() {
@@ -214,8 +241,10 @@ void TestBucket::bodyStates() {
 void TestBucket::untrustedKeysDrawOnOneLine() {
     BrowseState browse(bucket, QStringLiteral("in\nbox/"));
     browse.folders = {QStringLiteral("in\nbox/\u202Egnp.exe/")};
-    browse.files = {object(QStringLiteral("in\nbox/invoice\u202Efdp.exe"), 5),
-                    object(QStringLiteral("in\nbox/") + QString(200, QLatin1Char('x')) + QStringLiteral(".txt"), 5)};
+    browse.files = {
+        object(QStringLiteral("in\nbox/invoice\u202Efdp.exe"), 5),
+        object(QStringLiteral("in\nbox/") + QString(200, QLatin1Char('x')) + QStringLiteral(".txt"),
+               5)};
     browse.sizes.insert(browse.folders.front(), FolderSize{5, 1, false});
 
     screentest::Harness h;
@@ -281,7 +310,8 @@ void TestBucket::aThousandObjects() {
     BrowseState browse(bucket);
     browse.folders = {QStringLiteral("logs/")};
     for (int i = 0; i < 1000; ++i)
-        browse.files.push_back(object(QStringLiteral("file-%1.bin").arg(i, 4, 10, QLatin1Char('0')), i, utc(1, 8)));
+        browse.files.push_back(
+            object(QStringLiteral("file-%1.bin").arg(i, 4, 10, QLatin1Char('0')), i, utc(1, 8)));
     browse.more = QStringLiteral("next");
     screentest::Harness h;
     h.sampleAccount();
@@ -290,7 +320,8 @@ void TestBucket::aThousandObjects() {
     Kit::PaintedList* list = view->list();
     QCOMPARE(list->rowCount(), 1001);
     QCOMPARE(list->row(1000).title, QStringLiteral("file-0999.bin"));
-    QCOMPARE(list->row(1000).subtitle, std::optional<QString>(QStringLiteral("999 B \u00b7 1 May 2024")));
+    QCOMPARE(list->row(1000).subtitle,
+             std::optional<QString>(QStringLiteral("999 B \u00b7 1 May 2024")));
     QCOMPARE(view->footerNote()->text(), QStringLiteral("1 folders \u00b7 1000 files"));
 
     // A store change elsewhere leaves the list alone; the folder's measurement changes its row.
@@ -301,7 +332,8 @@ void TestBucket::aThousandObjects() {
     browse.sizes.insert(QStringLiteral("logs/"), FolderSize{2000000, 3, false});
     h.store().setBrowse(browse);
     h.settle();
-    QCOMPARE(list->row(0).subtitle, std::optional<QString>(QStringLiteral("2 MB \u00b7 3 objects")));
+    QCOMPARE(list->row(0).subtitle,
+             std::optional<QString>(QStringLiteral("2 MB \u00b7 3 objects")));
     QCOMPARE(list->row(1000).title, QStringLiteral("file-0999.bin"));
     QVERIFY(!view->moreButton()->isHidden());
 }
@@ -330,14 +362,16 @@ void TestBucket::loadMoreListsOnePageAtATime() {
     live.h->settle();
     QCOMPARE(view->moreButton()->title(), QStringLiteral("Loading\u2026"));
     QVERIFY(!view->moreButton()->isEnabled());
-    view->moreButton()->click(); // disabled: ignored
+    view->moreButton()->click();   // disabled: ignored
     live.store().loadBrowse(true); // and the store refuses a second page meanwhile
     live.s3.holdIf = nullptr;
     QCOMPARE(live.s3.release(), 1);
     QVERIFY(live.listed());
     live.h->settle();
 
-    const auto nextPages = [](const S3Listing& l) { return l.continuation.has_value() && l.delimiter; };
+    const auto nextPages = [](const S3Listing& l) {
+        return l.continuation.has_value() && l.delimiter;
+    };
     QCOMPARE(live.s3.countListings(nextPages), 1);
     QCOMPARE(view->list()->rowCount(), 1002);
     // Folders first, then files: the new folder joins the folders, the new file the files.

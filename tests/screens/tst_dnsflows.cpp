@@ -35,7 +35,8 @@ const QString kZone = QStringLiteral("z1");
 const QByteArray kRecords = api + "/zones/z1/dns_records";
 
 QByteArray recordJson(const DNSRecord& r) {
-    QJsonObject o{{"id", r.id}, {"type", r.type}, {"name", r.name}, {"content", r.content}, {"ttl", r.ttl}};
+    QJsonObject o{
+        {"id", r.id}, {"type", r.type}, {"name", r.name}, {"content", r.content}, {"ttl", r.ttl}};
     if (r.proxied)
         o.insert("proxied", *r.proxied);
     if (r.priority)
@@ -43,8 +44,9 @@ QByteArray recordJson(const DNSRecord& r) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-DNSRecord record(const QString& id, const QString& type, const QString& name, const QString& content,
-                 std::optional<bool> proxied = std::nullopt, qint64 ttl = 1) {
+DNSRecord record(const QString& id, const QString& type, const QString& name,
+                 const QString& content, std::optional<bool> proxied = std::nullopt,
+                 qint64 ttl = 1) {
     return screentest::sampleRecord(id, type, name, content, proxied, ttl);
 }
 
@@ -83,17 +85,21 @@ public:
 // loaded, with DNS editing allowed.
 struct ServerHarness {
     ServerHarness() {
-        server.script("GET", api + "/zones",
-                      {ScriptedReply::json(200, ok(fixture::list({fixture::zone("z1", "example.com")}),
-                                                   R"({"page":1,"per_page":50,"total_pages":1,"count":1,"total_count":1})"))});
+        server.script(
+            "GET", api + "/zones",
+            {ScriptedReply::json(
+                200, ok(fixture::list({fixture::zone("z1", "example.com")}),
+                        R"({"page":1,"per_page":50,"total_pages":1,"count":1,"total_count":1})"))});
         server.script("GET", api + "/accounts", {ScriptedReply::json(200, ok("[]"))});
         screentest::Harness::Options options;
         options.restBase = server.origin() + QString::fromLatin1(api);
         options.exportSink = sink;
         options.persist = true;
         h = std::make_unique<screentest::Harness>(options);
-        tokenSaved = await(h->store().saveToken(QStringLiteral("tok-flows-1234"), QStringLiteral("Flows")));
-        ready = QTest::qWaitFor([this] { return h->store().zone(kZone) && !h->store().loading(); }, 5000);
+        tokenSaved =
+            await(h->store().saveToken(QStringLiteral("tok-flows-1234"), QStringLiteral("Flows")));
+        ready = QTest::qWaitFor([this] { return h->store().zone(kZone) && !h->store().loading(); },
+                                5000);
         setRecords(sampleRecords());
         h->store().setDNSEdit(kZone, true);
         server.clearRequests();
@@ -104,7 +110,9 @@ struct ServerHarness {
     void setRecords(std::vector<DNSRecord> records) {
         store().setDns({{kZone, screentest::loadedDns(std::move(records))}});
     }
-    const std::vector<DNSRecord>& records() { return store().dns().constFind(kZone)->value->records; }
+    const std::vector<DNSRecord>& records() {
+        return store().dns().constFind(kZone)->value->records;
+    }
     void open(Route route) {
         store().setRoute(std::move(route));
         h->show();
@@ -115,16 +123,20 @@ struct ServerHarness {
     QJsonObject body(int index) const {
         return QJsonDocument::fromJson(server.requests().at(index).body).object();
     }
-    int count(const QByteArray& method, const QByteArray& path) const { return server.count(method, path); }
+    int count(const QByteArray& method, const QByteArray& path) const {
+        return server.count(method, path);
+    }
     // Waits until the held replies are answered and the screens have seen the outcome.
     void releaseAll() {
         server.release();
-        (void)QTest::qWaitFor([this] {
-            for (const RecordedRequest& r : server.requests())
-                if (r.answeredAt == 0)
-                    return false;
-            return true;
-        }, 5000);
+        (void)QTest::qWaitFor(
+            [this] {
+                for (const RecordedRequest& r : server.requests())
+                    if (r.answeredAt == 0)
+                        return false;
+                return true;
+            },
+            5000);
         QTest::qWait(50);
         h->settle();
     }
@@ -176,9 +188,13 @@ void TestDnsFlows::showLoadsThenProbes() {
     s.store().setDns({});
     s.store().setDnsEditMap({});
     DNSRecord a = record("n1", "A", "example.com", "192.0.2.1", true);
-    s.server.script("GET", kRecords, {delayed(ScriptedReply::json(200, ok('[' + recordJson(a) + ']',
-                                                                 R"({"page":1,"per_page":500,"total_pages":1,"count":1,"total_count":1})"))
-                                                              , 100)});
+    s.server.script(
+        "GET", kRecords,
+        {delayed(
+            ScriptedReply::json(
+                200, ok('[' + recordJson(a) + ']',
+                        R"({"page":1,"per_page":500,"total_pages":1,"count":1,"total_count":1})")),
+            100)});
     s.server.clearRequests();
     s.open(route::DNS{kZone});
     QTRY_VERIFY(s.store().dnsEdit().contains(kZone));
@@ -207,7 +223,8 @@ void TestDnsFlows::saveReturnsToTheList() {
     QVERIFY(s.list());
     QCOMPARE(s.records().size(), std::size_t(4));
     QCOMPARE(s.records()[0].content, QStringLiteral("192.0.2.9")); // replaced in place
-    QCOMPARE(s.list()->list()->row(0).subtitle, std::optional<QString>(QStringLiteral("192.0.2.9")));
+    QCOMPARE(s.list()->list()->row(0).subtitle,
+             std::optional<QString>(QStringLiteral("192.0.2.9")));
     const QJsonObject body = s.body(0);
     QCOMPARE(body.value("type").toString(), QStringLiteral("A"));
     QCOMPARE(body.value("name").toString(), QStringLiteral("www.example.com"));
@@ -231,7 +248,8 @@ void TestDnsFlows::refusedSaveKeepsTheForm() {
     QTRY_VERIFY(editor->error());
     s.h->settle();
     QCOMPARE(s.editor(), editor);
-    QCOMPARE(*editor->error(), QStringLiteral("This token can't edit DNS for example.com. Add Zone · DNS · Edit."));
+    QCOMPARE(*editor->error(),
+             QStringLiteral("This token can't edit DNS for example.com. Add Zone · DNS · Edit."));
     QVERIFY(!editor->errorNote()->isHidden());
     QCOMPARE(editor->errorNote()->message(), *editor->error());
     QCOMPARE(editor->nameField()->edit()->text(), QStringLiteral("web"));
@@ -242,7 +260,8 @@ void TestDnsFlows::refusedSaveKeepsTheForm() {
     QCOMPARE(s.records()[0].content, QStringLiteral("192.0.2.1"));
 
     // The next save clears the message when it starts.
-    s.server.script("PATCH", kRecords + "/r1", {held(ScriptedReply::json(200, ok(recordJson(s.records()[0]))))});
+    s.server.script("PATCH", kRecords + "/r1",
+                    {held(ScriptedReply::json(200, ok(recordJson(s.records()[0]))))});
     QTest::mouseClick(editor->primaryButton(), Qt::LeftButton);
     QVERIFY(!editor->error());
     QVERIFY(editor->errorNote()->isHidden());
@@ -251,7 +270,8 @@ void TestDnsFlows::refusedSaveKeepsTheForm() {
 
 void TestDnsFlows::oneRequestPerAction() {
     ServerHarness s;
-    s.server.script("PATCH", kRecords + "/r2", {held(ScriptedReply::json(200, ok(recordJson(s.records()[1]))))});
+    s.server.script("PATCH", kRecords + "/r2",
+                    {held(ScriptedReply::json(200, ok(recordJson(s.records()[1]))))});
     s.open(route::DNSRecord{kZone, QStringLiteral("r2")});
     DNSRecordView* editor = s.editor();
     QTest::mouseClick(editor->primaryButton(), Qt::LeftButton);
@@ -306,7 +326,8 @@ void TestDnsFlows::lateSaveLeavesTheNextScreen() {
     ServerHarness s;
     DNSRecord saved = s.records()[0];
     saved.content = QStringLiteral("192.0.2.9");
-    s.server.script("PATCH", kRecords + "/r1", {held(ScriptedReply::json(200, ok(recordJson(saved))))});
+    s.server.script("PATCH", kRecords + "/r1",
+                    {held(ScriptedReply::json(200, ok(recordJson(saved))))});
     s.open(route::DNSRecord{kZone, QStringLiteral("r1")});
     s.replaceText(s.editor()->contentField(), QStringLiteral("192.0.2.9"));
     QTest::mouseClick(s.editor()->primaryButton(), Qt::LeftButton);
@@ -351,7 +372,8 @@ void TestDnsFlows::unchangedSaveKeepsTheName() {
 void TestDnsFlows::saveBodies() {
     ServerHarness s;
     const Zone zone = *s.store().zone(kZone);
-    s.server.onJson("POST", kRecords, 200, ok(recordJson(record("m", "MX", "example.com", "mx.example.com"))));
+    s.server.onJson("POST", kRecords, 200,
+                    ok(recordJson(record("m", "MX", "example.com", "mx.example.com"))));
     // An MX draft whose priority is empty: the store sends 10.
     RecordForm mx;
     mx.type = QStringLiteral("MX");
@@ -373,7 +395,8 @@ void TestDnsFlows::saveBodies() {
 
 void TestDnsFlows::pastedLineBreaks() {
     ServerHarness s;
-    s.server.onJson("POST", kRecords, 200, ok(recordJson(record("r9", "A", "shop.example.com", "192.0.2.9"))));
+    s.server.onJson("POST", kRecords, 200,
+                    ok(recordJson(record("r9", "A", "shop.example.com", "192.0.2.9"))));
     s.open(route::DNSRecord{kZone, std::nullopt});
     DNSRecordView* editor = s.editor();
     // A name copied with its line end: the line end is left out, the field stays one line.
@@ -436,7 +459,8 @@ void TestDnsFlows::listDeleteRefused() {
 
 void TestDnsFlows::listDeleteRunning() {
     ServerHarness s;
-    s.server.script("DELETE", kRecords + "/r3", {held(ScriptedReply::json(200, ok(R"({"id":"r3"})")))});
+    s.server.script("DELETE", kRecords + "/r3",
+                    {held(ScriptedReply::json(200, ok(R"({"id":"r3"})")))});
     s.open(route::DNS{kZone});
     s.h->fake().menuChoices = {QStringLiteral("Delete…")};
     s.h->fake().answers = {0};
@@ -496,9 +520,7 @@ void TestDnsFlows::editorWhileListDeletes() {
     AppStore* store = &e.store();
     const DNSRecord r2 = e.records()[1];
     QCoro::Task<> elsewhere;
-    e.h->fake().whileAsking = [&] {
-        elsewhere = store->deleteDNSRecord(*store->zone(kZone), r2);
-    };
+    e.h->fake().whileAsking = [&] { elsewhere = store->deleteDNSRecord(*store->zone(kZone), r2); };
     e.h->fake().answers = {0};
     e.editor()->askDelete();
     QTRY_COMPARE(e.server.heldCount(), 1);
@@ -534,12 +556,14 @@ void TestDnsFlows::zoneGoneWhileAsking() {
 
 void TestDnsFlows::editorDelete() {
     ServerHarness s;
-    s.server.script("DELETE", kRecords + "/r1", {held(ScriptedReply::json(200, ok(R"({"id":"r1"})")))});
+    s.server.script("DELETE", kRecords + "/r1",
+                    {held(ScriptedReply::json(200, ok(R"({"id":"r1"})")))});
     s.open(route::DNSRecord{kZone, QStringLiteral("r1")});
     DNSRecordView* editor = s.editor();
     QTest::mouseClick(editor->deleteButton(), Qt::LeftButton); // cancelled: no answer queued
     QCOMPARE(s.h->fake().alerts.size(), std::size_t(1));
-    QCOMPARE(s.h->fake().alerts.front().message, QStringLiteral("Delete A record www.example.com?"));
+    QCOMPARE(s.h->fake().alerts.front().message,
+             QStringLiteral("Delete A record www.example.com?"));
     QVERIFY(!editor->busy());
     s.h->fake().answers = {0};
     QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
@@ -557,8 +581,9 @@ void TestDnsFlows::editorDelete() {
 
 void TestDnsFlows::exportOneAtATime() {
     ServerHarness s;
-    s.server.script("GET", kRecords + "/export",
-                    {held(ScriptedReply::text(200, "example.com. 300 IN A 192.0.2.1\n", "text/plain"))});
+    s.server.script(
+        "GET", kRecords + "/export",
+        {held(ScriptedReply::text(200, "example.com. 300 IN A 192.0.2.1\n", "text/plain"))});
     s.open(route::DNS{kZone});
     HLButton* button = s.list()->exportButton();
     QVERIFY(button->isEnabled());
@@ -570,7 +595,8 @@ void TestDnsFlows::exportOneAtATime() {
     QCOMPARE(s.count("GET", kRecords + "/export"), 1);
     s.releaseAll();
     QTRY_VERIFY(button->isEnabled());
-    QCOMPARE(s.sink->saved, QStringList{QStringLiteral("example.com.txt|example.com. 300 IN A 192.0.2.1\n")});
+    QCOMPARE(s.sink->saved,
+             QStringList{QStringLiteral("example.com.txt|example.com. 300 IN A 192.0.2.1\n")});
 }
 
 QTEST_MAIN(TestDnsFlows)

@@ -9,13 +9,13 @@
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
 #include "kit/Headers.h"
-#include "kit/Palette.h"
-#include "kit/Titles.h"
 #include "kit/Inputs.h"
 #include "kit/Menus.h"
+#include "kit/Palette.h"
 #include "kit/Pills.h"
 #include "kit/Screen.h"
 #include "kit/Text.h"
+#include "kit/Titles.h"
 #include "screens/zone/DNSRecordView.h"
 #include "screens/zone/RecordField.h"
 
@@ -34,7 +34,8 @@ const QString kZone = QStringLiteral("1"); // acmestudio.dev
 
 // The sample account with these records in zone 1, showing the editor of `record` (none: new).
 struct EditorHarness {
-    explicit EditorHarness(std::optional<QString> record = std::nullopt, std::vector<DNSRecord> extra = {}) {
+    explicit EditorHarness(std::optional<QString> record = std::nullopt,
+                           std::vector<DNSRecord> extra = {}) {
         h.sampleAccount();
         std::vector<DNSRecord> records = h.store().dns().value(kZone).value->records;
         records.insert(records.end(), extra.begin(), extra.end());
@@ -59,7 +60,8 @@ struct EditorHarness {
         const QLayout* row = view()->scaffold()->footer()->layout();
         for (int i = 0; i < row->count(); ++i)
             if (auto* button = qobject_cast<Kit::TitledButton*>(row->itemAt(i)->widget()))
-                titles.append(button->title() + (button->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+                titles.append(button->title() +
+                              (button->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
         return titles;
     }
 
@@ -71,11 +73,13 @@ bool visible(QWidget* w) {
 }
 
 std::optional<QString> hintOf(RecordField* field) {
-    return visible(field->hint()->parentWidget()) ? std::optional<QString>(field->hint()->text()) : std::nullopt;
+    return visible(field->hint()->parentWidget()) ? std::optional<QString>(field->hint()->text())
+                                                  : std::nullopt;
 }
 
 DNSRecord txt(const QString& id, qint64 ttl) {
-    return sampleRecord(id, QStringLiteral("TXT"), QStringLiteral("acmestudio.dev"), QStringLiteral("v=spf1 -all"), std::nullopt, ttl);
+    return sampleRecord(id, QStringLiteral("TXT"), QStringLiteral("acmestudio.dev"),
+                        QStringLiteral("v=spf1 -all"), std::nullopt, ttl);
 }
 
 } // namespace
@@ -137,12 +141,18 @@ void TestDnsRecord::newRecord() {
 void TestDnsRecord::hintFollowsTheName_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("label") << "shop" << "shop.acmestudio.dev";
-    QTest::newRow("apex") << "@" << "acmestudio.dev";
-    QTest::newRow("spaces") << "   " << "acmestudio.dev";
-    QTest::newRow("dots") << "..." << "acmestudio.dev";
-    QTest::newRow("capitals and dots") << ".Shop.EU." << "shop.eu.acmestudio.dev";
-    QTest::newRow("already qualified") << "Www.AcmeStudio.dev" << "www.acmestudio.dev";
+    QTest::newRow("label") << "shop"
+                           << "shop.acmestudio.dev";
+    QTest::newRow("apex") << "@"
+                          << "acmestudio.dev";
+    QTest::newRow("spaces") << "   "
+                            << "acmestudio.dev";
+    QTest::newRow("dots") << "..."
+                          << "acmestudio.dev";
+    QTest::newRow("capitals and dots") << ".Shop.EU."
+                                       << "shop.eu.acmestudio.dev";
+    QTest::newRow("already qualified") << "Www.AcmeStudio.dev"
+                                       << "www.acmestudio.dev";
 }
 
 void TestDnsRecord::hintFollowsTheName() {
@@ -155,7 +165,8 @@ void TestDnsRecord::hintFollowsTheName() {
 
 void TestDnsRecord::longHintCutInTheMiddle() {
     EditorHarness e;
-    const QString label = QStringLiteral("a-very-long-label-that-goes-on-and-on.and-another-one-of-them.eu");
+    const QString label =
+        QStringLiteral("a-very-long-label-that-goes-on-and-on.and-another-one-of-them.eu");
     e.type(e.view()->nameField(), label);
     Kit::TextLine* hint = e.view()->nameField()->hint();
     QCOMPARE(hint->text(), label + QStringLiteral(".acmestudio.dev"));
@@ -183,7 +194,8 @@ void TestDnsRecord::typeSwitch() {
     QVERIFY(!visible(v->proxyRow()));
     QCOMPARE(v->ttlMenu()->value(), QStringLiteral("Auto"));
     QVERIFY(v->ttlMenu()->isEnabled());
-    QCOMPARE(v->ttlText()->subtitle()->text(), QStringLiteral("How long resolvers cache the answer"));
+    QCOMPARE(v->ttlText()->subtitle()->text(),
+             QStringLiteral("How long resolvers cache the answer"));
     QCOMPARE(v->contentField()->label()->left()->text(), QStringLiteral("CONTENT"));
     QVERIFY(content->multiline());
     // The same field: text, focus and cursor stay.
@@ -198,7 +210,8 @@ void TestDnsRecord::typeSwitch() {
     e.h.settle();
     QVERIFY(visible(v->proxyRow()));
     QVERIFY(!v->ttlMenu()->isEnabled());
-    QCOMPARE(hintOf(v->contentField()), std::optional<QString>(QStringLiteral("Not an IPv4 address.")));
+    QCOMPARE(hintOf(v->contentField()),
+             std::optional<QString>(QStringLiteral("Not an IPv4 address.")));
 }
 
 void TestDnsRecord::priorityField() {
@@ -220,7 +233,8 @@ void TestDnsRecord::priorityField() {
     QCOMPARE(hintOf(v->contentField()), std::nullopt);
     QVERIFY(!v->primaryButton()->isEnabled());
     e.type(v->contentField(), QStringLiteral("mx.acmestudio.dev"));
-    QCOMPARE(hintOf(v->contentField()), std::optional<QString>(QStringLiteral("Priority must be a number from 0 to 65535.")));
+    QCOMPARE(hintOf(v->contentField()),
+             std::optional<QString>(QStringLiteral("Priority must be a number from 0 to 65535.")));
     QVERIFY(!v->primaryButton()->isEnabled());
     e.type(v->priorityField(), QStringLiteral("+5"));
     QCOMPARE(hintOf(v->contentField()), std::nullopt);
@@ -232,14 +246,22 @@ void TestDnsRecord::messages_data() {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("canSave");
-    QTest::newRow("A between spaces") << 0 << " 192.0.2.1 " << "" << true;
-    QTest::newRow("A word") << 0 << "abc" << "Not an IPv4 address." << false;
-    QTest::newRow("A short form") << 0 << "127.1" << "Not an IPv4 address." << false;
-    QTest::newRow("AAAA") << 1 << "2001:db8::1" << "" << true;
-    QTest::newRow("AAAA word") << 1 << "abc" << "Not an IPv6 address." << false;
-    QTest::newRow("CNAME") << 2 << "anything at all" << "" << true;
-    QTest::newRow("NS") << 5 << "ns1" << "" << true;
-    QTest::newRow("blank") << 0 << "   " << "" << false;
+    QTest::newRow("A between spaces") << 0 << " 192.0.2.1 "
+                                      << "" << true;
+    QTest::newRow("A word") << 0 << "abc"
+                            << "Not an IPv4 address." << false;
+    QTest::newRow("A short form") << 0 << "127.1"
+                                  << "Not an IPv4 address." << false;
+    QTest::newRow("AAAA") << 1 << "2001:db8::1"
+                          << "" << true;
+    QTest::newRow("AAAA word") << 1 << "abc"
+                               << "Not an IPv6 address." << false;
+    QTest::newRow("CNAME") << 2 << "anything at all"
+                           << "" << true;
+    QTest::newRow("NS") << 5 << "ns1"
+                        << "" << true;
+    QTest::newRow("blank") << 0 << "   "
+                           << "" << false;
 }
 
 void TestDnsRecord::messages() {
@@ -251,16 +273,19 @@ void TestDnsRecord::messages() {
     DNSRecordView* v = e.view();
     QTest::mouseClick(v->typePicker()->segments()[type], Qt::LeftButton);
     e.type(v->contentField(), content);
-    QCOMPARE(hintOf(v->contentField()), message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+    QCOMPARE(hintOf(v->contentField()),
+             message.isEmpty() ? std::nullopt : std::optional<QString>(message));
     QCOMPARE(v->primaryButton()->isEnabled(), canSave);
 }
 
 void TestDnsRecord::existingRecords() {
-    DNSRecord mx = sampleRecord(QStringLiteral("m"), QStringLiteral("MX"), QStringLiteral("acmestudio.dev"),
-                                QStringLiteral("mx.acmestudio.dev"), std::nullopt, 3600);
+    DNSRecord mx =
+        sampleRecord(QStringLiteral("m"), QStringLiteral("MX"), QStringLiteral("acmestudio.dev"),
+                     QStringLiteral("mx.acmestudio.dev"), std::nullopt, 3600);
     EditorHarness e(QStringLiteral("m"), {mx});
     DNSRecordView* v = e.view();
-    QCOMPARE(v->header()->title()->plain() + v->header()->title()->accent(), QStringLiteral("Edit record"));
+    QCOMPARE(v->header()->title()->plain() + v->header()->title()->accent(),
+             QStringLiteral("Edit record"));
     QCOMPARE(v->typePicker()->selected(), 4);
     QCOMPARE(v->nameField()->edit()->text(), QStringLiteral("@"));
     QCOMPARE(v->priorityField()->edit()->text(), QStringLiteral("10"));
@@ -272,9 +297,11 @@ void TestDnsRecord::existingRecords() {
     // An unproxied A record opens with the switch off.
     EditorHarness a(QStringLiteral("2"));
     QVERIFY(!a.view()->proxySwitch()->isOn());
-    QCOMPARE(a.view()->proxyText()->subtitle()->text(), QStringLiteral("DNS only, the origin address is public"));
+    QCOMPARE(a.view()->proxyText()->subtitle()->text(),
+             QStringLiteral("DNS only, the origin address is public"));
     QCOMPARE(a.view()->nameField()->edit()->text(), QStringLiteral("api"));
-    QCOMPARE(hintOf(a.view()->nameField()), std::optional<QString>(QStringLiteral("api.acmestudio.dev")));
+    QCOMPARE(hintOf(a.view()->nameField()),
+             std::optional<QString>(QStringLiteral("api.acmestudio.dev")));
 }
 
 void TestDnsRecord::ttlMenu() {
@@ -287,8 +314,8 @@ void TestDnsRecord::ttlMenu() {
         items.append(action->text());
         QVERIFY(action->icon().isNull()); // no item is checked
     }
-    QCOMPARE(items, (QStringList{"Auto", "1 min", "2 min", "5 min", "10 min", "15 min", "30 min", "1 hr", "2 hr",
-                                 "5 hr", "12 hr", "1 day"}));
+    QCOMPARE(items, (QStringList{"Auto", "1 min", "2 min", "5 min", "10 min", "15 min", "30 min",
+                                 "1 hr", "2 hr", "5 hr", "12 hr", "1 day"}));
     menu->actions().at(7)->trigger();
     menu->close();
     e.h.settle();
@@ -301,8 +328,9 @@ void TestDnsRecord::ttlMenu() {
 }
 
 void TestDnsRecord::proxiedLock() {
-    DNSRecord a = sampleRecord(QStringLiteral("p"), QStringLiteral("A"), QStringLiteral("www.acmestudio.dev"),
-                               QStringLiteral("192.0.2.1"), true, 300);
+    DNSRecord a =
+        sampleRecord(QStringLiteral("p"), QStringLiteral("A"), QStringLiteral("www.acmestudio.dev"),
+                     QStringLiteral("192.0.2.1"), true, 300);
     EditorHarness e(QStringLiteral("p"), {a});
     DNSRecordView* v = e.view();
     QCOMPARE(v->ttlMenu()->value(), QStringLiteral("Auto"));
@@ -312,7 +340,8 @@ void TestDnsRecord::proxiedLock() {
     QVERIFY(!v->form().proxied);
     QCOMPARE(v->ttlMenu()->value(), QStringLiteral("5 min"));
     QVERIFY(v->ttlMenu()->isEnabled());
-    QCOMPARE(v->proxyText()->subtitle()->text(), QStringLiteral("DNS only, the origin address is public"));
+    QCOMPARE(v->proxyText()->subtitle()->text(),
+             QStringLiteral("DNS only, the origin address is public"));
     QTest::mouseClick(v->proxySwitch(), Qt::LeftButton);
     e.h.settle();
     QCOMPARE(v->ttlMenu()->value(), QStringLiteral("Auto"));
@@ -320,7 +349,8 @@ void TestDnsRecord::proxiedLock() {
 }
 
 void TestDnsRecord::noteMode() {
-    DNSRecord srv = sampleRecord(QStringLiteral("s"), QStringLiteral("SRV"), QStringLiteral("_sip._tcp.acmestudio.dev"),
+    DNSRecord srv = sampleRecord(QStringLiteral("s"), QStringLiteral("SRV"),
+                                 QStringLiteral("_sip._tcp.acmestudio.dev"),
                                  QStringLiteral("10 5060 sip.acmestudio.dev"));
     EditorHarness e(QStringLiteral("s"), {srv});
     DNSRecordView* v = e.view();
@@ -331,13 +361,16 @@ void TestDnsRecord::noteMode() {
     QString text;
     for (const Kit::TextRun& run : v->note()->text()->runs())
         text += run.text;
-    QCOMPARE(text, QStringLiteral("SRV records are edited in the Cloudflare dashboard. You can still delete this one here."));
+    QCOMPARE(text, QStringLiteral("SRV records are edited in the Cloudflare dashboard. You can "
+                                  "still delete this one here."));
     QVERIFY(v->note()->text()->runs().at(0).font);
     QCOMPARE(e.footer(), (QStringList{"Delete", "Cancel", "Open dashboard"}));
-    QCOMPARE(v->dashboardLink()->path(), QStringLiteral("a/acmestudio.dev/dns/records")); // the selected account
+    QCOMPARE(v->dashboardLink()->path(),
+             QStringLiteral("a/acmestudio.dev/dns/records")); // the selected account
     QTest::mouseClick(v->dashboardLink(), Qt::LeftButton);
     QCOMPARE(e.h.fake().opened.size(), 1);
-    QVERIFY(e.h.fake().opened[0].toString().endsWith(QStringLiteral("a/acmestudio.dev/dns/records")));
+    QVERIFY(
+        e.h.fake().opened[0].toString().endsWith(QStringLiteral("a/acmestudio.dev/dns/records")));
     e.h.savePng(QStringLiteral("dns-record-note"));
 }
 
@@ -428,8 +461,9 @@ void TestDnsRecord::pictures() {
     {
         EditorHarness e(QStringLiteral("t"), {txt(QStringLiteral("t"), 3600)});
         FieldEdit* content = e.view()->contentField()->edit();
-        content->setPlainText(QStringLiteral("v=DKIM1; k=rsa; p=MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDG81y3zEXAMPLEKEY"
-                                             "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+        content->setPlainText(QStringLiteral(
+            "v=DKIM1; k=rsa; p=MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDG81y3zEXAMPLEKEY"
+            "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
         e.h.savePng(QStringLiteral("dns-record-txt"));
     }
     Kit::_flat = true;

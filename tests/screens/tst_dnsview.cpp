@@ -34,7 +34,8 @@ const QString kZone = QStringLiteral("1"); // acmestudio.dev in the sample accou
 
 // The sample account showing zone 1's DNS list with these records (none: the sample's three).
 struct ListHarness {
-    explicit ListHarness(std::optional<std::vector<DNSRecord>> records = std::nullopt, qint64 total = -1) {
+    explicit ListHarness(std::optional<std::vector<DNSRecord>> records = std::nullopt,
+                         qint64 total = -1) {
         h.sampleAccount();
         if (records)
             h.store().setDns({{kZone, loadedDns(std::move(*records), total)}});
@@ -72,13 +73,15 @@ struct ListHarness {
 std::vector<DNSRecord> manyRecords(int n) {
     std::vector<DNSRecord> records;
     for (int i = 0; i < n; ++i)
-        records.push_back(sampleRecord(QString::number(i), QStringLiteral("A"), QStringLiteral("h%1.acmestudio.dev").arg(i),
+        records.push_back(sampleRecord(QString::number(i), QStringLiteral("A"),
+                                       QStringLiteral("h%1.acmestudio.dev").arg(i),
                                        QStringLiteral("192.0.2.%1").arg(i % 250), i % 2 == 0));
     return records;
 }
 
 DNSRecord srv() {
-    return sampleRecord(QStringLiteral("9"), QStringLiteral("SRV"), QStringLiteral("_sip._tcp.acmestudio.dev"),
+    return sampleRecord(QStringLiteral("9"), QStringLiteral("SRV"),
+                        QStringLiteral("_sip._tcp.acmestudio.dev"),
                         QStringLiteral("10 5060 sip.acmestudio.dev"), std::nullopt, 3600);
 }
 
@@ -142,7 +145,8 @@ void TestDnsView::nothingLoadedYet() {
 void TestDnsView::loadFailure() {
     Harness h;
     h.sampleAccount();
-    h.store().setDns({{kZone, Loadable<AppStore::DNSList>{std::nullopt, false, QStringLiteral("HTTP 500")}}});
+    h.store().setDns(
+        {{kZone, Loadable<AppStore::DNSList>{std::nullopt, false, QStringLiteral("HTTP 500")}}});
     h.store().setRoute(route::DNS{kZone});
     h.show();
     DNSView* v = h.screen<DNSView>();
@@ -179,7 +183,8 @@ void TestDnsView::rows() {
     QCOMPARE(mx.data.toStringList(), (QStringList{"MX", "0", "Auto"}));
     QCOMPARE(l.list()->row(0).data.toStringList(), (QStringList{"A", "1", "Auto"}));
     QCOMPARE(l.list()->row(1).data.toStringList(), (QStringList{"CNAME", "0", "5m"}));
-    QCOMPARE(l.view()->search()->placeholder(), QStringLiteral("Search 28 records")); // the reported total
+    QCOMPARE(l.view()->search()->placeholder(),
+             QStringLiteral("Search 28 records")); // the reported total
     QCOMPARE(l.view()->footerNote()->text(), QStringLiteral("28 records · 1 proxied"));
     QVERIFY(!visible(l.view()->status()->parentWidget()));
 }
@@ -199,13 +204,15 @@ void TestDnsView::outsideTextOnOneLine() {
     // A name with a NUL, content that would turn the line around, a type with a line break:
     // each control or direction character shows as U+FFFD; what is copied stays as it was.
     const QString content = QStringLiteral("v=spf1 \u202eall~ edulcni");
-    DNSRecord odd = sampleRecord(QStringLiteral("x"), QStringLiteral("TXT\n"),
-                                 QStringLiteral("a") + QChar(0) + QStringLiteral("b.acmestudio.dev"), content);
+    DNSRecord odd =
+        sampleRecord(QStringLiteral("x"), QStringLiteral("TXT\n"),
+                     QStringLiteral("a") + QChar(0) + QStringLiteral("b.acmestudio.dev"), content);
     ListHarness l({{odd}});
     const Kit::ListRow& row = l.list()->row(0);
     const QString r = QStringLiteral("\ufffd");
     QCOMPARE(row.title, QStringLiteral("a") + r + QStringLiteral("b"));
-    QCOMPARE(row.subtitle, std::optional<QString>(QStringLiteral("v=spf1 ") + r + QStringLiteral("all~ edulcni")));
+    QCOMPARE(row.subtitle, std::optional<QString>(QStringLiteral("v=spf1 ") + r +
+                                                  QStringLiteral("all~ edulcni")));
     QCOMPARE(row.data.toStringList().value(0), QStringLiteral("TXT") + r);
     l.h.fake().menuChoices = {QStringLiteral("Copy value")};
     l.view()->openRowMenu(QStringLiteral("x"));
@@ -215,8 +222,9 @@ void TestDnsView::outsideTextOnOneLine() {
 void TestDnsView::typeAndSearch() {
     ListHarness l;
     std::vector<DNSRecord> records = l.h.store().dns().value(kZone).value->records;
-    DNSRecord mx2 = sampleRecord(QStringLiteral("4"), QStringLiteral("MX"), QStringLiteral("eu.acmestudio.dev"),
-                                 QStringLiteral("relay.example.net"));
+    DNSRecord mx2 =
+        sampleRecord(QStringLiteral("4"), QStringLiteral("MX"), QStringLiteral("eu.acmestudio.dev"),
+                     QStringLiteral("relay.example.net"));
     mx2.priority = 20;
     records.push_back(mx2);
     l.h.store().setDns({{kZone, loadedDns(records)}});
@@ -282,15 +290,18 @@ void TestDnsView::inputSurvivesStoreChanges() {
     QVERIFY(edit->hasFocus());
     QCOMPARE(edit->cursorPosition(), 1);
     QCOMPARE(l.titles(), QStringList{"api"});
-    QCOMPARE(l.list()->row(0).subtitle, std::optional<QString>(QStringLiteral("edge4.acmestudio.dev")));
+    QCOMPARE(l.list()->row(0).subtitle,
+             std::optional<QString>(QStringLiteral("edge4.acmestudio.dev")));
 }
 
 void TestDnsView::warning_data() {
     QTest::addColumn<QList<int>>("proxied"); // per A record: 1 proxied, 0 not, -1 absent
     QTest::addColumn<bool>("preference");
     QTest::addColumn<QString>("warning"); // empty: none shown
-    QTest::newRow("one") << QList<int>{0, 1} << true << "1 record is not proxied and may expose an origin address.";
-    QTest::newRow("three") << QList<int>{0, -1, 0} << true << "3 records are not proxied and may expose an origin address.";
+    QTest::newRow("one") << QList<int>{0, 1} << true
+                         << "1 record is not proxied and may expose an origin address.";
+    QTest::newRow("three") << QList<int>{0, -1, 0} << true
+                           << "3 records are not proxied and may expose an origin address.";
     QTest::newRow("preference off") << QList<int>{0} << false << "";
     QTest::newRow("all proxied") << QList<int>{1, 1} << true << "";
 }
@@ -301,9 +312,11 @@ void TestDnsView::warning() {
     QFETCH(QString, warning);
     std::vector<DNSRecord> records;
     for (int p : proxied)
-        records.push_back(sampleRecord(QString::number(records.size()), QStringLiteral("A"), QStringLiteral("acmestudio.dev"),
-                                       QStringLiteral("192.0.2.1"), p < 0 ? std::nullopt : std::optional<bool>(p == 1)));
-    records.push_back(sampleRecord(QStringLiteral("t"), QStringLiteral("TXT"), QStringLiteral("acmestudio.dev"),
+        records.push_back(sampleRecord(
+            QString::number(records.size()), QStringLiteral("A"), QStringLiteral("acmestudio.dev"),
+            QStringLiteral("192.0.2.1"), p < 0 ? std::nullopt : std::optional<bool>(p == 1)));
+    records.push_back(sampleRecord(QStringLiteral("t"), QStringLiteral("TXT"),
+                                   QStringLiteral("acmestudio.dev"),
                                    QStringLiteral("v=spf1 -all")));
     ListHarness l(records);
     l.h.store().updatePrefs([preference](Prefs& p) { p.warnUnproxied = preference; });
@@ -317,11 +330,13 @@ void TestDnsView::hints_data() {
     QTest::addColumn<int>("edit"); // 1 editable, 0 read-only, -1 undetermined
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("addButton");
-    QTest::newRow("editable") << 1 << "Click a record to edit it. Right-click to copy its value or delete it." << true;
-    QTest::newRow("read-only") << 0
-                               << "Records are read-only with this token. Add Zone · DNS · Edit to change them. "
-                                  "Click a row to copy its value."
-                               << false;
+    QTest::newRow("editable")
+        << 1 << "Click a record to edit it. Right-click to copy its value or delete it." << true;
+    QTest::newRow("read-only")
+        << 0
+        << "Records are read-only with this token. Add Zone · DNS · Edit to change them. "
+           "Click a row to copy its value."
+        << false;
     QTest::newRow("undetermined") << -1 << "Click a row to copy its value." << false;
 }
 
@@ -428,11 +443,13 @@ void TestDnsView::copiedFeedback() {
     QTest::qWait(600);
     // A second copy moves the feedback at once; the first one's end does not cut it short.
     list->activate(1);
-    QCOMPARE(list->row(2).subtitle, std::optional<QString>(QStringLiteral("10 mail.acmestudio.dev")));
+    QCOMPARE(list->row(2).subtitle,
+             std::optional<QString>(QStringLiteral("10 mail.acmestudio.dev")));
     QCOMPARE(list->row(1).subtitle, std::optional<QString>(QStringLiteral("Copied")));
     QTest::qWait(800);
     QCOMPARE(list->row(1).subtitle, std::optional<QString>(QStringLiteral("Copied")));
-    QTRY_COMPARE_WITH_TIMEOUT(list->row(1).subtitle, std::optional<QString>(QStringLiteral("edge.acmestudio.dev")), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->row(1).subtitle,
+                              std::optional<QString>(QStringLiteral("edge.acmestudio.dev")), 3000);
     QCOMPARE(l.h.fake().copied, (QStringList{"10 mail.acmestudio.dev", "edge.acmestudio.dev"}));
 }
 
@@ -442,14 +459,17 @@ void TestDnsView::proxyGlyph() {
     const dnsrows::Painter painter;
     const QRectF proxiedRow(list->rowRect(0));
     const QRectF plainRow(list->rowRect(1));
-    QCOMPARE(list->tooltipAt(painter.glyphBox(proxiedRow).center().toPoint()), QStringLiteral("Proxied"));
-    QCOMPARE(list->tooltipAt(painter.glyphBox(plainRow).center().toPoint()), QStringLiteral("DNS only"));
+    QCOMPARE(list->tooltipAt(painter.glyphBox(proxiedRow).center().toPoint()),
+             QStringLiteral("Proxied"));
+    QCOMPARE(list->tooltipAt(painter.glyphBox(plainRow).center().toPoint()),
+             QStringLiteral("DNS only"));
     QCOMPARE(list->tooltipAt(plainRow.center().toPoint()), QString()); // none over the texts
 
     // The proxied cloud is orange, the other one faint grey.
     const QImage image = l.h.render();
     auto inks = [&](const QRectF& rowRect) {
-        const QRect box = painter.glyphBox(rowRect).toRect().translated(list->mapTo(&l.h.root(), QPoint()));
+        const QRect box =
+            painter.glyphBox(rowRect).toRect().translated(list->mapTo(&l.h.root(), QPoint()));
         QList<QColor> found;
         for (int y = box.top() * 2; y < box.bottom() * 2; ++y)
             for (int x = box.left() * 2; x < box.right() * 2; ++x)
@@ -458,13 +478,17 @@ void TestDnsView::proxyGlyph() {
         return found;
     };
     auto near = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+        return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 &&
+               std::abs(a.blue() - b.blue()) < 8;
     };
     const QList<QColor> orange = inks(proxiedRow);
-    QVERIFY(std::any_of(orange.begin(), orange.end(), [&](const QColor& c) { return near(c, HL::proxied); }));
+    QVERIFY(std::any_of(orange.begin(), orange.end(),
+                        [&](const QColor& c) { return near(c, HL::proxied); }));
     const QList<QColor> grey = inks(plainRow);
-    QVERIFY(std::any_of(grey.begin(), grey.end(), [&](const QColor& c) { return near(c, HL::faint); }));
-    QVERIFY(std::none_of(grey.begin(), grey.end(), [&](const QColor& c) { return near(c, HL::proxied); }));
+    QVERIFY(
+        std::any_of(grey.begin(), grey.end(), [&](const QColor& c) { return near(c, HL::faint); }));
+    QVERIFY(std::none_of(grey.begin(), grey.end(),
+                         [&](const QColor& c) { return near(c, HL::proxied); }));
 }
 
 void TestDnsView::deleteCancelled() {
@@ -475,7 +499,8 @@ void TestDnsView::deleteCancelled() {
     QCOMPARE(l.h.fake().alerts.size(), std::size_t(1));
     const Alert& alert = l.h.fake().alerts.front();
     QCOMPARE(alert.message, QStringLiteral("Delete MX record acmestudio.dev?"));
-    QCOMPARE(alert.details, QStringLiteral("10 mail.acmestudio.dev\n\nThis takes effect on Cloudflare right away and can't be undone."));
+    QCOMPARE(alert.details, QStringLiteral("10 mail.acmestudio.dev\n\nThis takes effect on "
+                                           "Cloudflare right away and can't be undone."));
     QCOMPARE(alert.buttons, (QStringList{"Delete", "Cancel"}));
     QCOMPARE(alert.cancelIndex(), 1);
     QCOMPARE(alert.destructiveButton, 0);
@@ -494,7 +519,8 @@ void TestDnsView::pictures() {
     {
         std::vector<DNSRecord> records = manyRecords(12);
         records[3].type = QStringLiteral("TXT");
-        records[3].content = QStringLiteral("v=spf1 include:_spf.acmestudio.dev include:mail.example.net ~all");
+        records[3].content =
+            QStringLiteral("v=spf1 include:_spf.acmestudio.dev include:mail.example.net ~all");
         records[3].proxied.reset();
         records.push_back(srv());
         ListHarness l(records, 3400);

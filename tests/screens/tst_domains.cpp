@@ -71,15 +71,17 @@ QString region(const DomainsView& view) {
 }
 
 QString counters(const DomainsView& view) {
-    return view.domainsCounter()->valueLine()->text() + QLatin1Char('/') + view.activeCounter()->valueLine()->text() +
-           QLatin1Char('/') + view.requestsCounter()->valueLine()->text();
+    return view.domainsCounter()->valueLine()->text() + QLatin1Char('/') +
+           view.activeCounter()->valueLine()->text() + QLatin1Char('/') +
+           view.requestsCounter()->valueLine()->text();
 }
 
 std::vector<Zone> twoZones() {
-    return {screentest::sampleZone(QStringLiteral("1"), QStringLiteral("alpha.com"), QStringLiteral("Pro Website"),
-                                   QStringLiteral("active"), false),
-            screentest::sampleZone(QStringLiteral("2"), QStringLiteral("beta.io"), QStringLiteral("Free Website"),
-                                   QStringLiteral("active"), false)};
+    return {screentest::sampleZone(QStringLiteral("1"), QStringLiteral("alpha.com"),
+                                   QStringLiteral("Pro Website"), QStringLiteral("active"), false),
+            screentest::sampleZone(QStringLiteral("2"), QStringLiteral("beta.io"),
+                                   QStringLiteral("Free Website"), QStringLiteral("active"),
+                                   false)};
 }
 
 // A harness showing the domain list of a token with no data yet.
@@ -125,20 +127,37 @@ void TestDomains::rows_data() {
     QTest::addColumn<QString>("trailing");
 
     const QString a = QStringLiteral("active");
-    QTest::newRow("active") << a << 0 << "Pro Website" << -1 << 999.0 << true << "Pro \u00b7 999 requests" << HL::emerald << "sparkline";
-    QTest::newRow("1K") << a << 0 << "Pro Website" << -1 << 1000.0 << true << "Pro \u00b7 1K requests" << HL::emerald << "sparkline";
-    QTest::newRow("1.5K") << a << 0 << "Pro" << -1 << 1500.0 << false << "Pro \u00b7 1.5K requests" << HL::emerald << "none";
-    QTest::newRow("2M") << a << -1 << "Business Plan" << 0 << 2e6 << true << "Business \u00b7 2M requests" << HL::emerald << "sparkline";
-    QTest::newRow("no count, no plan") << a << -1 << "-" << -1 << -1.0 << false << "Free \u00b7 0 requests" << HL::emerald << "none";
-    QTest::newRow("plan without a name") << a << 0 << "(unnamed)" << -1 << 5.0 << false << "Free \u00b7 5 requests" << HL::emerald << "none";
-    QTest::newRow("plan words removed") << a << 0 << "Free Website Plan" << -1 << 0.0 << false << "Free \u00b7 0 requests" << HL::emerald << "none";
-    QTest::newRow("paused") << a << 1 << "Free Website" << -1 << 300.0 << true << "Free \u00b7 Paused" << HL::faint << "paused";
-    QTest::newRow("paused beats pending") << a << 1 << "Pro" << 1 << 0.0 << false << "Pro \u00b7 Paused" << HL::faint << "paused";
-    QTest::newRow("pending certificate") << a << 0 << "Pro Website" << 1 << 40.0 << true << "Pro \u00b7 Certificate pending" << HL::amber << "sparkline";
-    QTest::newRow("pending beats status") << "moved" << 0 << "Pro" << 1 << 0.0 << false << "Pro \u00b7 Certificate pending" << HL::amber << "none";
-    QTest::newRow("status pending") << "pending" << 0 << "Free Website" << -1 << 0.0 << false << "Free \u00b7 Pending" << HL::amber << "none";
-    QTest::newRow("status initializing") << "initializing" << -1 << "Free Website" << 0 << 0.0 << false << "Free \u00b7 Initializing" << HL::amber << "none";
-    QTest::newRow("status only compared exactly") << "Active" << 0 << "Pro" << -1 << 10.0 << false << "Pro \u00b7 Active" << HL::amber << "none";
+    QTest::newRow("active") << a << 0 << "Pro Website" << -1 << 999.0 << true
+                            << "Pro \u00b7 999 requests" << HL::emerald << "sparkline";
+    QTest::newRow("1K") << a << 0 << "Pro Website" << -1 << 1000.0 << true
+                        << "Pro \u00b7 1K requests" << HL::emerald << "sparkline";
+    QTest::newRow("1.5K") << a << 0 << "Pro" << -1 << 1500.0 << false << "Pro \u00b7 1.5K requests"
+                          << HL::emerald << "none";
+    QTest::newRow("2M") << a << -1 << "Business Plan" << 0 << 2e6 << true
+                        << "Business \u00b7 2M requests" << HL::emerald << "sparkline";
+    QTest::newRow("no count, no plan") << a << -1 << "-" << -1 << -1.0 << false
+                                       << "Free \u00b7 0 requests" << HL::emerald << "none";
+    QTest::newRow("plan without a name") << a << 0 << "(unnamed)" << -1 << 5.0 << false
+                                         << "Free \u00b7 5 requests" << HL::emerald << "none";
+    QTest::newRow("plan words removed") << a << 0 << "Free Website Plan" << -1 << 0.0 << false
+                                        << "Free \u00b7 0 requests" << HL::emerald << "none";
+    QTest::newRow("paused") << a << 1 << "Free Website" << -1 << 300.0 << true
+                            << "Free \u00b7 Paused" << HL::faint << "paused";
+    QTest::newRow("paused beats pending")
+        << a << 1 << "Pro" << 1 << 0.0 << false << "Pro \u00b7 Paused" << HL::faint << "paused";
+    QTest::newRow("pending certificate")
+        << a << 0 << "Pro Website" << 1 << 40.0 << true << "Pro \u00b7 Certificate pending"
+        << HL::amber << "sparkline";
+    QTest::newRow("pending beats status")
+        << "moved" << 0 << "Pro" << 1 << 0.0 << false << "Pro \u00b7 Certificate pending"
+        << HL::amber << "none";
+    QTest::newRow("status pending") << "pending" << 0 << "Free Website" << -1 << 0.0 << false
+                                    << "Free \u00b7 Pending" << HL::amber << "none";
+    QTest::newRow("status initializing")
+        << "initializing" << -1 << "Free Website" << 0 << 0.0 << false << "Free \u00b7 Initializing"
+        << HL::amber << "none";
+    QTest::newRow("status only compared exactly") << "Active" << 0 << "Pro" << -1 << 10.0 << false
+                                                  << "Pro \u00b7 Active" << HL::amber << "none";
 }
 
 void TestDomains::rows() {
@@ -187,17 +206,38 @@ void TestDomains::regions_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("figures");
 
-    QTest::newRow("first load") << false << true << "" << "" << "text: Loading domains\u2026" << "0/0/0";
-    QTest::newRow("no domains") << false << false << "" << "" << "text: No domains in this account." << "0/0/0";
-    QTest::newRow("error without zones") << false << false << "Authentication error" << ""
-                                         << "error: Authentication error" << "0/0/0";
-    QTest::newRow("error while loading again") << false << true << "Authentication error" << ""
-                                               << "error: Authentication error" << "0/0/0";
-    QTest::newRow("error with zones") << true << false << "Authentication error" << "" << "rows: alpha.com,beta.io"
+    QTest::newRow("first load") << false << true << ""
+                                << ""
+                                << "text: Loading domains\u2026"
+                                << "0/0/0";
+    QTest::newRow("no domains") << false << false << ""
+                                << ""
+                                << "text: No domains in this account."
+                                << "0/0/0";
+    QTest::newRow("error without zones") << false << false << "Authentication error"
+                                         << ""
+                                         << "error: Authentication error"
+                                         << "0/0/0";
+    QTest::newRow("error while loading again") << false << true << "Authentication error"
+                                               << ""
+                                               << "error: Authentication error"
+                                               << "0/0/0";
+    QTest::newRow("error with zones") << true << false << "Authentication error"
+                                      << ""
+                                      << "rows: alpha.com,beta.io"
                                       << "2/2/1.5K";
-    QTest::newRow("zones") << true << true << "" << "" << "rows: alpha.com,beta.io" << "2/2/1.5K";
-    QTest::newRow("query in capitals") << true << false << "" << "ALP" << "rows: alpha.com" << "2/2/1.5K";
-    QTest::newRow("no match") << true << false << "" << "zzz" << "" << "2/2/1.5K";
+    QTest::newRow("zones") << true << true << ""
+                           << ""
+                           << "rows: alpha.com,beta.io"
+                           << "2/2/1.5K";
+    QTest::newRow("query in capitals") << true << false << ""
+                                       << "ALP"
+                                       << "rows: alpha.com"
+                                       << "2/2/1.5K";
+    QTest::newRow("no match") << true << false << ""
+                              << "zzz"
+                              << ""
+                              << "2/2/1.5K";
 }
 
 void TestDomains::regions() {
@@ -224,21 +264,24 @@ void TestDomains::regions() {
     QCOMPARE(counters(*d.view()), figures);
     QVERIFY(!d.view()->pendingNote()->isVisibleTo(d.view()));
     if (!zones)
-        d.h.savePng(QStringLiteral("domains-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        d.h.savePng(QStringLiteral("domains-") + QString::fromLatin1(QTest::currentDataTag())
+                                                     .replace(QLatin1Char(' '), QLatin1Char('-')));
 }
 
 void TestDomains::search_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("found");
-    const QStringList all{QStringLiteral("alpha.com"), QStringLiteral("beta.io"), QStringLiteral("caf\u00e9.fr"),
-                          QStringLiteral("my site.org")};
+    const QStringList all{QStringLiteral("alpha.com"), QStringLiteral("beta.io"),
+                          QStringLiteral("caf\u00e9.fr"), QStringLiteral("my site.org")};
     QTest::newRow("empty") << "" << all;
-    QTest::newRow("capitals find lower case") << "ALPHA" << QStringList{QStringLiteral("alpha.com")};
+    QTest::newRow("capitals find lower case")
+        << "ALPHA" << QStringList{QStringLiteral("alpha.com")};
     QTest::newRow("anywhere in the name") << ".IO" << QStringList{QStringLiteral("beta.io")};
     QTest::newRow("a space is not trimmed") << " " << QStringList{QStringLiteral("my site.org")};
     QTest::newRow("nor around a word") << " alpha" << QStringList{};
     QTest::newRow("accents are not folded") << "cafe" << QStringList{};
-    QTest::newRow("accented capitals") << "CAF\u00c9" << QStringList{QStringLiteral("caf\u00e9.fr")};
+    QTest::newRow("accented capitals")
+        << "CAF\u00c9" << QStringList{QStringLiteral("caf\u00e9.fr")};
     QTest::newRow("only the name is searched") << "Pro" << QStringList{};
 }
 
@@ -248,10 +291,12 @@ void TestDomains::search() {
 
     Domains d;
     std::vector<Zone> zones = twoZones();
-    zones.push_back(screentest::sampleZone(QStringLiteral("3"), QStringLiteral("caf\u00e9.fr"), QStringLiteral("Pro Website"),
-                                           QStringLiteral("active"), false));
-    zones.push_back(screentest::sampleZone(QStringLiteral("4"), QStringLiteral("my site.org"), QStringLiteral("Pro Website"),
-                                           QStringLiteral("active"), false));
+    zones.push_back(screentest::sampleZone(QStringLiteral("3"), QStringLiteral("caf\u00e9.fr"),
+                                           QStringLiteral("Pro Website"), QStringLiteral("active"),
+                                           false));
+    zones.push_back(screentest::sampleZone(QStringLiteral("4"), QStringLiteral("my site.org"),
+                                           QStringLiteral("Pro Website"), QStringLiteral("active"),
+                                           false));
     d.h.store().setZones(zones);
     d.h.settle();
     QTest::keyClicks(d.view()->search()->edit(), query);
@@ -273,8 +318,8 @@ void TestDomains::searchSurvivesRefresh() {
 
     // A refresh brings a third zone that matches, and the list follows the typed text.
     std::vector<Zone> zones = twoZones();
-    zones.push_back(screentest::sampleZone(QStringLiteral("3"), QStringLiteral("alphabet.dev"), QStringLiteral("Pro"),
-                                           QStringLiteral("active"), false));
+    zones.push_back(screentest::sampleZone(QStringLiteral("3"), QStringLiteral("alphabet.dev"),
+                                           QStringLiteral("Pro"), QStringLiteral("active"), false));
     d.h.store().setZones(zones);
     d.h.store().setLoading(true);
     d.h.settle();
@@ -283,15 +328,16 @@ void TestDomains::searchSurvivesRefresh() {
     QCOMPARE(edit->text(), QStringLiteral("bet"));
     QCOMPARE(edit->cursorPosition(), 3);
     QVERIFY(edit->hasFocus());
-    QCOMPARE(titles(*view->list()), (QStringList{QStringLiteral("beta.io"), QStringLiteral("alphabet.dev")}));
+    QCOMPARE(titles(*view->list()),
+             (QStringList{QStringLiteral("beta.io"), QStringLiteral("alphabet.dev")}));
 }
 
 void TestDomains::pendingNote() {
     Domains d;
     AppStore& s = d.h.store();
     std::vector<Zone> zones = twoZones();
-    zones.push_back(screentest::sampleZone(QStringLiteral("3"), QStringLiteral("gamma.net"), QStringLiteral("Pro"),
-                                           QStringLiteral("active"), false));
+    zones.push_back(screentest::sampleZone(QStringLiteral("3"), QStringLiteral("gamma.net"),
+                                           QStringLiteral("Pro"), QStringLiteral("active"), false));
     s.setZones(zones);
     s.setCerts({{QStringLiteral("1"), CertInfo{false, std::nullopt}},
                 {QStringLiteral("3"), CertInfo{true, std::nullopt}},
@@ -318,7 +364,8 @@ void TestDomains::pendingNameIsText() {
     Domains d;
     AppStore& s = d.h.store();
     const QString name = QStringLiteral("<b>x</b>.com");
-    s.setZones({screentest::sampleZone(QStringLiteral("1"), name, QStringLiteral("Pro"), QStringLiteral("active"), false)});
+    s.setZones({screentest::sampleZone(QStringLiteral("1"), name, QStringLiteral("Pro"),
+                                       QStringLiteral("active"), false)});
     s.setCerts({{QStringLiteral("1"), CertInfo{true, std::nullopt}}});
     d.h.settle();
 
@@ -399,11 +446,14 @@ void TestDomains::picture() {
     DomainsView* view = h.screen<DomainsView>();
     // Four zones: one paused (its tag, no sparkline), one with a pending certificate (named in
     // the note).
-    QCOMPARE(titles(*view->list()), (QStringList{QStringLiteral("acmestudio.dev"), QStringLiteral("fernbrook.co"),
-                                                 QStringLiteral("lumenlabs.io"), QStringLiteral("oldharbor.net")}));
+    QCOMPARE(titles(*view->list()),
+             (QStringList{QStringLiteral("acmestudio.dev"), QStringLiteral("fernbrook.co"),
+                          QStringLiteral("lumenlabs.io"), QStringLiteral("oldharbor.net")}));
     QCOMPARE(counters(*view), QStringLiteral("4/3/762.2K"));
-    QCOMPARE(view->list()->row(3).subtitle, std::optional<QString>(QStringLiteral("Free \u00b7 Paused")));
-    QCOMPARE(view->pendingNote()->text()->text(), QStringLiteral("lumenlabs.io") + DomainsView::pendingText());
+    QCOMPARE(view->list()->row(3).subtitle,
+             std::optional<QString>(QStringLiteral("Free \u00b7 Paused")));
+    QCOMPARE(view->pendingNote()->text()->text(),
+             QStringLiteral("lumenlabs.io") + DomainsView::pendingText());
     const QString path = h.savePng(QStringLiteral("domains-sample"));
     QCOMPARE(QImage(path).size(), QSize(760, 1208));
 }

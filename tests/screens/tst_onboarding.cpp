@@ -30,7 +30,8 @@ const QString token = QStringLiteral("tok-secret-5f2e9a");
 
 // The onboarding screen of a store without a token, on a fake server, its keyring emptied.
 struct Onboarding {
-    Onboarding() : h(options(server)) {
+    Onboarding()
+        : h(options(server)) {
         clearKeychain();
         h.show();
     }
@@ -73,7 +74,8 @@ void TestOnboarding::content() {
     OnboardingView* view = o.view();
     QVERIFY(view);
     QCOMPARE(OnboardingView::keyringText(),
-             QStringLiteral("Your token is saved in the system keyring and only sent to api.cloudflare.com."));
+             QStringLiteral(
+                 "Your token is saved in the system keyring and only sent to api.cloudflare.com."));
     auto* note = view->scaffold()->body()->findChild<Note*>();
     QVERIFY(note);
     QCOMPARE(note->style(), NoteStyle::rule);
@@ -91,7 +93,8 @@ void TestOnboarding::content() {
     }
     QCOMPARE(seen.size(), 6);
     QCOMPARE(seen.first(), QStringLiteral("Zone \u00b7 Zone, DNS, SSL and Certificates|Read"));
-    QCOMPARE(seen.last(), QStringLiteral("Cache & Performance \u00b7 Cache Purge \u00b7 Purge|Optional"));
+    QCOMPARE(seen.last(),
+             QStringLiteral("Cache & Performance \u00b7 Cache Purge \u00b7 Purge|Optional"));
 
     QCOMPARE(o.edit()->placeholderText(), QStringLiteral("Paste token"));
     QCOMPARE(o.edit()->echoMode(), QLineEdit::Password);
@@ -145,7 +148,8 @@ void TestOnboarding::oneSaveAtATime() {
     Onboarding o;
     ScriptedReply held = ScriptedReply::json(200, ok(list({zone("z1", "acme.dev")})));
     held.hold = true;
-    o.server.script("GET", api + "/zones", {held, ScriptedReply::json(200, ok(list({zone("z1", "acme.dev")})))});
+    o.server.script("GET", api + "/zones",
+                    {held, ScriptedReply::json(200, ok(list({zone("z1", "acme.dev")})))});
     o.server.onJson("GET", api + "/accounts", 200, ok(list({account("a1", "Acme")})));
 
     const QPointer<OnboardingView> view = o.view();
@@ -237,7 +241,8 @@ void TestOnboarding::failureKeepsTheText() {
     const QPointer<OnboardingView> view = o.view();
     QTest::keyClicks(o.edit(), token);
     QTest::keyClick(o.edit(), Qt::Key_Return);
-    QTRY_COMPARE(o.message(), QStringLiteral("Cloudflare rejected this token. Authentication error"));
+    QTRY_COMPARE(o.message(),
+                 QStringLiteral("Cloudflare rejected this token. Authentication error"));
     o.h.settle();
     QCOMPARE(o.h.screen<OnboardingView>(), view.data());
     QCOMPARE(o.edit()->text(), token);

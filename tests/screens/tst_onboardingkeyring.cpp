@@ -25,7 +25,8 @@ const QString token = QStringLiteral("tok-secret-5f2e9a");
 
 // A persisting store on the fake server, started as the program starts it.
 struct Started {
-    Started() : h(options(server)) {
+    Started()
+        : h(options(server)) {
         server.script("GET", api + "/zones",
                       {ScriptedReply::json(200, ok(list({zone("z1", "example.com")})))});
         server.script("GET", api + "/accounts",
@@ -80,13 +81,15 @@ void TestOnboardingKeyring::noServiceAtStartUp() {
         Started s;
         QVERIFY(s.start());
         const QString why = KeychainError::explain(KeychainProblem::noService);
-        QVERIFY2(s.note().startsWith(QStringLiteral(
-                     "Tokens are kept in the system keyring, which can't be used. ") + why),
-                 qPrintable(s.note()));
+        QVERIFY2(
+            s.note().startsWith(
+                QStringLiteral("Tokens are kept in the system keyring, which can't be used. ") +
+                why),
+            qPrintable(s.note()));
         // The library's text comes last, as a detail.
-        QVERIFY2(s.note().endsWith(
-                     QStringLiteral("(Could not connect: No such file or directory)")),
-                 qPrintable(s.note()));
+        QVERIFY2(
+            s.note().endsWith(QStringLiteral("(Could not connect: No such file or directory)")),
+            qPrintable(s.note()));
         // No stored profile: nothing to read again.
         QVERIFY(!s.view()->retryButton()->isVisibleTo(s.view()));
         s.h.savePng(QStringLiteral("onboarding-no-keyring-service"));

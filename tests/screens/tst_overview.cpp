@@ -87,21 +87,30 @@ void TestOverview::figures_data() {
 
     QTest::newRow("no statistics: dashes, no deltas")
         << std::optional<ZoneStats>()
-        << std::vector<Figure>{{reqs, kDash, {}}, {bw, kDash, {}}, {rate, kDash, {}}, {threats, kDash, {}}};
+        << std::vector<Figure>{
+               {reqs, kDash, {}}, {bw, kDash, {}}, {rate, kDash, {}}, {threats, kDash, {}}};
     QTest::newRow("1,200 against 1,000; bytes and threats against 0")
         << statsOf(totals(1200, 0, 1.5e9, 1.2e6), totals(1000))
-        << std::vector<Figure>{{reqs, "1.2K", "+20.0%"}, {bw, "1.5 GB", kDash},
-                               {rate, "0.0%", "+0.0 pts"}, {threats, "1,200,000", kDash}};
+        << std::vector<Figure>{{reqs, "1.2K", "+20.0%"},
+                               {bw, "1.5 GB", kDash},
+                               {rate, "0.0%", "+0.0 pts"},
+                               {threats, "1,200,000", kDash}};
     QTest::newRow("600 of 800 cached against 300 of 600")
         << statsOf(totals(800, 600, 1000, 3), totals(600, 300, 2000, 4))
-        << std::vector<Figure>{{reqs, "800", "+33.3%"}, {bw, "1 KB", "-50.0%"},
-                               {rate, "75.0%", "+25.0 pts"}, {threats, "3", "-25.0%"}};
-    QTest::newRow("no requests in either period")
-        << statsOf(totals(0), totals(0))
-        << std::vector<Figure>{{reqs, "0", kDash}, {bw, "0 B", kDash}, {rate, "0.0%", "+0.0 pts"}, {threats, "0", kDash}};
+        << std::vector<Figure>{{reqs, "800", "+33.3%"},
+                               {bw, "1 KB", "-50.0%"},
+                               {rate, "75.0%", "+25.0 pts"},
+                               {threats, "3", "-25.0%"}};
+    QTest::newRow("no requests in either period") << statsOf(totals(0), totals(0))
+                                                  << std::vector<Figure>{{reqs, "0", kDash},
+                                                                         {bw, "0 B", kDash},
+                                                                         {rate, "0.0%", "+0.0 pts"},
+                                                                         {threats, "0", kDash}};
     QTest::newRow("unchanged figures read +0.0%, a falling rate is negative")
         << statsOf(totals(500, 100, 10, 7), totals(500, 400, 10, 7))
-        << std::vector<Figure>{{reqs, "500", "+0.0%"}, {bw, "10 B", "+0.0%"}, {rate, "20.0%", "-60.0 pts"},
+        << std::vector<Figure>{{reqs, "500", "+0.0%"},
+                               {bw, "10 B", "+0.0%"},
+                               {rate, "20.0%", "-60.0 pts"},
                                {threats, "7", "+0.0%"}};
 }
 
@@ -156,7 +165,8 @@ void TestOverview::withoutData() {
     QVERIFY(view->purgeButton()->isEnabled());
 
     // The settings and figures arrive: the same screen shows them.
-    h.store().setZoneSettings({{QStringLiteral("1"), ZoneSettings{"full", "on", "off", "off", "on"}}});
+    h.store().setZoneSettings(
+        {{QStringLiteral("1"), ZoneSettings{"full", "on", "off", "off", "on"}}});
     Loadable<ZoneStats> loaded;
     loaded.value = statsOf(totals(1200, 300), totals(1000, 100));
     h.store().setStats({{AppStore::statsKey(QStringLiteral("1"), StatRange::h24), loaded}});
@@ -198,7 +208,8 @@ void TestOverview::failedLoad() {
 void TestOverview::developmentModeIsReadOnly() {
     screentest::Harness h;
     h.sampleAccount();
-    h.store().setZoneSettings({{QStringLiteral("1"), ZoneSettings{"strict", "on", "on", "on", "on"}}});
+    h.store().setZoneSettings(
+        {{QStringLiteral("1"), ZoneSettings{"strict", "on", "on", "on", "on"}}});
     OverviewView* view = showOverview(h);
     HLSwitch* toggle = view->devModeSwitch();
     QVERIFY(toggle->isOn());
@@ -215,9 +226,12 @@ void TestOverview::nameServers_data() {
     QTest::addColumn<std::optional<std::vector<QString>>>("servers");
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("copied");
-    QTest::newRow("two") << std::optional<std::vector<QString>>(std::vector<QString>{"ada.ns.cloudflare.com", "bob.ns.cloudflare.com"})
-                         << "ada.ns.cloudflare.com" << "ada.ns.cloudflare.com\nbob.ns.cloudflare.com";
-    QTest::newRow("none listed") << std::optional<std::vector<QString>>(std::vector<QString>{}) << kDash << "";
+    QTest::newRow("two") << std::optional<std::vector<QString>>(std::vector<QString>{
+                                "ada.ns.cloudflare.com", "bob.ns.cloudflare.com"})
+                         << "ada.ns.cloudflare.com"
+                         << "ada.ns.cloudflare.com\nbob.ns.cloudflare.com";
+    QTest::newRow("none listed") << std::optional<std::vector<QString>>(std::vector<QString>{})
+                                 << kDash << "";
     QTest::newRow("absent") << std::optional<std::vector<QString>>() << kDash << "";
 }
 
@@ -264,11 +278,12 @@ void TestOverview::dashboardPath_data() {
     QTest::addColumn<QString>("path");
     const Account own{QStringLiteral("own"), QStringLiteral("Own")};
     const Account selected{QStringLiteral("sel"), QStringLiteral("Selected")};
-    QTest::newRow("the zone's account") << std::optional<Account>(own) << std::vector<Account>{selected}
-                                        << "own/acmestudio.dev";
-    QTest::newRow("the store's account") << std::optional<Account>() << std::vector<Account>{selected}
-                                         << "sel/acmestudio.dev";
-    QTest::newRow("no account") << std::optional<Account>() << std::vector<Account>{} << "/acmestudio.dev";
+    QTest::newRow("the zone's account")
+        << std::optional<Account>(own) << std::vector<Account>{selected} << "own/acmestudio.dev";
+    QTest::newRow("the store's account")
+        << std::optional<Account>() << std::vector<Account>{selected} << "sel/acmestudio.dev";
+    QTest::newRow("no account") << std::optional<Account>() << std::vector<Account>{}
+                                << "/acmestudio.dev";
 }
 
 void TestOverview::dashboardPath() {
@@ -290,14 +305,16 @@ void TestOverview::dashboardPath() {
 void TestOverview::loadsOnShowOnce() {
     ServedZones s;
     QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson("GET", ServedZones::api + "/zones/z1/settings", 200,
-                    ServedZones::ok(R"([{"id":"ssl","value":"full"},{"id":"http3","value":"on"}])"));
+    s.server.onJson(
+        "GET", ServedZones::api + "/zones/z1/settings", 200,
+        ServedZones::ok(R"([{"id":"ssl","value":"full"},{"id":"http3","value":"on"}])"));
     s.server.onJson("POST", ServedZones::api + "/graphql", 200, ServedZones::emptyAnalytics());
     s.h.store().setRoute(route::Overview{QStringLiteral("z1")});
     s.h.show();
     auto* view = s.h.screen<OverviewView>();
     QVERIFY(view);
-    QTRY_COMPARE(view->tagRow()->tags(), (QStringList{QStringLiteral("SSL \u00b7 Full"), "HTTP/3"}));
+    QTRY_COMPARE(view->tagRow()->tags(),
+                 (QStringList{QStringLiteral("SSL \u00b7 Full"), "HTTP/3"}));
     QTRY_COMPARE(view->tile(0)->valueLine()->text(), QStringLiteral("0"));
     QCOMPARE(s.requestsTo("GET", "/zones/z1/settings").size(), 1);
     QCOMPARE(s.requestsTo("POST", "/graphql").size(), 1);
@@ -326,7 +343,8 @@ void TestOverview::pictures() {
 
 void TestOverview::flatPicture() {
     // As the screenshot mode lays screens out: the body unscrolled, from the top.
-    QVERIFY(screentest::saveFlatPng(route::Overview{QStringLiteral("1")}, QStringLiteral("overview-flat")));
+    QVERIFY(screentest::saveFlatPng(route::Overview{QStringLiteral("1")},
+                                    QStringLiteral("overview-flat")));
 }
 
 QTEST_MAIN(TestOverview)

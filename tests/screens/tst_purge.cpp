@@ -92,14 +92,15 @@ void TestPurge::items_data() {
     QTest::addColumn<QStringList>("items");
     QTest::newRow("blanks around, an empty line, a leading tab")
         << QStringLiteral("  alpha  \n\n\tbeta") << QStringList{"alpha", "beta"};
-    QTest::newRow("only blanks and breaks") << QStringLiteral(" \t\n \r\n\u00a0\n") << QStringList{};
+    QTest::newRow("only blanks and breaks")
+        << QStringLiteral(" \t\n \r\n\u00a0\n") << QStringList{};
     QTest::newRow("CR LF like LF") << QStringLiteral("a\r\nb\r\n") << QStringList{"a", "b"};
     QTest::newRow("every break") << QStringLiteral("a\nb\vc\fd\re\u0085f\u2028g\u2029h")
                                  << QStringList{"a", "b", "c", "d", "e", "f", "g", "h"};
     QTest::newRow("inner blanks stay, duplicates stay")
         << QStringLiteral("a b\na b\n\u3000x\u2003") << QStringList{"a b", "a b", "x"};
-    QTest::newRow("one line without a break") << QStringLiteral("https://example.com/a")
-                                              << QStringList{"https://example.com/a"};
+    QTest::newRow("one line without a break")
+        << QStringLiteral("https://example.com/a") << QStringList{"https://example.com/a"};
 }
 
 void TestPurge::items() {
@@ -115,12 +116,14 @@ void TestPurge::canRun_data() {
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<bool>("enabled");
     const QStringList one{"a"};
-    QTest::newRow("everything, nothing typed") << State::idle() << true << 0 << QStringList{} << true;
+    QTest::newRow("everything, nothing typed")
+        << State::idle() << true << 0 << QStringList{} << true;
     QTest::newRow("running") << State::running("1") << true << 0 << one << false;
     QTest::newRow("no purge right") << State::idle() << false << 0 << one << false;
     QTest::newRow("URLs without lines") << State::idle() << true << 1 << QStringList{} << false;
     QTest::newRow("tags with a line") << State::idle() << true << 3 << one << true;
-    QTest::newRow("after a success") << State::done("1", "Purged 1 URL") << true << 1 << one << true;
+    QTest::newRow("after a success")
+        << State::done("1", "Purged 1 URL") << true << 1 << one << true;
     QTest::newRow("after a failure") << State::failed("1", "x") << true << 2 << one << true;
 }
 
@@ -140,12 +143,15 @@ void TestPurge::confirmation_data() {
     QTest::addColumn<QString>("details");
     QTest::addColumn<QString>("detailed");
     const QString zone = QStringLiteral("shop.example");
-    QTest::newRow("everything") << 0 << QStringList{"ignored"} << "Purge everything for shop.example?"
+    QTest::newRow("everything") << 0 << QStringList{"ignored"}
+                                << "Purge everything for shop.example?"
                                 << "Every cached file will be removed." << QString();
     QTest::newRow("hostnames") << 2 << QStringList{"www.shop.example", "cdn.shop.example"}
-                               << "Purge hostnames for shop.example?" << "www.shop.example\ncdn.shop.example" << QString();
+                               << "Purge hostnames for shop.example?"
+                               << "www.shop.example\ncdn.shop.example" << QString();
     const QStringList thirty = numbered(QStringLiteral("https://shop.example/%1"), 30);
-    QTest::newRow("30 URLs, all listed") << 1 << thirty << "Purge URLs for shop.example?" << thirty.join('\n') << QString();
+    QTest::newRow("30 URLs, all listed")
+        << 1 << thirty << "Purge URLs for shop.example?" << thirty.join('\n') << QString();
     const QStringList tags = numbered(QStringLiteral("tag-%1"), 32);
     QTest::newRow("32 tags: 30 and the rest behind the details")
         << 3 << tags << "Purge tags for shop.example?"
@@ -185,7 +191,8 @@ void TestPurge::modes() {
     QVERIFY(view->field()->isVisibleTo(view));
     QCOMPARE(view->fieldLabel()->left()->text(), QStringLiteral("URLS"));
     QCOMPARE(view->fieldLabel()->right()->text(), QStringLiteral("ONE PER LINE"));
-    QCOMPARE(view->hintNote()->text()->text(), QStringLiteral("Up to 30 URLs per request. Use full URLs including the scheme."));
+    QCOMPARE(view->hintNote()->text()->text(),
+             QStringLiteral("Up to 30 URLs per request. Use full URLs including the scheme."));
     QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purge URLs"));
     QVERIFY(!view->purgeButton()->isEnabled());
     QVERIFY(!view->field()->placeholder().isEmpty());
@@ -234,7 +241,8 @@ void TestPurge::boxShowsThatItScrolls() {
         image.fill(Qt::white);
         field->render(&image);
         const QRect mark = field->scrollMark()->geometry();
-        return image.pixelColor(int((mark.center().x() + 0.5) * 2), int((mark.top() + y * mark.height()) * 2));
+        return image.pixelColor(int((mark.center().x() + 0.5) * 2),
+                                int((mark.top() + y * mark.height()) * 2));
     };
     // At the top: the mark at the top of its track, none at the bottom.
     field->editor()->verticalScrollBar()->setValue(0);
@@ -255,10 +263,13 @@ void TestPurge::urlLimit() {
     QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
     QVERIFY(h.fake().alerts.empty()); // refused before anything is asked
     QCOMPARE(h.store().purgeState(),
-             State::failed(QStringLiteral("1"), QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31.")));
+             State::failed(
+                 QStringLiteral("1"),
+                 QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31.")));
     h.settle();
     QVERIFY(!view->failedNote()->isHidden());
-    QCOMPARE(view->failedNote()->message(), QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31."));
+    QCOMPARE(view->failedNote()->message(),
+             QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31."));
     QCOMPARE(view->field()->text().count(QLatin1Char('\n')), qsizetype(30)); // the input stays
 
     // Choosing a mode clears the note; 30 URLs go on to the alert.
@@ -304,8 +315,9 @@ void TestPurge::switchesWriteOnlyWhenFlipped() {
     screentest::Harness h(options);
     // A zone and a token, without writing any preference.
     h.store().setHasToken(true);
-    h.store().setZones({screentest::sampleZone(QStringLiteral("1"), QStringLiteral("acmestudio.dev"), QStringLiteral("Pro"),
-                                               QStringLiteral("active"), false)});
+    h.store().setZones(
+        {screentest::sampleZone(QStringLiteral("1"), QStringLiteral("acmestudio.dev"),
+                                QStringLiteral("Pro"), QStringLiteral("active"), false)});
     PurgeView* view = showPurge(h);
     QVERIFY(view->confirmSwitch()->isOn());
     QVERIFY(view->notifySwitch()->isOn());
@@ -365,11 +377,13 @@ void TestPurge::runningPurgeSurvivesModeAndShow() {
     s.h.show();
     QCOMPARE(s.h.store().purgeState(), State::running(QStringLiteral("z1")));
     QCOMPARE(s.requestsTo("POST", "/zones/z1/purge_cache").size(), 1);
-    QCOMPARE(bodyOf(s.requestsTo("POST", "/zones/z1/purge_cache").first()), QJsonObject({{"purge_everything", true}}));
+    QCOMPARE(bodyOf(s.requestsTo("POST", "/zones/z1/purge_cache").first()),
+             QJsonObject({{"purge_everything", true}}));
 
     // The outcome arrives: its note, and the button back for the current mode.
     s.server.release();
-    QTRY_COMPARE(s.h.store().purgeState(), State::done(QStringLiteral("z1"), QStringLiteral("Purged everything")));
+    QTRY_COMPARE(s.h.store().purgeState(),
+                 State::done(QStringLiteral("z1"), QStringLiteral("Purged everything")));
     s.h.settle();
     QVERIFY(!view->doneNote()->isHidden());
     QCOMPARE(view->doneNote()->text()->text(), QStringLiteral("Purged everything"));
@@ -387,7 +401,8 @@ void TestPurge::runningPurgeSurvivesModeAndShow() {
 // and shows neither "Purging…" nor the other's outcome.
 void TestPurge::anotherZonesPurge() {
     ServedZones s;
-    QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example"), ServedZones::zone("z2", "blog.example")}));
+    QVERIFY(s.signIn(
+        {ServedZones::zone("z1", "shop.example"), ServedZones::zone("z2", "blog.example")}));
     s.server.on("POST", ServedZones::api + "/zones/z1/purge_cache", heldPurge());
     s.h.store().updatePrefs([](Prefs& p) {
         p.purgeConfirm = false;
@@ -419,7 +434,8 @@ void TestPurge::anotherZonesPurge() {
 void TestPurge::confirmedList() {
     ServedZones s;
     QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200, ServedZones::ok(R"({"id":"z1"})"));
+    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200,
+                    ServedZones::ok(R"({"id":"z1"})"));
     s.h.store().updatePrefs([](Prefs& p) { p.purgeNotify = false; });
     PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
     choose(view, 2);
@@ -432,7 +448,8 @@ void TestPurge::confirmedList() {
     QCOMPARE(alert.message, QStringLiteral("Purge hostnames for shop.example?"));
     QVERIFY(alert.details.endsWith(QStringLiteral("h30.shop.example\n\u2026 and 1 more")));
     QCOMPARE(alert.detailedText, hosts.join('\n'));
-    QTRY_COMPARE(s.h.store().purgeState(), State::done(QStringLiteral("z1"), QStringLiteral("Purged 31 hostnames")));
+    QTRY_COMPARE(s.h.store().purgeState(),
+                 State::done(QStringLiteral("z1"), QStringLiteral("Purged 31 hostnames")));
     const QList<RecordedRequest> sent = s.requestsTo("POST", "/zones/z1/purge_cache");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(bodyOf(sent.first()), QJsonObject({{"hosts", QJsonArray::fromStringList(hosts)}}));
@@ -442,7 +459,8 @@ void TestPurge::confirmedList() {
 void TestPurge::sentAsTyped() {
     ServedZones s;
     QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200, ServedZones::ok(R"({"id":"z1"})"));
+    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200,
+                    ServedZones::ok(R"({"id":"z1"})"));
     s.h.store().updatePrefs([](Prefs& p) { p.purgeNotify = false; });
     PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
     choose(view, 3);
@@ -460,7 +478,8 @@ void TestPurge::sentAsTyped() {
 void TestPurge::cancelOrZoneGone() {
     ServedZones s;
     QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200, ServedZones::ok(R"({"id":"z1"})"));
+    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200,
+                    ServedZones::ok(R"({"id":"z1"})"));
     const QPointer<PurgeView> view = showPurge(s.h, QStringLiteral("z1"));
 
     // Cancel: nothing sent, nothing changes.
@@ -487,14 +506,17 @@ void TestPurge::cancelOrZoneGone() {
 void TestPurge::refusedToken() {
     ServedZones s;
     QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 403,
-                    R"({"success":false,"errors":[{"code":10000,"message":"Authentication error"}],"messages":[],"result":null})");
+    s.server.onJson(
+        "POST", ServedZones::api + "/zones/z1/purge_cache", 403,
+        R"({"success":false,"errors":[{"code":10000,"message":"Authentication error"}],"messages":[],"result":null})");
     s.h.store().updatePrefs([](Prefs& p) { p.purgeConfirm = false; });
     PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
     QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
     QTRY_VERIFY(view->failedNote()->isVisibleTo(view));
-    QCOMPARE(view->failedNote()->message(),
-             QStringLiteral("Token can't purge cache. Add Cache & Performance \u00b7 Cache Purge \u00b7 Purge."));
+    QCOMPARE(
+        view->failedNote()->message(),
+        QStringLiteral(
+            "Token can't purge cache. Add Cache & Performance \u00b7 Cache Purge \u00b7 Purge."));
     QVERIFY(!view->purgeButton()->isEnabled()); // the right is known missing now
 }
 
@@ -508,7 +530,8 @@ void TestPurge::pictures() {
     done.sampleAccount();
     PurgeView* view = showPurge(done);
     choose(view, 1);
-    type(view, QStringLiteral("https://acmestudio.dev/css/site.css\nhttps://acmestudio.dev/img/hero.jpg"));
+    type(view, QStringLiteral(
+                   "https://acmestudio.dev/css/site.css\nhttps://acmestudio.dev/img/hero.jpg"));
     done.store().setPurgeState(State::done(QStringLiteral("1"), QStringLiteral("Purged 2 URLs")));
     done.savePng(QStringLiteral("purge-done"));
 
@@ -516,13 +539,16 @@ void TestPurge::pictures() {
     empty.sampleAccount();
     view = showPurge(empty);
     choose(view, 3);
-    empty.store().setPurgeState(State::failed(QStringLiteral("1"), QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31.")));
+    empty.store().setPurgeState(State::failed(
+        QStringLiteral("1"),
+        QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered 31.")));
     empty.savePng(QStringLiteral("purge-tags-failed"));
 }
 
 void TestPurge::flatPicture() {
     // As the screenshot mode lays screens out: the body unscrolled, from the top.
-    QVERIFY(screentest::saveFlatPng(route::Purge{QStringLiteral("1")}, QStringLiteral("purge-flat")));
+    QVERIFY(
+        screentest::saveFlatPng(route::Purge{QStringLiteral("1")}, QStringLiteral("purge-flat")));
 }
 
 QTEST_MAIN(TestPurge)

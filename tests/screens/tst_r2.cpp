@@ -20,8 +20,8 @@
 namespace {
 
 const QString dash = QStringLiteral("\u2014");
-const QString usageText =
-    QStringLiteral("Bucket sizes need the Account \u00b7 Account Analytics: Read permission on your token.");
+const QString usageText = QStringLiteral(
+    "Bucket sizes need the Account \u00b7 Account Analytics: Read permission on your token.");
 
 Loadable<R2Data> held(double bytes, double classA = 0, double classB = 0, double cost = 0) {
     R2Data d;
@@ -74,47 +74,61 @@ void TestR2::states_data() {
     const QString none;
     const QString free = QStringLiteral(" of free tier");
     const QString est = QStringLiteral("Est. this month ");
-    QTest::newRow("nothing yet") << Loadable<R2Data>{} << true << none << dash << dash + free << est + dash << 0.0
-                                 << dash << 0.0 << dash << 0.0 << "0" << "Loading buckets\u2026";
-    QTest::newRow("no account") << Loadable<R2Data>{} << false << none << dash << dash + free << est + dash << 0.0
-                                << dash << 0.0 << dash << 0.0 << "0" << "No account available.";
-    QTest::newRow("list failed") << Loadable<R2Data>{std::nullopt, false, QStringLiteral("Forbidden")} << true
-                                 << "Forbidden" << dash << dash + free << est + dash << 0.0 << dash << 0.0 << dash << 0.0
-                                 << "0" << none;
+    QTest::newRow("nothing yet") << Loadable<R2Data>{} << true << none << dash << dash + free
+                                 << est + dash << 0.0 << dash << 0.0 << dash << 0.0 << "0"
+                                 << "Loading buckets\u2026";
+    QTest::newRow("no account") << Loadable<R2Data>{} << false << none << dash << dash + free
+                                << est + dash << 0.0 << dash << 0.0 << dash << 0.0 << "0"
+                                << "No account available.";
+    QTest::newRow("list failed") << Loadable<R2Data>{std::nullopt, false,
+                                                     QStringLiteral("Forbidden")}
+                                 << true << "Forbidden" << dash << dash + free << est + dash << 0.0
+                                 << dash << 0.0 << dash << 0.0 << "0" << none;
 
     Loadable<R2Data> usage = held(0);
     usage.value->usageError = usageText;
-    QTest::newRow("usage failed") << usage << true << usageText << dash << dash + free << est + dash << 0.0 << dash
-                                  << 0.0 << dash << 0.0 << "1" << none;
+    QTest::newRow("usage failed") << usage << true << usageText << dash << dash + free << est + dash
+                                  << 0.0 << dash << 0.0 << dash << 0.0 << "1" << none;
     Loadable<R2Data> both = usage;
     both.error = QStringLiteral("Reload failed");
-    QTest::newRow("the list's error wins") << both << true << "Reload failed" << dash << dash + free << est + dash
-                                           << 0.0 << dash << 0.0 << dash << 0.0 << "1" << none;
+    QTest::newRow("the list's error wins")
+        << both << true << "Reload failed" << dash << dash + free << est + dash << 0.0 << dash
+        << 0.0 << dash << 0.0 << "1" << none;
 
-    QTest::newRow("2.9 GB: 29 per cent exactly") << held(2.9e9) << true << none << "2.90 GB" << "29%" + free
-                                                 << est + "$0.00" << 0.29 << "0" << 0.0 << "0" << 0.0 << "1" << none;
-    QTest::newRow("5.7 GB") << held(5.7e9) << true << none << "5.70 GB" << "57%" + free << est + "$0.00" << 0.57
-                            << "0" << 0.0 << "0" << 0.0 << "1" << none;
-    QTest::newRow("25 GB") << held(25e9, 0, 0, 0.225) << true << none << "25.00 GB" << "250%" + free << est + "$0.23"
-                           << 2.5 << "0" << 0.0 << "0" << 0.0 << "1" << none;
-    QTest::newRow("150 GB: the cap") << held(150e9, 0, 0, 2.1) << true << none << "150.00 GB" << "999%" + free
-                                     << est + "$2.10" << 15.0 << "0" << 0.0 << "0" << 0.0 << "1" << none;
-    QTest::newRow("a byte under 1 GB") << held(999'999'999) << true << none << "1000 MB" << "9%" + free
-                                       << est + "$0.00" << 0.0999999999 << "0" << 0.0 << "0" << 0.0 << "1" << none;
-    QTest::newRow("exactly 1 GB") << held(1e9) << true << none << "1.00 GB" << "10%" + free << est + "$0.00" << 0.1
-                                  << "0" << 0.0 << "0" << 0.0 << "1" << none;
-    QTest::newRow("operations") << held(0, 1.5e6, 2.5e6, 2.25) << true << none << "0 B" << "0%" + free
-                                << est + "$2.25" << 0.0 << "1.5M" << 1.5 << "2.5M" << 0.25 << "1" << none;
+    QTest::newRow("2.9 GB: 29 per cent exactly")
+        << held(2.9e9) << true << none << "2.90 GB"
+        << "29%" + free << est + "$0.00" << 0.29 << "0" << 0.0 << "0" << 0.0 << "1" << none;
+    QTest::newRow("5.7 GB") << held(5.7e9) << true << none << "5.70 GB"
+                            << "57%" + free << est + "$0.00" << 0.57 << "0" << 0.0 << "0" << 0.0
+                            << "1" << none;
+    QTest::newRow("25 GB") << held(25e9, 0, 0, 0.225) << true << none << "25.00 GB"
+                           << "250%" + free << est + "$0.23" << 2.5 << "0" << 0.0 << "0" << 0.0
+                           << "1" << none;
+    QTest::newRow("150 GB: the cap")
+        << held(150e9, 0, 0, 2.1) << true << none << "150.00 GB"
+        << "999%" + free << est + "$2.10" << 15.0 << "0" << 0.0 << "0" << 0.0 << "1" << none;
+    QTest::newRow("a byte under 1 GB")
+        << held(999'999'999) << true << none << "1000 MB"
+        << "9%" + free << est + "$0.00" << 0.0999999999 << "0" << 0.0 << "0" << 0.0 << "1" << none;
+    QTest::newRow("exactly 1 GB") << held(1e9) << true << none << "1.00 GB"
+                                  << "10%" + free << est + "$0.00" << 0.1 << "0" << 0.0 << "0"
+                                  << 0.0 << "1" << none;
+    QTest::newRow("operations") << held(0, 1.5e6, 2.5e6, 2.25) << true << none << "0 B"
+                                << "0%" + free << est + "$2.25" << 0.0 << "1.5M" << 1.5 << "2.5M"
+                                << 0.25 << "1" << none;
 
     Loadable<R2Data> partial = held(0);
     partial.value->partial = true;
-    QTest::newRow("a list cut at its page limit") << partial << true << none << "0 B" << "0%" + free
-                                                  << est + "$0.00" << 0.0 << "0" << 0.0 << "0" << 0.0 << "1+"
-                                                  << none;
+    QTest::newRow("a list cut at its page limit")
+        << partial << true << none << "0 B"
+        << "0%" + free << est + "$0.00" << 0.0 << "0" << 0.0 << "0" << 0.0 << "1+" << none;
 
     R2Data empty;
-    QTest::newRow("no buckets") << Loadable<R2Data>{empty, false, std::nullopt} << true << none << "0 B" << "0%" + free
-                                << est + "$0.00" << 0.0 << "0" << 0.0 << "0" << 0.0 << "0" << "No buckets yet.";
+    QTest::newRow("no buckets") << Loadable<R2Data>{empty, false, std::nullopt} << true << none
+                                << "0 B"
+                                << "0%" + free << est + "$0.00" << 0.0 << "0" << 0.0 << "0" << 0.0
+                                << "0"
+                                << "No buckets yet.";
 }
 
 void TestR2::states() {
@@ -162,20 +176,26 @@ void TestR2::bucketRows_data() {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<bool>("ring");
 
-    const auto bucket = [](const char* name, double bytes, double objects, std::optional<bool> isPublic) {
+    const auto bucket = [](const char* name, double bytes, double objects,
+                           std::optional<bool> isPublic) {
         return R2Bucket{QString::fromUtf8(name), bytes, objects, isPublic};
     };
     QTest::newRow("public") << bucket("media-assets", 3.9e9, 18204, true) << false << "media-assets"
-                            << "3.9 GB \u00b7 18,204 objects" << "Public" << true;
+                            << "3.9 GB \u00b7 18,204 objects"
+                            << "Public" << true;
     QTest::newRow("private, no ring") << bucket("backups", 2.1e9, 96, false) << false << "backups"
-                                      << "2.1 GB \u00b7 96 objects" << "Private" << false;
+                                      << "2.1 GB \u00b7 96 objects"
+                                      << "Private" << false;
     QTest::newRow("undetermined: no tag") << bucket("logs", 999, 1, std::nullopt) << false << "logs"
-                                          << "999 B \u00b7 1 objects" << "" << false;
+                                          << "999 B \u00b7 1 objects"
+                                          << "" << false;
     QTest::newRow("usage missing") << bucket("media-assets", 0, 0, true) << true << "media-assets"
-                                   << "Size unavailable" << "Public" << true;
+                                   << "Size unavailable"
+                                   << "Public" << true;
     QTest::newRow("a name with a line break and an override")
-        << bucket("a\nb\u202Ecba", 5, 1, std::nullopt) << false << "a\ufffdb\ufffdcba" << "5 B \u00b7 1 objects" << ""
-        << false;
+        << bucket("a\nb\u202Ecba", 5, 1, std::nullopt) << false << "a\ufffdb\ufffdcba"
+        << "5 B \u00b7 1 objects"
+        << "" << false;
 }
 
 void TestR2::bucketRows() {
@@ -213,7 +233,8 @@ void TestR2::dashboardPath() {
     h.settle();
     QCOMPARE(view->dashboardLink()->path(), QStringLiteral("/r2/overview"));
     QTest::mouseClick(view->dashboardLink(), Qt::LeftButton);
-    QCOMPARE(h.fake().opened, QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/r2/overview"))});
+    QCOMPARE(h.fake().opened,
+             QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/r2/overview"))});
 }
 
 void TestR2::pictures() {
@@ -233,10 +254,12 @@ void TestR2::pictures() {
         const QRect box(meter->mapTo(&h.root(), QPoint(0, 0)), meter->size());
         const qreal quarter = meter == view->opsMeter(1) ? 0.25 : 1.0;
         QCOMPARE(drawn(meter), quarter);
-        const QColor inside = image.pixelColor(int((box.left() + box.width() * quarter - 4) * 2), box.center().y() * 2);
+        const QColor inside = image.pixelColor(int((box.left() + box.width() * quarter - 4) * 2),
+                                               box.center().y() * 2);
         QVERIFY2(inside.lightness() < 40, qPrintable(inside.name()));
         if (quarter < 1) {
-            const QColor track = image.pixelColor(int((box.left() + box.width() * quarter + 4) * 2), box.center().y() * 2);
+            const QColor track = image.pixelColor(int((box.left() + box.width() * quarter + 4) * 2),
+                                                  box.center().y() * 2);
             QCOMPARE(track, QColor(HL::lineStrong.rgb()));
         }
     }
@@ -254,7 +277,8 @@ void TestR2::clickOpensTheBucket() {
     live.s3.put(QStringLiteral("media"), QStringLiteral("photos/a.jpg"), 10);
     live.s3.put(QStringLiteral("media"), QStringLiteral("readme.txt"), 42);
     R2Data data;
-    data.buckets = {R2Bucket{QStringLiteral("backups"), 1, 1, false}, R2Bucket{QStringLiteral("media"), 52, 2, true}};
+    data.buckets = {R2Bucket{QStringLiteral("backups"), 1, 1, false},
+                    R2Bucket{QStringLiteral("media"), 52, 2, true}};
     live.store().setR2(Loadable<R2Data>{data, false, std::nullopt});
     live.store().setRoute(route::R2{});
     live.h->show();

@@ -39,7 +39,8 @@ void setDns(AppStore& store, const QString& zone, const QString& dns) {
         std::vector<DNSRecord> records;
         const QStringList ids = dns.split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (int i = 0; i < ids.size(); ++i)
-            records.push_back(screentest::sampleRecord(ids[i], QStringLiteral("A"), QStringLiteral("www.example.com"),
+            records.push_back(screentest::sampleRecord(ids[i], QStringLiteral("A"),
+                                                       QStringLiteral("www.example.com"),
                                                        QStringLiteral("content-%1").arg(i)));
         entry = screentest::loadedDns(records);
     }
@@ -73,41 +74,130 @@ void TestResolve::table_data() {
     };
 
     // No token: onboarding, whatever the route.
-    QTest::newRow("no token, domains") << false << Route(route::Domains{}) << "none" << "onboarding" << "" << "";
-    QTest::newRow("no token, settings") << false << Route(route::Settings{}) << "none" << "onboarding" << "" << "";
-    QTest::newRow("no token, missing zone") << false << Route(route::Overview{gone}) << "none" << "onboarding" << "" << "";
-    QTest::newRow("no token, record editor") << false << record(z, QStringLiteral("r1")) << "r1" << "onboarding" << "" << "";
+    QTest::newRow("no token, domains") << false << Route(route::Domains{}) << "none"
+                                       << "onboarding"
+                                       << ""
+                                       << "";
+    QTest::newRow("no token, settings") << false << Route(route::Settings{}) << "none"
+                                        << "onboarding"
+                                        << ""
+                                        << "";
+    QTest::newRow("no token, missing zone") << false << Route(route::Overview{gone}) << "none"
+                                            << "onboarding"
+                                            << ""
+                                            << "";
+    QTest::newRow("no token, record editor") << false << record(z, QStringLiteral("r1")) << "r1"
+                                             << "onboarding"
+                                             << ""
+                                             << "";
 
     // The table of routes.
-    QTest::newRow("domains") << true << Route(route::Domains{}) << "none" << "domains" << "" << "";
-    QTest::newRow("r2") << true << Route(route::R2{}) << "none" << "r2" << "" << "";
-    QTest::newRow("workers") << true << Route(route::Workers{}) << "none" << "workers" << "" << "";
-    QTest::newRow("settings") << true << Route(route::Settings{}) << "none" << "settings" << "" << "";
-    QTest::newRow("bucket") << true << Route(route::Bucket{QStringLiteral("media")}) << "none" << "bucket(media)" << "" << "";
-    QTest::newRow("overview") << true << Route(route::Overview{z}) << "none" << "overview(1)" << "" << "";
-    QTest::newRow("dns") << true << Route(route::DNS{z}) << "none" << "dns(1)" << "" << "";
-    QTest::newRow("traffic") << true << Route(route::Traffic{z}) << "none" << "traffic(1)" << "" << "";
-    QTest::newRow("purge") << true << Route(route::Purge{z}) << "none" << "purge(1)" << "" << "";
+    QTest::newRow("domains") << true << Route(route::Domains{}) << "none"
+                             << "domains"
+                             << ""
+                             << "";
+    QTest::newRow("r2") << true << Route(route::R2{}) << "none"
+                        << "r2"
+                        << ""
+                        << "";
+    QTest::newRow("workers") << true << Route(route::Workers{}) << "none"
+                             << "workers"
+                             << ""
+                             << "";
+    QTest::newRow("settings") << true << Route(route::Settings{}) << "none"
+                              << "settings"
+                              << ""
+                              << "";
+    QTest::newRow("bucket") << true << Route(route::Bucket{QStringLiteral("media")}) << "none"
+                            << "bucket(media)"
+                            << ""
+                            << "";
+    QTest::newRow("overview") << true << Route(route::Overview{z}) << "none"
+                              << "overview(1)"
+                              << ""
+                              << "";
+    QTest::newRow("dns") << true << Route(route::DNS{z}) << "none"
+                         << "dns(1)"
+                         << ""
+                         << "";
+    QTest::newRow("traffic") << true << Route(route::Traffic{z}) << "none"
+                             << "traffic(1)"
+                             << ""
+                             << "";
+    QTest::newRow("purge") << true << Route(route::Purge{z}) << "none"
+                           << "purge(1)"
+                           << ""
+                           << "";
 
     // A zone that is not in the store: the domain list, and the route goes back to it.
-    QTest::newRow("overview, missing zone") << true << Route(route::Overview{gone}) << "none" << "domains" << "domains" << "";
-    QTest::newRow("dns, missing zone") << true << Route(route::DNS{gone}) << "none" << "domains" << "domains" << "";
-    QTest::newRow("traffic, missing zone") << true << Route(route::Traffic{gone}) << "none" << "domains" << "domains" << "";
-    QTest::newRow("purge, missing zone") << true << Route(route::Purge{gone}) << "none" << "domains" << "domains" << "";
-    QTest::newRow("new record, missing zone") << true << record(gone, std::nullopt) << "none" << "domains" << "domains" << "";
-    QTest::newRow("record, missing zone") << true << record(gone, QStringLiteral("r1")) << "r1" << "domains" << "domains" << "";
+    QTest::newRow("overview, missing zone") << true << Route(route::Overview{gone}) << "none"
+                                            << "domains"
+                                            << "domains"
+                                            << "";
+    QTest::newRow("dns, missing zone") << true << Route(route::DNS{gone}) << "none"
+                                       << "domains"
+                                       << "domains"
+                                       << "";
+    QTest::newRow("traffic, missing zone") << true << Route(route::Traffic{gone}) << "none"
+                                           << "domains"
+                                           << "domains"
+                                           << "";
+    QTest::newRow("purge, missing zone") << true << Route(route::Purge{gone}) << "none"
+                                         << "domains"
+                                         << "domains"
+                                         << "";
+    QTest::newRow("new record, missing zone") << true << record(gone, std::nullopt) << "none"
+                                              << "domains"
+                                              << "domains"
+                                              << "";
+    QTest::newRow("record, missing zone") << true << record(gone, QStringLiteral("r1")) << "r1"
+                                          << "domains"
+                                          << "domains"
+                                          << "";
 
     // The record editor.
-    QTest::newRow("new record, DNS never loaded") << true << record(z, std::nullopt) << "none" << "recordEditor(1, new)" << "" << "";
-    QTest::newRow("new record, DNS loading") << true << record(z, std::nullopt) << "loading" << "recordEditor(1, new)" << "" << "";
-    QTest::newRow("record, DNS never loaded") << true << record(z, QStringLiteral("r1")) << "none" << "dns(1)" << "dns(1)" << "";
-    QTest::newRow("record, DNS loading the first time") << true << record(z, QStringLiteral("r1")) << "loading" << "dns(1)" << "dns(1)" << "";
-    QTest::newRow("record, DNS failed") << true << record(z, QStringLiteral("r1")) << "failed" << "dns(1)" << "dns(1)" << "";
-    QTest::newRow("record not in the list") << true << record(z, QStringLiteral("r1")) << "r2,r3" << "dns(1)" << "dns(1)" << "";
-    QTest::newRow("record, empty list") << true << record(z, QStringLiteral("r1")) << "" << "dns(1)" << "dns(1)" << "";
-    QTest::newRow("record in the list") << true << record(z, QStringLiteral("r3")) << "r2,r3" << "recordEditor(1, r3)" << "" << "content-1";
-    QTest::newRow("duplicate ids: the first") << true << record(z, QStringLiteral("r2")) << "r1,r2,r2" << "recordEditor(1, r2)" << "" << "content-1";
-    QTest::newRow("an empty record id is an id") << true << record(z, QString()) << "r1" << "dns(1)" << "dns(1)" << "";
+    QTest::newRow("new record, DNS never loaded") << true << record(z, std::nullopt) << "none"
+                                                  << "recordEditor(1, new)"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("new record, DNS loading") << true << record(z, std::nullopt) << "loading"
+                                             << "recordEditor(1, new)"
+                                             << ""
+                                             << "";
+    QTest::newRow("record, DNS never loaded") << true << record(z, QStringLiteral("r1")) << "none"
+                                              << "dns(1)"
+                                              << "dns(1)"
+                                              << "";
+    QTest::newRow("record, DNS loading the first time")
+        << true << record(z, QStringLiteral("r1")) << "loading"
+        << "dns(1)"
+        << "dns(1)"
+        << "";
+    QTest::newRow("record, DNS failed") << true << record(z, QStringLiteral("r1")) << "failed"
+                                        << "dns(1)"
+                                        << "dns(1)"
+                                        << "";
+    QTest::newRow("record not in the list") << true << record(z, QStringLiteral("r1")) << "r2,r3"
+                                            << "dns(1)"
+                                            << "dns(1)"
+                                            << "";
+    QTest::newRow("record, empty list") << true << record(z, QStringLiteral("r1")) << ""
+                                        << "dns(1)"
+                                        << "dns(1)"
+                                        << "";
+    QTest::newRow("record in the list") << true << record(z, QStringLiteral("r3")) << "r2,r3"
+                                        << "recordEditor(1, r3)"
+                                        << ""
+                                        << "content-1";
+    QTest::newRow("duplicate ids: the first")
+        << true << record(z, QStringLiteral("r2")) << "r1,r2,r2"
+        << "recordEditor(1, r2)"
+        << ""
+        << "content-1";
+    QTest::newRow("an empty record id is an id") << true << record(z, QString()) << "r1"
+                                                 << "dns(1)"
+                                                 << "dns(1)"
+                                                 << "";
 }
 
 void TestResolve::table() {
@@ -120,8 +210,9 @@ void TestResolve::table() {
 
     screentest::Harness h;
     AppStore& store = h.store();
-    store.setZones({screentest::sampleZone(QStringLiteral("1"), QStringLiteral("example.com"), QStringLiteral("Pro"),
-                                           QStringLiteral("active"), false)});
+    store.setZones(
+        {screentest::sampleZone(QStringLiteral("1"), QStringLiteral("example.com"),
+                                QStringLiteral("Pro"), QStringLiteral("active"), false)});
     setDns(store, QStringLiteral("1"), dns);
     store.setHasToken(token);
     store.setRoute(route);
@@ -159,7 +250,8 @@ void TestResolve::reloadingKeepsTheEditor() {
     h.settle();
     entry.loading = false;
     entry.value->records.insert(entry.value->records.begin(),
-                                screentest::sampleRecord(QStringLiteral("9"), QStringLiteral("TXT"), QStringLiteral("acmestudio.dev"),
+                                screentest::sampleRecord(QStringLiteral("9"), QStringLiteral("TXT"),
+                                                         QStringLiteral("acmestudio.dev"),
                                                          QStringLiteral("v=spf1 -all")));
     h.store().setDns({{QStringLiteral("1"), entry}});
     h.settle();
@@ -191,8 +283,9 @@ void TestResolve::resetOnlyWhileUnresolved() {
         h.store().setRoute(route::R2{});
     } else if (meanwhile == QLatin1String("zone")) {
         std::vector<Zone> zones = h.store().zones();
-        zones.push_back(screentest::sampleZone(QStringLiteral("9"), QStringLiteral("late.example"), QStringLiteral("Free"),
-                                               QStringLiteral("active"), false));
+        zones.push_back(screentest::sampleZone(QStringLiteral("9"), QStringLiteral("late.example"),
+                                               QStringLiteral("Free"), QStringLiteral("active"),
+                                               false));
         h.store().setZones(zones);
     } else if (meanwhile == QLatin1String("token")) {
         h.store().setHasToken(false);

@@ -21,7 +21,10 @@ namespace {
 
 // A harness whose domain list is a probe made with `hooks` (which must outlive it).
 struct ProbeHarness {
-    explicit ProbeHarness(const ProbeView::Hooks* hooks) : h(options(hooks)) { h.sampleAccount(); }
+    explicit ProbeHarness(const ProbeView::Hooks* hooks)
+        : h(options(hooks)) {
+        h.sampleAccount();
+    }
 
     static screentest::Harness::Options options(const ProbeView::Hooks* hooks) {
         screentest::Harness::Options o;
@@ -184,9 +187,12 @@ void TestRoot::writesWhileBuiltAndShown() {
 
 void TestRoot::writesInsideSyncAreReported() {
     ProbeView::Hooks hooks;
-    hooks.synced = [](ProbeView& view) { view.writableStore().setTokenTail(QStringLiteral("zzzz")); };
+    hooks.synced = [](ProbeView& view) {
+        view.writableStore().setTokenTail(QStringLiteral("zzzz"));
+    };
     ProbeHarness p(&hooks);
-    QTest::ignoreMessage(QtWarningMsg, "Orvex: the screen domains changed the store while it synced");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Orvex: the screen domains changed the store while it synced");
     p.h.settle();
     QVERIFY(p.probe());
 }
@@ -208,7 +214,8 @@ void TestRoot::nestedPassWaits() {
     root = &p.h.root();
     p.h.settle();
     armed = true;
-    QTest::ignoreMessage(QtWarningMsg, "Orvex: the screen domains changed the store while it synced");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Orvex: the screen domains changed the store while it synced");
     p.h.store().setLoading(true);
     p.h.settle();
     QVERIFY(!replacedInside);
@@ -310,7 +317,8 @@ void TestRoot::factoriesUseTheStoreAndSeams() {
     p.h.settle();
     QCOMPARE(probe->updated()->text(), QStringLiteral("Updated 1h ago"));
     QTest::mouseClick(probe->link(), Qt::LeftButton);
-    QCOMPARE(p.h.fake().opened, QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/a/acmestudio.dev"))});
+    QCOMPARE(p.h.fake().opened,
+             QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/a/acmestudio.dev"))});
 }
 
 void TestRoot::lightPaletteAndSize() {

@@ -59,18 +59,56 @@ void TestScaffolds::screens_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("tabs");
     const QString z = QStringLiteral("1");
-    QTest::newRow("domains") << true << Route(route::Domains{}) << "DomainsView" << "top" << "Your domains" << "account 0";
-    QTest::newRow("overview") << true << Route(route::Overview{z}) << "OverviewView" << "domain" << "acmestudio.dev" << "zone 0";
-    QTest::newRow("dns") << true << Route(route::DNS{z}) << "DNSView" << "domain" << "acmestudio.dev" << "zone 1";
-    QTest::newRow("traffic") << true << Route(route::Traffic{z}) << "TrafficView" << "domain" << "acmestudio.dev" << "zone 2";
-    QTest::newRow("r2") << true << Route(route::R2{}) << "R2View" << "top" << "R2 storage" << "account 1";
-    QTest::newRow("workers") << true << Route(route::Workers{}) << "WorkersView" << "top" << "Workers and Pages" << "account 2";
-    QTest::newRow("purge") << true << Route(route::Purge{z}) << "PurgeView" << "sub" << "Purge cache" << "other";
-    QTest::newRow("settings") << true << Route(route::Settings{}) << "SettingsView" << "sub" << "Connection settings" << "none";
-    QTest::newRow("dns-edit") << true << Route(route::DNSRecord{z, QStringLiteral("2")}) << "DNSRecordView" << "sub" << "Edit record" << "other";
-    QTest::newRow("dns-add") << true << Route(route::DNSRecord{z, std::nullopt}) << "DNSRecordView" << "sub" << "Add record" << "other";
-    QTest::newRow("bucket") << true << Route(route::Bucket{QStringLiteral("media-assets")}) << "BucketView" << "sub" << "media-assets" << "none";
-    QTest::newRow("onboarding") << false << Route(route::Settings{}) << "OnboardingView" << "own" << "Connect Cloudflare" << "none";
+    QTest::newRow("domains") << true << Route(route::Domains{}) << "DomainsView"
+                             << "top"
+                             << "Your domains"
+                             << "account 0";
+    QTest::newRow("overview") << true << Route(route::Overview{z}) << "OverviewView"
+                              << "domain"
+                              << "acmestudio.dev"
+                              << "zone 0";
+    QTest::newRow("dns") << true << Route(route::DNS{z}) << "DNSView"
+                         << "domain"
+                         << "acmestudio.dev"
+                         << "zone 1";
+    QTest::newRow("traffic") << true << Route(route::Traffic{z}) << "TrafficView"
+                             << "domain"
+                             << "acmestudio.dev"
+                             << "zone 2";
+    QTest::newRow("r2") << true << Route(route::R2{}) << "R2View"
+                        << "top"
+                        << "R2 storage"
+                        << "account 1";
+    QTest::newRow("workers") << true << Route(route::Workers{}) << "WorkersView"
+                             << "top"
+                             << "Workers and Pages"
+                             << "account 2";
+    QTest::newRow("purge") << true << Route(route::Purge{z}) << "PurgeView"
+                           << "sub"
+                           << "Purge cache"
+                           << "other";
+    QTest::newRow("settings") << true << Route(route::Settings{}) << "SettingsView"
+                              << "sub"
+                              << "Connection settings"
+                              << "none";
+    QTest::newRow("dns-edit") << true << Route(route::DNSRecord{z, QStringLiteral("2")})
+                              << "DNSRecordView"
+                              << "sub"
+                              << "Edit record"
+                              << "other";
+    QTest::newRow("dns-add") << true << Route(route::DNSRecord{z, std::nullopt}) << "DNSRecordView"
+                             << "sub"
+                             << "Add record"
+                             << "other";
+    QTest::newRow("bucket") << true << Route(route::Bucket{QStringLiteral("media-assets")})
+                            << "BucketView"
+                            << "sub"
+                            << "media-assets"
+                            << "none";
+    QTest::newRow("onboarding") << false << Route(route::Settings{}) << "OnboardingView"
+                                << "own"
+                                << "Connect Cloudflare"
+                                << "none";
 }
 
 void TestScaffolds::screens() {
@@ -140,7 +178,8 @@ void TestScaffolds::linksGoThroughTheSeams() {
     for (QAction* action : menu->actions())
         if (action->text().startsWith(QStringLiteral("Create token")))
             action->trigger();
-    QCOMPARE(h.fake().opened, QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/profile/api-tokens"))});
+    QCOMPARE(h.fake().opened,
+             QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/profile/api-tokens"))});
 }
 
 void TestScaffolds::backButtons_data() {
@@ -148,10 +187,12 @@ void TestScaffolds::backButtons_data() {
     QTest::addColumn<Route>("back");
     const QString z = QStringLiteral("1");
     QTest::newRow("purge") << Route(route::Purge{z}) << Route(route::Overview{z});
-    QTest::newRow("record editor") << Route(route::DNSRecord{z, QStringLiteral("2")}) << Route(route::DNS{z});
+    QTest::newRow("record editor")
+        << Route(route::DNSRecord{z, QStringLiteral("2")}) << Route(route::DNS{z});
     QTest::newRow("new record") << Route(route::DNSRecord{z, std::nullopt}) << Route(route::DNS{z});
     QTest::newRow("settings") << Route(route::Settings{}) << Route(route::Workers{});
-    QTest::newRow("bucket root") << Route(route::Bucket{QStringLiteral("media-assets")}) << Route(route::R2{});
+    QTest::newRow("bucket root") << Route(route::Bucket{QStringLiteral("media-assets")})
+                                 << Route(route::R2{});
 }
 
 void TestScaffolds::backButtons() {

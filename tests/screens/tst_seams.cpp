@@ -1,7 +1,7 @@
 // The program's seams: the alert shows outside data as plain text, in the popover's light
 // palette, window-modal to the window it is asked over, with the first button (or the one named)
-// as default and Escape choosing the cancel button; a menu returns the chosen item; the light palette holds in
-// every colour group.
+// as default and Escape choosing the cancel button; a menu returns the chosen item; the light
+// palette holds in every colour group.
 
 #include "kit/Palette.h"
 #include "screens/AlertBox.h"
@@ -47,9 +47,11 @@ void TestSeams::alertShowsPlainText() {
     QWidget window;
     auto* inside = new QWidget(&window);
     window.show();
-    const Alert alert{QStringLiteral("Delete TXT record <b>x</b>.example.com?"),
-                      QStringLiteral("v=spf1 <i>include</i> &amp;\n\nThis takes effect on Cloudflare right away."),
-                      {QStringLiteral("Delete"), QStringLiteral("R&D")}};
+    const Alert alert{
+        QStringLiteral("Delete TXT record <b>x</b>.example.com?"),
+        QStringLiteral(
+            "v=spf1 <i>include</i> &amp;\n\nThis takes effect on Cloudflare right away."),
+        {QStringLiteral("Delete"), QStringLiteral("R&D")}};
     QStringList texts;
     QStringList buttons;
     bool windowModal = false;
@@ -90,7 +92,9 @@ void TestSeams::alertKeepsLongTextsOnScreen_data() {
         dkim += QStringLiteral("MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQ");
     QStringList urls;
     for (int i = 1; i <= 30; ++i)
-        urls.append(QStringLiteral("https://acmestudio.dev/assets/images/products/gallery/%1/hero-large.jpg").arg(i));
+        urls.append(QStringLiteral(
+                        "https://acmestudio.dev/assets/images/products/gallery/%1/hero-large.jpg")
+                        .arg(i));
     QTest::newRow("a DKIM record, whole") << dkim << QString() << false;
     QTest::newRow("30 long URLs") << urls.join('\n') << QString() << true;
     QTest::newRow("30 long URLs and all of them behind the button")
@@ -103,7 +107,8 @@ void TestSeams::alertKeepsLongTextsOnScreen() {
     QFETCH(bool, scrolls);
     QWidget window;
     window.show();
-    Alert alert{QStringLiteral("Delete TXT record default._domainkey.acmestudio.dev?"), details,
+    Alert alert{QStringLiteral("Delete TXT record default._domainkey.acmestudio.dev?"),
+                details,
                 {QStringLiteral("Delete"), QStringLiteral("Cancel")}};
     alert.detailedText = detailedText;
     QRect available;
@@ -129,11 +134,13 @@ void TestSeams::alertKeepsLongTextsOnScreen() {
         box->buttons().value(1)->click();
     });
     QCOMPARE(Seams::live().ask(&window, alert), 1);
-    QVERIFY2(boxArea.height() <= available.height(),
-             qPrintable(QStringLiteral("%1 high on %2").arg(boxArea.height()).arg(available.height())));
+    QVERIFY2(
+        boxArea.height() <= available.height(),
+        qPrintable(QStringLiteral("%1 high on %2").arg(boxArea.height()).arg(available.height())));
     for (const QRect& button : std::as_const(buttonAreas))
         QVERIFY(boxArea.contains(button) && !button.isEmpty());
-    QVERIFY2(idealWidth <= viewportWidth, qPrintable(QStringLiteral("%1 in %2").arg(idealWidth).arg(viewportWidth)));
+    QVERIFY2(idealWidth <= viewportWidth,
+             qPrintable(QStringLiteral("%1 in %2").arg(idealWidth).arg(viewportWidth)));
     QCOMPARE(hiddenLines > 0, scrolls);
 }
 
@@ -157,7 +164,8 @@ void TestSeams::alertAnswers() {
     QFETCH(int, answer);
     QWidget window;
     window.show();
-    Alert alert{QStringLiteral("Purge everything for example.com?"), QStringLiteral("Every cached file will be removed."),
+    Alert alert{QStringLiteral("Purge everything for example.com?"),
+                QStringLiteral("Every cached file will be removed."),
                 {QStringLiteral("Purge"), QStringLiteral("Cancel")}};
     alert.cancelButton = cancelButton;
     alert.defaultButton = defaultButton;
@@ -165,7 +173,8 @@ void TestSeams::alertAnswers() {
         if (!box)
             return;
         if (press == QLatin1String("Escape") || press == QLatin1String("Return")) {
-            QTest::keyClick(box, press == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
+            QTest::keyClick(box,
+                            press == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
             return;
         }
         for (QPushButton* button : box->buttons())

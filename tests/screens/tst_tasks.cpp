@@ -55,7 +55,8 @@ void TestTasks::screenGoneWhileTaskAwaits() {
     Outcome outcome;
     ProbeView::Hooks hooks;
     hooks.clicked = [&](ProbeView& view) {
-        view.run(waitThenWrite(ProbeView::guardOf(&view), &gate, &outcome), QStringLiteral("Waiting"));
+        view.run(waitThenWrite(ProbeView::guardOf(&view), &gate, &outcome),
+                 QStringLiteral("Waiting"));
         view.writableStore().setRoute(route::R2{}); // from inside the handler
     };
     screentest::Harness h(probeOptions(&hooks));
@@ -79,7 +80,8 @@ void TestTasks::taskOnALiveScreen() {
     Outcome outcome;
     ProbeView::Hooks hooks;
     hooks.clicked = [&](ProbeView& view) {
-        view.run(waitThenWrite(ProbeView::guardOf(&view), &gate, &outcome), QStringLiteral("Waiting"));
+        view.run(waitThenWrite(ProbeView::guardOf(&view), &gate, &outcome),
+                 QStringLiteral("Waiting"));
     };
     screentest::Harness h(probeOptions(&hooks));
     h.sampleAccount();
@@ -97,7 +99,8 @@ void TestTasks::screenKeptWhileItsDialogIsOpen() {
     ProbeView::Hooks hooks;
     hooks.clicked = [&](ProbeView& view) {
         const QPointer<ProbeView> self(&view);
-        answer = view.ask(Alert{QStringLiteral("Delete A record www.example.com?"), QString(),
+        answer = view.ask(Alert{QStringLiteral("Delete A record www.example.com?"),
+                                QString(),
                                 {QStringLiteral("Delete"), QStringLiteral("Cancel")}});
         aliveAfter = bool(self);
     };

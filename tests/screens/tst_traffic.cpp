@@ -39,12 +39,13 @@ std::optional<ZoneStats> series(int n, StatRange range) {
     ZoneStats s;
     const qint64 step = range == StatRange::h24 ? 3600 : 86400;
     for (int i = 0; i < n; ++i)
-        s.points.push_back(SeriesPoint{screentest::sampleNow().addSecs(-step * (n - i)), double(i)});
+        s.points.push_back(
+            SeriesPoint{screentest::sampleNow().addSecs(-step * (n - i)), double(i)});
     return s;
 }
 
-std::optional<ZoneStats> current(double requests, double cached, double bytes = 0, double uniques = 0,
-                                 double errors = 0) {
+std::optional<ZoneStats> current(double requests, double cached, double bytes = 0,
+                                 double uniques = 0, double errors = 0) {
     ZoneStats s;
     s.current.requests = requests;
     s.current.cached = cached;
@@ -90,17 +91,23 @@ void TestTraffic::bars_data() {
     // Four bars 10 points wide, 3 apart, in a chart 49 × 96.
     QTest::newRow("peak 10, ties highlighted, a floor of 2")
         << std::vector<double>{5, 10, 10, 0}
-        << std::vector<Bar>{{QRectF(0, 48, 10, 48), false}, {QRectF(13, 0, 10, 96), true},
-                            {QRectF(26, 0, 10, 96), true}, {QRectF(39, 94, 10, 2), false}};
-    QTest::newRow("all zero: none highlighted")
-        << std::vector<double>{0, 0, 0, 0}
-        << std::vector<Bar>{{QRectF(0, 94, 10, 2), false}, {QRectF(13, 94, 10, 2), false},
-                            {QRectF(26, 94, 10, 2), false}, {QRectF(39, 94, 10, 2), false}};
+        << std::vector<Bar>{{QRectF(0, 48, 10, 48), false},
+                            {QRectF(13, 0, 10, 96), true},
+                            {QRectF(26, 0, 10, 96), true},
+                            {QRectF(39, 94, 10, 2), false}};
+    QTest::newRow("all zero: none highlighted") << std::vector<double>{0, 0, 0, 0}
+                                                << std::vector<Bar>{{QRectF(0, 94, 10, 2), false},
+                                                                    {QRectF(13, 94, 10, 2), false},
+                                                                    {QRectF(26, 94, 10, 2), false},
+                                                                    {QRectF(39, 94, 10, 2), false}};
     QTest::newRow("a tiny value still shows 2 points")
         << std::vector<double>{1, 1000, 0.5, 999}
-        << std::vector<Bar>{{QRectF(0, 94, 10, 2), false}, {QRectF(13, 0, 10, 96), true},
-                            {QRectF(26, 94, 10, 2), false}, {QRectF(39, 96 - 95.904, 10, 95.904), false}};
-    QTest::newRow("one point spans the width") << std::vector<double>{7} << std::vector<Bar>{{QRectF(0, 0, 49, 96), true}};
+        << std::vector<Bar>{{QRectF(0, 94, 10, 2), false},
+                            {QRectF(13, 0, 10, 96), true},
+                            {QRectF(26, 94, 10, 2), false},
+                            {QRectF(39, 96 - 95.904, 10, 95.904), false}};
+    QTest::newRow("one point spans the width")
+        << std::vector<double>{7} << std::vector<Bar>{{QRectF(0, 0, 49, 96), true}};
     QTest::newRow("no points") << std::vector<double>{} << std::vector<Bar>{};
 }
 
@@ -114,7 +121,8 @@ void TestTraffic::bars() {
         const QRectF a = shown[i].rect;
         const QRectF b = bars[i].rect;
         const auto near = [](qreal x, qreal y) { return std::abs(x - y) < 1e-9; };
-        QVERIFY2(near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) && near(a.height(), b.height()),
+        QVERIFY2(near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) &&
+                     near(a.height(), b.height()),
                  qPrintable(QStringLiteral("bar %1").arg(i)));
     }
 }
@@ -131,12 +139,12 @@ void TestTraffic::barColours() {
     QImage image(49, 96, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     chart.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // no background of its own
-    QCOMPARE(image.pixelColor(5, 90), HL::bar.toRgb());  // half a peak
-    QCOMPARE(image.pixelColor(5, 40), QColor(Qt::white)); // above it
-    QCOMPARE(image.pixelColor(18, 10), HL::ink.toRgb());  // a peak
-    QCOMPARE(image.pixelColor(31, 10), HL::ink.toRgb());  // the tie
-    QCOMPARE(image.pixelColor(11, 90), QColor(Qt::white)); // the gap between bars
-    QCOMPARE(image.pixelColor(44, 95), HL::bar.toRgb());  // the floor of a zero
+    QCOMPARE(image.pixelColor(5, 90), HL::bar.toRgb());               // half a peak
+    QCOMPARE(image.pixelColor(5, 40), QColor(Qt::white));             // above it
+    QCOMPARE(image.pixelColor(18, 10), HL::ink.toRgb());              // a peak
+    QCOMPARE(image.pixelColor(31, 10), HL::ink.toRgb());              // the tie
+    QCOMPARE(image.pixelColor(11, 90), QColor(Qt::white));            // the gap between bars
+    QCOMPARE(image.pixelColor(44, 95), HL::bar.toRgb());              // the floor of a zero
     QCOMPARE(image.pixelColor(44, 92), QColor(Qt::white));
     // Rounded top corners (the corner pixel mostly empty), square bottom ones.
     QVERIFY(image.pixelColor(13, 0).lightness() > image.pixelColor(18, 0).lightness() + 100);
@@ -153,12 +161,15 @@ void TestTraffic::axis_data() {
     QTest::newRow("24 hours: points 0, 6, 12, 18")
         << series(24, StatRange::h24) << StatRange::h24 << utc
         << QStringList{"12:00", "18:00", "00:00", "06:00", "now"};
-    QTest::newRow("24 hours two hours east") << series(24, StatRange::h24) << StatRange::h24 << QTimeZone(7200)
-                                             << QStringList{"14:00", "20:00", "02:00", "08:00", "now"};
-    QTest::newRow("7 days: points 0, 1, 3, 5") << series(7, StatRange::d7) << StatRange::d7 << utc
-                                               << QStringList{"Apr 24", "Apr 25", "Apr 27", "Apr 29", "now"};
-    QTest::newRow("30 days: points 0, 7, 15, 22") << series(30, StatRange::d30) << StatRange::d30 << utc
-                                                  << QStringList{"Apr 1", "Apr 8", "Apr 16", "Apr 23", "now"};
+    QTest::newRow("24 hours two hours east")
+        << series(24, StatRange::h24) << StatRange::h24 << QTimeZone(7200)
+        << QStringList{"14:00", "20:00", "02:00", "08:00", "now"};
+    QTest::newRow("7 days: points 0, 1, 3, 5")
+        << series(7, StatRange::d7) << StatRange::d7 << utc
+        << QStringList{"Apr 24", "Apr 25", "Apr 27", "Apr 29", "now"};
+    QTest::newRow("30 days: points 0, 7, 15, 22")
+        << series(30, StatRange::d30) << StatRange::d30 << utc
+        << QStringList{"Apr 1", "Apr 8", "Apr 16", "Apr 23", "now"};
     QTest::newRow("two points") << series(2, StatRange::h24) << StatRange::h24 << utc
                                 << QStringList{"10:00", "10:00", "11:00", "11:00", "now"};
     QTest::newRow("one point") << series(1, StatRange::h24) << StatRange::h24 << utc << empty;
@@ -247,9 +258,11 @@ void TestTraffic::countriesText_data() {
     Loadable<ZoneStats> full = empty;
     full.value->countries = {{QStringLiteral("Germany"), 5}};
     QTest::newRow("no entry") << std::optional<Loadable<ZoneStats>>() << none;
-    QTest::newRow("first load") << std::optional<Loadable<ZoneStats>>(loading) << QStringLiteral("Loading\u2026");
+    QTest::newRow("first load") << std::optional<Loadable<ZoneStats>>(loading)
+                                << QStringLiteral("Loading\u2026");
     QTest::newRow("no countries") << std::optional<Loadable<ZoneStats>>(empty) << none;
-    QTest::newRow("reloading without countries") << std::optional<Loadable<ZoneStats>>(reloading) << QStringLiteral("Loading\u2026");
+    QTest::newRow("reloading without countries")
+        << std::optional<Loadable<ZoneStats>>(reloading) << QStringLiteral("Loading\u2026");
     QTest::newRow("countries listed") << std::optional<Loadable<ZoneStats>>(full) << QString();
 }
 
@@ -289,7 +302,9 @@ void TestTraffic::firstShowing() {
     h.savePng(QStringLiteral("traffic-failed"));
 
     QTest::mouseClick(view->dashboardLink(), Qt::LeftButton);
-    QCOMPARE(h.fake().opened, QList<QUrl>{QUrl(QStringLiteral("https://dash.cloudflare.com/a/fernbrook.co/analytics/traffic"))});
+    QCOMPARE(h.fake().opened,
+             QList<QUrl>{QUrl(
+                 QStringLiteral("https://dash.cloudflare.com/a/fernbrook.co/analytics/traffic"))});
 }
 
 void TestTraffic::sampleAccount() {
@@ -339,7 +354,10 @@ void TestTraffic::periodSwitch() {
     QTRY_COMPARE(s.server.heldCount(), 1);
     QVERIFY(s.server.requests().last().body.contains("httpRequests1dGroups"));
     s.server.release();
-    QTRY_VERIFY(s.h.store().stats().value(AppStore::statsKey(QStringLiteral("z1"), StatRange::d7)).value.has_value());
+    QTRY_VERIFY(s.h.store()
+                    .stats()
+                    .value(AppStore::statsKey(QStringLiteral("z1"), StatRange::d7))
+                    .value.has_value());
     QCOMPARE(s.requestsTo("POST", "/graphql").size(), 2);
 
     // Periods seen before: shown at once, nothing sent.
@@ -355,7 +373,8 @@ void TestTraffic::periodSwitch() {
 
 void TestTraffic::flatPicture() {
     // As the screenshot mode lays screens out: the body unscrolled, from the top.
-    QVERIFY(screentest::saveFlatPng(route::Traffic{QStringLiteral("1")}, QStringLiteral("traffic-flat")));
+    QVERIFY(screentest::saveFlatPng(route::Traffic{QStringLiteral("1")},
+                                    QStringLiteral("traffic-flat")));
 }
 
 QTEST_MAIN(TestTraffic)

@@ -49,19 +49,28 @@ void TestWorkers::workerRows_data() {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<bool>("warn");
     using P = std::optional<double>;
-    QTest::newRow("busy") << 1.4e6 << 140.0 << P(3) << "1.4M requests \u00b7 3.0 ms p50" << "0.01%" << false;
-    QTest::newRow("flagged") << 8900.0 << 187.0 << P(12.6) << "8.9K requests \u00b7 13 ms p50" << "2.1%" << true;
-    QTest::newRow("no median") << 950.0 << 0.0 << P() << "950 requests" << "0.0%" << false;
-    QTest::newRow("no requests, some errors") << 0.0 << 5.0 << P() << "0 requests" << "0.0%" << false;
-    QTest::newRow("exactly 1 %: not flagged") << 1000.0 << 10.0 << P(9.5) << "1K requests \u00b7 9.5 ms p50" << "1.0%"
-                                              << false;
-    QTest::newRow("just over 1 %") << 1000.0 << 11.0 << P(10) << "1K requests \u00b7 10 ms p50" << "1.1%" << true;
-    QTest::newRow("0.1 % has one digit") << 1000.0 << 1.0 << P(9.96) << "1K requests \u00b7 10.0 ms p50" << "0.1%"
-                                         << false;
-    QTest::newRow("just under 0.1 %") << 10000.0 << 9.0 << P(0.04) << "10K requests \u00b7 0.0 ms p50" << "0.09%"
-                                      << false;
-    QTest::newRow("every request failed") << 20.0 << 20.0 << P(250) << "20 requests \u00b7 250 ms p50" << "100.0%"
-                                          << true;
+    QTest::newRow("busy") << 1.4e6 << 140.0 << P(3) << "1.4M requests \u00b7 3.0 ms p50"
+                          << "0.01%" << false;
+    QTest::newRow("flagged") << 8900.0 << 187.0 << P(12.6) << "8.9K requests \u00b7 13 ms p50"
+                             << "2.1%" << true;
+    QTest::newRow("no median") << 950.0 << 0.0 << P() << "950 requests"
+                               << "0.0%" << false;
+    QTest::newRow("no requests, some errors") << 0.0 << 5.0 << P() << "0 requests"
+                                              << "0.0%" << false;
+    QTest::newRow("exactly 1 %: not flagged")
+        << 1000.0 << 10.0 << P(9.5) << "1K requests \u00b7 9.5 ms p50"
+        << "1.0%" << false;
+    QTest::newRow("just over 1 %") << 1000.0 << 11.0 << P(10) << "1K requests \u00b7 10 ms p50"
+                                   << "1.1%" << true;
+    QTest::newRow("0.1 % has one digit")
+        << 1000.0 << 1.0 << P(9.96) << "1K requests \u00b7 10.0 ms p50"
+        << "0.1%" << false;
+    QTest::newRow("just under 0.1 %")
+        << 10000.0 << 9.0 << P(0.04) << "10K requests \u00b7 0.0 ms p50"
+        << "0.09%" << false;
+    QTest::newRow("every request failed")
+        << 20.0 << 20.0 << P(250) << "20 requests \u00b7 250 ms p50"
+        << "100.0%" << true;
 }
 
 void TestWorkers::workerRows() {
@@ -71,7 +80,8 @@ void TestWorkers::workerRows() {
     QFETCH(QString, subtitle);
     QFETCH(QString, tag);
     QFETCH(bool, warn);
-    const Kit::ListRow row = WorkersView::workerRow(WorkerRow{QStringLiteral("edge-router"), requests, errors, p50});
+    const Kit::ListRow row =
+        WorkersView::workerRow(WorkerRow{QStringLiteral("edge-router"), requests, errors, p50});
     QCOMPARE(row.title, QStringLiteral("edge-router"));
     QCOMPARE(row.subtitle.value_or(QString()), subtitle);
     const Kit::RowDecor decor = Kit::DecorPainter::decor(row);
@@ -90,16 +100,22 @@ void TestWorkers::pageRows_data() {
     QTest::addColumn<QColor>("dot");
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("tag");
-    QTest::newRow("deployed") << false << false << true << 7200 << HL::emerald << "main \u00b7 deployed 2h ago"
+    QTest::newRow("deployed") << false << false << true << 7200 << HL::emerald
+                              << "main \u00b7 deployed 2h ago"
                               << "Production";
-    QTest::newRow("preview") << false << false << false << 30 << HL::emerald << "main \u00b7 deployed 30s ago"
+    QTest::newRow("preview") << false << false << false << 30 << HL::emerald
+                             << "main \u00b7 deployed 30s ago"
                              << "Preview";
-    QTest::newRow("building") << false << true << true << 60 << HL::amber << "main \u00b7 building" << "Production";
-    QTest::newRow("failed") << true << false << false << 60 << HL::red << "main \u00b7 failed" << "Preview";
+    QTest::newRow("building") << false << true << true << 60 << HL::amber << "main \u00b7 building"
+                              << "Production";
+    QTest::newRow("failed") << true << false << false << 60 << HL::red << "main \u00b7 failed"
+                            << "Preview";
     QTest::newRow("failed while building: red dot, building word")
-        << true << true << true << 60 << HL::red << "main \u00b7 building" << "Production";
-    QTest::newRow("never deployed") << false << false << true << -1 << HL::emerald << "main \u00b7 deployed never"
-                                    << "Production";
+        << true << true << true << 60 << HL::red << "main \u00b7 building"
+        << "Production";
+    QTest::newRow("never deployed")
+        << false << false << true << -1 << HL::emerald << "main \u00b7 deployed never"
+        << "Production";
 }
 
 void TestWorkers::pageRows() {
@@ -111,9 +127,12 @@ void TestWorkers::pageRows() {
     QFETCH(QString, subtitle);
     QFETCH(QString, tag);
     const QDateTime now = screentest::sampleNow();
-    const std::optional<QDateTime> deployed = age < 0 ? std::nullopt : std::optional<QDateTime>(now.addSecs(-age));
-    const Kit::ListRow row = WorkersView::pageRow(
-        PageRow{QStringLiteral("marketing-site"), QStringLiteral("main"), production, building, failed, deployed}, now);
+    const std::optional<QDateTime> deployed =
+        age < 0 ? std::nullopt : std::optional<QDateTime>(now.addSecs(-age));
+    const Kit::ListRow row =
+        WorkersView::pageRow(PageRow{QStringLiteral("marketing-site"), QStringLiteral("main"),
+                                     production, building, failed, deployed},
+                             now);
     QCOMPARE(row.title, QStringLiteral("marketing-site"));
     QCOMPARE(row.subtitle.value_or(QString()), subtitle);
     const Kit::RowDecor decor = Kit::DecorPainter::decor(row);
@@ -132,16 +151,25 @@ void TestWorkers::tunnelRows_data() {
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("tag");
     using V = std::optional<QString>;
-    QTest::newRow("healthy") << "healthy" << qint64(4) << V(QStringLiteral("2024.5.0")) << HL::emerald
-                             << "Healthy \u00b7 4 connectors" << "cloudflared 2024.5.0";
-    QTest::newRow("degraded, one connector") << "degraded" << qint64(1) << V(QStringLiteral("2024.5.0")) << HL::amber
-                                             << "Degraded \u00b7 1 connector" << "cloudflared 2024.5.0";
-    QTest::newRow("down, no version") << "down" << qint64(0) << V() << HL::faint << "Down \u00b7 0 connectors" << "";
-    QTest::newRow("inactive") << "inactive" << qint64(0) << V() << HL::faint << "Inactive \u00b7 0 connectors" << "";
-    QTest::newRow("compared case-sensitively") << "Healthy" << qint64(2) << V() << HL::faint
-                                               << "Healthy \u00b7 2 connectors" << "";
+    QTest::newRow("healthy") << "healthy" << qint64(4) << V(QStringLiteral("2024.5.0"))
+                             << HL::emerald << "Healthy \u00b7 4 connectors"
+                             << "cloudflared 2024.5.0";
+    QTest::newRow("degraded, one connector")
+        << "degraded" << qint64(1) << V(QStringLiteral("2024.5.0")) << HL::amber
+        << "Degraded \u00b7 1 connector"
+        << "cloudflared 2024.5.0";
+    QTest::newRow("down, no version")
+        << "down" << qint64(0) << V() << HL::faint << "Down \u00b7 0 connectors"
+        << "";
+    QTest::newRow("inactive") << "inactive" << qint64(0) << V() << HL::faint
+                              << "Inactive \u00b7 0 connectors"
+                              << "";
+    QTest::newRow("compared case-sensitively")
+        << "Healthy" << qint64(2) << V() << HL::faint << "Healthy \u00b7 2 connectors"
+        << "";
     QTest::newRow("each word capitalised") << "partially DEGRADED" << qint64(2) << V() << HL::faint
-                                           << "Partially Degraded \u00b7 2 connectors" << "";
+                                           << "Partially Degraded \u00b7 2 connectors"
+                                           << "";
 }
 
 void TestWorkers::tunnelRows() {
@@ -151,8 +179,8 @@ void TestWorkers::tunnelRows() {
     QFETCH(QColor, dot);
     QFETCH(QString, subtitle);
     QFETCH(QString, tag);
-    const Kit::ListRow row =
-        WorkersView::tunnelRow(TunnelRow{QStringLiteral("t1"), QStringLiteral("office-gateway"), status, connectors, version});
+    const Kit::ListRow row = WorkersView::tunnelRow(TunnelRow{
+        QStringLiteral("t1"), QStringLiteral("office-gateway"), status, connectors, version});
     QCOMPARE(row.id, QStringLiteral("t1"));
     QCOMPARE(row.title, QStringLiteral("office-gateway"));
     QCOMPARE(row.subtitle.value_or(QString()), subtitle);
@@ -171,24 +199,32 @@ void TestWorkers::bodyStates_data() {
     QTest::addColumn<QString>("body");
 
     WorkersData full;
-    full.workers = {WorkerRow{QStringLiteral("a"), 10, 0, 1}, WorkerRow{QStringLiteral("b"), 5, 0, std::nullopt}};
-    full.pages = {PageRow{QStringLiteral("site"), QStringLiteral("main"), true, false, false, std::nullopt}};
-    full.tunnels = {TunnelRow{QStringLiteral("t"), QStringLiteral("gw"), QStringLiteral("healthy"), 1, std::nullopt}};
+    full.workers = {WorkerRow{QStringLiteral("a"), 10, 0, 1},
+                    WorkerRow{QStringLiteral("b"), 5, 0, std::nullopt}};
+    full.pages = {
+        PageRow{QStringLiteral("site"), QStringLiteral("main"), true, false, false, std::nullopt}};
+    full.tunnels = {TunnelRow{QStringLiteral("t"), QStringLiteral("gw"), QStringLiteral("healthy"),
+                              1, std::nullopt}};
     const QString denied = QStringLiteral("This token can't read Workers, Pages or Tunnels.");
 
-    QTest::newRow("nothing yet") << Loadable<WorkersData>{} << true << "" << "" << QStringList{} << "Loading\u2026";
-    QTest::newRow("no account") << Loadable<WorkersData>{} << false << "" << "" << QStringList{}
-                                << "No account available.";
-    QTest::newRow("failed with nothing") << Loadable<WorkersData>{std::nullopt, false, denied} << true << denied << ""
-                                         << QStringList{} << "";
-    QTest::newRow("loaded") << held(full) << true << "" << "" << QStringList{"2", "1", "1"} << "";
+    QTest::newRow("nothing yet") << Loadable<WorkersData>{} << true << ""
+                                 << "" << QStringList{} << "Loading\u2026";
+    QTest::newRow("no account") << Loadable<WorkersData>{} << false << ""
+                                << "" << QStringList{} << "No account available.";
+    QTest::newRow("failed with nothing") << Loadable<WorkersData>{std::nullopt, false, denied}
+                                         << true << denied << "" << QStringList{} << "";
+    QTest::newRow("loaded") << held(full) << true << ""
+                            << "" << QStringList{"2", "1", "1"} << "";
     QTest::newRow("a reload failed: the old lists stay")
-        << Loadable<WorkersData>{full, false, denied} << true << denied << "" << QStringList{"2", "1", "1"} << "";
+        << Loadable<WorkersData>{full, false, denied} << true << denied << ""
+        << QStringList{"2", "1", "1"} << "";
     WorkersData noAnalytics = full;
     noAnalytics.analyticsError = QStringLiteral("Forbidden");
-    QTest::newRow("analytics failed") << held(noAnalytics) << true << "" << "Worker analytics unavailable: Forbidden"
-                                      << QStringList{"2", "1", "1"} << "";
-    QTest::newRow("all empty") << held(WorkersData{}) << true << "" << "" << QStringList{"0", "0", "0"} << "";
+    QTest::newRow("analytics failed")
+        << held(noAnalytics) << true << ""
+        << "Worker analytics unavailable: Forbidden" << QStringList{"2", "1", "1"} << "";
+    QTest::newRow("all empty") << held(WorkersData{}) << true << ""
+                               << "" << QStringList{"0", "0", "0"} << "";
 }
 
 void TestWorkers::bodyStates() {
@@ -208,7 +244,8 @@ void TestWorkers::bodyStates() {
     QCOMPARE(screentest::noteText(view->errorNote()), error);
     QCOMPARE(screentest::noteText(view->analyticsNote()), analytics);
     QCOMPARE(view->bodyText()->text().value_or(QString()), body);
-    const QStringList titles{QStringLiteral("WORKERS \u00b7 24H"), QStringLiteral("PAGES"), QStringLiteral("TUNNELS")};
+    const QStringList titles{QStringLiteral("WORKERS \u00b7 24H"), QStringLiteral("PAGES"),
+                             QStringLiteral("TUNNELS")};
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(view->sectionLabel(i)->isVisibleTo(view), !counts.isEmpty());
         if (counts.isEmpty())
@@ -216,7 +253,8 @@ void TestWorkers::bodyStates() {
         QCOMPARE(view->sectionLabel(i)->left()->text(), titles[i]);
         QCOMPARE(view->sectionLabel(i)->right()->text(), counts[i]);
         const bool none = counts[i] == QLatin1String("0");
-        QCOMPARE(view->noneText(i)->text().value_or(QString()), none ? QStringLiteral("None") : QString());
+        QCOMPARE(view->noneText(i)->text().value_or(QString()),
+                 none ? QStringLiteral("None") : QString());
         QCOMPARE(view->sectionList(i)->isHidden(), none);
         QCOMPARE(view->sectionList(i)->rowCount(), counts[i].toInt());
         QVERIFY(!view->sectionList(i)->clickable());

@@ -15,8 +15,8 @@ ScriptedReply xml(int status, const QByteArray& body) {
 }
 
 ScriptedReply s3Error(int status, const QByteArray& code, const QByteArray& message) {
-    return xml(status, "<Error><Code>" + code + "</Code><Message>" + message +
-                           "</Message></Error>");
+    return xml(status,
+               "<Error><Code>" + code + "</Code><Message>" + message + "</Message></Error>");
 }
 
 QByteArray escaped(const QByteArray& utf8) {
@@ -123,8 +123,8 @@ FakeS3::signatureProblem(const RecordedRequest& r) const {
         headers.append({name, r.header(name)});
     }
 
-    QDateTime time = QDateTime::fromString(QString::fromLatin1(date),
-                                           QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QDateTime time =
+        QDateTime::fromString(QString::fromLatin1(date), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     time.setTimeZone(QTimeZone::utc());
     if (!time.isValid())
         return std::make_pair(QByteArray("SignatureDoesNotMatch"), mismatch);
@@ -164,9 +164,8 @@ std::optional<ScriptedReply> FakeS3::answer(const RecordedRequest& r) {
     if (listing.delimiter && listing.delimiter->isEmpty())
         listing.delimiter.reset();
     m_listings.append(listing);
-    const int maxKeys =
-        std::clamp(item(items, QStringLiteral("max-keys")).value_or(QStringLiteral("1000")).toInt(),
-                   1, 1000);
+    const int maxKeys = std::clamp(
+        item(items, QStringLiteral("max-keys")).value_or(QStringLiteral("1000")).toInt(), 1, 1000);
 
     const bool overridden = m_override && (!m_overrideWhen || m_overrideWhen(listing));
     ScriptedReply reply =
@@ -181,9 +180,8 @@ QByteArray FakeS3::listing(const Bucket& bucket, const S3Listing& listing, int m
     const QByteArray prefix = listing.prefix.toUtf8();
     const QByteArray delimiter = listing.delimiter.value_or(QString()).toUtf8();
     // A continuation token is the first key of the next page, in base64.
-    const QByteArray start = listing.continuation
-                                 ? QByteArray::fromBase64(listing.continuation->toLatin1())
-                                 : prefix;
+    const QByteArray start =
+        listing.continuation ? QByteArray::fromBase64(listing.continuation->toLatin1()) : prefix;
 
     QByteArray contents;
     QByteArray prefixes;
@@ -212,8 +210,8 @@ QByteArray FakeS3::listing(const Bucket& bucket, const S3Listing& listing, int m
             lastPrefix = common;
             prefixes += "<CommonPrefixes><Prefix>" + escaped(common) + "</Prefix></CommonPrefixes>";
         } else {
-            contents += "<Contents><Key>" + escaped(key) + "</Key><LastModified>" +
-                        lastModified() + "</LastModified><ETag>\"0\"</ETag><Size>" +
+            contents += "<Contents><Key>" + escaped(key) + "</Key><LastModified>" + lastModified() +
+                        "</LastModified><ETag>\"0\"</ETag><Size>" +
                         QByteArray::number(it->second, 'f', 0) +
                         "</Size><StorageClass>STANDARD</StorageClass></Contents>";
         }

@@ -73,8 +73,8 @@ private:
 
     std::optional<ScriptedReply> answer(const RecordedRequest& request);
     // The error code and message when the request is not signed with our credentials.
-    std::optional<std::pair<QByteArray, QByteArray>> signatureProblem(
-        const RecordedRequest& request) const;
+    std::optional<std::pair<QByteArray, QByteArray>>
+    signatureProblem(const RecordedRequest& request) const;
     QByteArray listing(const Bucket& bucket, const S3Listing& listing, int maxKeys) const;
 
     FakeServer m_http;

@@ -18,10 +18,10 @@ QString connectionName() {
 FakeWatcher::FakeWatcher()
     : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName())) {
     new FakeWatcherAdaptor(this);
-    m_running = m_bus.isConnected()
-                && m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
-                                        QDBusConnection::ExportAdaptors)
-                && m_bus.registerService(watcherName);
+    m_running = m_bus.isConnected() &&
+                m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                     QDBusConnection::ExportAdaptors) &&
+                m_bus.registerService(watcherName);
 }
 
 FakeWatcher::~FakeWatcher() {
@@ -44,13 +44,12 @@ void FakeWatcher::registerItem(const QString& service) {
     Q_EMIT itemRegistered(service);
 }
 
-QDBusMessage FakeWatcher::call(const QString& path, const QString& interface,
-                               const QString& method, const QVariantList& arguments) {
+QDBusMessage FakeWatcher::call(const QString& path, const QString& interface, const QString& method,
+                               const QVariantList& arguments) {
     if (m_items.isEmpty())
         return QDBusMessage::createError(QStringLiteral("org.orvex.Test.NoItem"),
                                          QStringLiteral("no item registered"));
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(m_items.first(), path, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(m_items.first(), path, interface, method);
     message.setArguments(arguments);
     QDBusPendingCall pending = m_bus.asyncCall(message, 5000);
     if (!QTest::qWaitFor([&pending] { return pending.isFinished(); }, 10000))
@@ -65,10 +64,9 @@ QDBusMessage FakeWatcher::callItem(const QString& method, const QVariantList& ar
 }
 
 QVariant FakeWatcher::itemProperty(const QString& name) {
-    const QDBusMessage reply =
-        call(QStringLiteral("/StatusNotifierItem"),
-             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-             {QStringLiteral("org.kde.StatusNotifierItem"), name});
+    const QDBusMessage reply = call(
+        QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), name});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().first().value<QDBusVariant>().variant();

@@ -24,18 +24,20 @@ Kit::ListRow folderRow(const QString& folder, const BrowseState& browse) {
     decor.symbol = "folder";
     decor.chevron = true;
     const auto size = browse.sizes.constFind(folder);
-    return Kit::ListRow{BucketView::folderId(folder), BucketView::folderTitle(folder, browse.prefix),
-                        BucketView::sizeText(size == browse.sizes.constEnd() ? std::nullopt
-                                                                              : std::optional<FolderSize>(*size)),
-                        QString(), Kit::DecorPainter::data(decor)};
+    return Kit::ListRow{
+        BucketView::folderId(folder), BucketView::folderTitle(folder, browse.prefix),
+        BucketView::sizeText(size == browse.sizes.constEnd() ? std::nullopt
+                                                             : std::optional<FolderSize>(*size)),
+        QString(), Kit::DecorPainter::data(decor)};
 }
 
 Kit::ListRow fileRow(const S3Object& object, const BrowseState& browse, const QLocale& locale,
                      const QTimeZone& zone) {
     Kit::RowDecor decor;
     decor.symbol = "doc";
-    Kit::ListRow row{BucketView::fileId(object.key), BucketView::fileTitle(object.key, browse.prefix),
-                     BucketView::fileText(object, locale, zone), QString(), Kit::DecorPainter::data(decor)};
+    Kit::ListRow row{
+        BucketView::fileId(object.key), BucketView::fileTitle(object.key, browse.prefix),
+        BucketView::fileText(object, locale, zone), QString(), Kit::DecorPainter::data(decor)};
     row.inert = true; // a file opens nothing
     return row;
 }
@@ -60,7 +62,8 @@ QString BucketView::sizeText(const std::optional<FolderSize>& size) {
     if (!size)
         return QStringLiteral("Calculating\u2026");
     const QString mark = size->partial ? QStringLiteral("\u2265 ") : QString();
-    return mark + Fmt::bytes(size->bytes) + kDot + mark + Fmt::grouped(double(size->count)) + QStringLiteral(" objects");
+    return mark + Fmt::bytes(size->bytes) + kDot + mark + Fmt::grouped(double(size->count)) +
+           QStringLiteral(" objects");
 }
 
 QString BucketView::fileText(const S3Object& object, const QLocale& locale, const QTimeZone& zone) {
@@ -90,11 +93,13 @@ std::vector<Kit::ListRow> BucketView::fileRows(const BrowseState& browse, const 
     return rows;
 }
 
-BucketView::Look BucketView::look(const BrowseState& browse, const QLocale& locale, const QTimeZone& zone) {
+BucketView::Look BucketView::look(const BrowseState& browse, const QLocale& locale,
+                                  const QTimeZone& zone) {
     return look(browse, fileRows(browse, locale, zone));
 }
 
-BucketView::Look BucketView::look(const BrowseState& browse, const std::vector<Kit::ListRow>& files) {
+BucketView::Look BucketView::look(const BrowseState& browse,
+                                  const std::vector<Kit::ListRow>& files) {
     Look look;
     look.trailing = Kit::oneLine(QStringLiteral("/") + browse.prefix);
     look.error = browse.error;
@@ -104,7 +109,8 @@ BucketView::Look BucketView::look(const BrowseState& browse, const std::vector<K
     look.rows.insert(look.rows.end(), files.begin(), files.end());
     if (!look.rows.empty()) {
         if (browse.more) {
-            look.more = browse.loading ? QStringLiteral("Loading\u2026") : QStringLiteral("Load more");
+            look.more =
+                browse.loading ? QStringLiteral("Loading\u2026") : QStringLiteral("Load more");
             look.moreEnabled = !browse.loading;
         }
     } else if (browse.loading) {
@@ -112,15 +118,16 @@ BucketView::Look BucketView::look(const BrowseState& browse, const std::vector<K
     } else if (!browse.error) {
         look.bodyText = QStringLiteral("This folder is empty.");
     }
-    look.footer = QString::number(browse.folders.size()) + QStringLiteral(" folders \u00b7 ")
-                  + QString::number(browse.files.size()) + QStringLiteral(" files");
+    look.footer = QString::number(browse.folders.size()) + QStringLiteral(" folders \u00b7 ") +
+                  QString::number(browse.files.size()) + QStringLiteral(" files");
     return look;
 }
 
 BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
     : ScreenView(std::move(context), parent)
     , m_name(std::move(name)) {
-    m_header = new SubHeader(Kit::oneLine(m_name), QString(), QStringLiteral("/"), true, [this] { writableStore().browseUp(); });
+    m_header = new SubHeader(Kit::oneLine(m_name), QString(), QStringLiteral("/"), true,
+                             [this] { writableStore().browseUp(); });
     Screen* frame = setScaffold(m_header, nullptr);
 
     m_error = hiddenErrorNote();
@@ -133,8 +140,9 @@ BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
     m_list->hide();
     frame->addContent(m_list);
 
-    m_more = new HLButton(QStringLiteral("Load more"), {.small = true},
-                          [this] { run(loadMore(guard(this)), QStringLiteral("Listing the next page")); });
+    m_more = new HLButton(QStringLiteral("Load more"), {.small = true}, [this] {
+        run(loadMore(guard(this)), QStringLiteral("Listing the next page"));
+    });
     m_more->hide();
     frame->addContent(m_more);
 
@@ -143,7 +151,8 @@ BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
 
     m_footer = new FooterNote(QString(), false);
     frame->addFooter(m_footer, 1);
-    m_link = makeDashboardLink(QStringLiteral("Open in R2"), QStringLiteral("/r2/default/buckets/") + m_name, true);
+    m_link = makeDashboardLink(QStringLiteral("Open in R2"),
+                               QStringLiteral("/r2/default/buckets/") + m_name, true);
     frame->addFooter(m_link);
 }
 
@@ -158,14 +167,16 @@ QCoro::Task<> BucketView::loadMore(TaskGuard<BucketView> self) {
 
 void BucketView::sync() {
     const std::optional<Account> account = store().account();
-    m_link->setPath((account ? account->id : QString()) + QStringLiteral("/r2/default/buckets/") + m_name);
+    m_link->setPath((account ? account->id : QString()) + QStringLiteral("/r2/default/buckets/") +
+                    m_name);
 
     const BrowseState& browse = store().browse();
     if (m_shown && *m_shown == browse)
         return; // another part of the store changed
     // While the folders' sizes arrive one by one only the folder rows change: the file rows (a
     // thousand of them on a full page) are made again only for new files.
-    const bool sameFiles = m_shown && m_shown->prefix == browse.prefix && m_shown->files == browse.files;
+    const bool sameFiles =
+        m_shown && m_shown->prefix == browse.prefix && m_shown->files == browse.files;
     if (!sameFiles)
         m_fileRows = fileRows(browse, seams().locale, seams().timeZone);
     m_shown = browse;

@@ -36,7 +36,7 @@ public:
         QString trailing; // the header's trailing text: "/" and the folder
         std::optional<QString> error;
         std::vector<Kit::ListRow> rows; // the folders, then the files
-        std::optional<QString> more;     // the button's title while there is a further page
+        std::optional<QString> more;    // the button's title while there is a further page
         bool moreEnabled = false;
         std::optional<QString> bodyText; // in place of the list when nothing is listed
         QString footer;                  // "2 folders · 5 files"
@@ -44,7 +44,8 @@ public:
     static Look look(const BrowseState& browse, const QLocale& locale, const QTimeZone& zone);
     // The file rows alone: they change only with a new page, while the folder rows change as
     // each folder's measurement arrives.
-    static std::vector<Kit::ListRow> fileRows(const BrowseState& browse, const QLocale& locale, const QTimeZone& zone);
+    static std::vector<Kit::ListRow> fileRows(const BrowseState& browse, const QLocale& locale,
+                                              const QTimeZone& zone);
 
     // A folder's and a file's title under the current folder (its prefix cut off by length).
     static QString folderTitle(const QString& folder, const QString& prefix);
@@ -88,6 +89,6 @@ private:
     AccountParts::BodyText* m_bodyText;
     FooterNote* m_footer;
     DashboardLink* m_link;
-    std::optional<BrowseState> m_shown;  // the browse state the list was last built from
+    std::optional<BrowseState> m_shown;   // the browse state the list was last built from
     std::vector<Kit::ListRow> m_fileRows; // the file rows of `m_shown`
 };

@@ -33,13 +33,15 @@ QWidget* section(const QString& caption, const QList<QWidget*>& children) {
 } // namespace
 
 OnboardingView::OnboardingView(ScreenContext context, QWidget* parent)
-    : ScreenView(std::move(context), parent), m_gate(new SaveGate(&store(), this)) {
+    : ScreenView(std::move(context), parent)
+    , m_gate(new SaveGate(&store(), this)) {
     // The top header's frame without its buttons and menu.
     auto* header = new Kit::HeaderBar(14);
     header->add(new Kit::Badge);
     QVBoxLayout* block = header->addTitleBlock();
     block->addWidget(new TitleText(QStringLiteral("Connect "), QStringLiteral("Cloudflare")));
-    block->addWidget(new Kit::TextLine(QStringLiteral("One read-only API token"), Kit::font(12), HL::muted));
+    block->addWidget(
+        new Kit::TextLine(QStringLiteral("One read-only API token"), Kit::font(12), HL::muted));
     Screen* frame = setScaffold(header, nullptr);
 
     frame->addContent(new Note("lock", NoteStyle::rule, keyringText()));
@@ -49,7 +51,8 @@ OnboardingView::OnboardingView(ScreenContext context, QWidget* parent)
 
     m_save = new HLButton(saveTitle(), {.primary = true, .small = true, .disabled = true},
                           [this] { save(); });
-    frame->addFooter(makeDashboardLink(QStringLiteral("Create token"), QStringLiteral("profile/api-tokens"), true));
+    frame->addFooter(makeDashboardLink(QStringLiteral("Create token"),
+                                       QStringLiteral("profile/api-tokens"), true));
     frame->addFooterStretch();
     frame->addFooter(m_save);
 
@@ -72,9 +75,11 @@ const std::vector<std::pair<QString, QString>>& OnboardingView::permissions() {
         {QStringLiteral("Zone \u00b7 Zone, DNS, SSL and Certificates"), QStringLiteral("Read")},
         {QStringLiteral("Zone \u00b7 Analytics"), QStringLiteral("Read")},
         {QStringLiteral("Account \u00b7 Account Analytics"), QStringLiteral("Read")},
-        {QStringLiteral("Account \u00b7 Workers R2 Storage, Workers, Pages, Tunnels"), QStringLiteral("Read")},
+        {QStringLiteral("Account \u00b7 Workers R2 Storage, Workers, Pages, Tunnels"),
+         QStringLiteral("Read")},
         {QStringLiteral("Zone \u00b7 DNS \u00b7 Edit"), QStringLiteral("Optional")},
-        {QStringLiteral("Cache & Performance \u00b7 Cache Purge \u00b7 Purge"), QStringLiteral("Optional")},
+        {QStringLiteral("Cache & Performance \u00b7 Cache Purge \u00b7 Purge"),
+         QStringLiteral("Optional")},
     };
     return rows;
 }
@@ -112,8 +117,9 @@ QWidget* OnboardingView::makePermissions() {
     for (const auto& [permission, tag] : permissions()) {
         auto* row = new HLRow(34);
         // Centred on the row like the tag, also when it wraps onto a second line.
-        row->box()->addWidget(new Kit::TextFlow(permission, Kit::font(12.5, QFont::Medium), HL::ink), 1,
-                              Qt::AlignVCenter);
+        row->box()->addWidget(
+            new Kit::TextFlow(permission, Kit::font(12.5, QFont::Medium), HL::ink), 1,
+            Qt::AlignVCenter);
         row->add(new Tag(tag, {.ring = tag == QLatin1String("Optional")}));
         group->add(row);
     }
@@ -150,10 +156,12 @@ void OnboardingView::save() {
     std::optional<SaveGate::Hold> hold = m_gate->begin();
     if (!hold)
         return; // a save runs already: its outcome follows
-    run(saveTask(guard(this), m_field->text(), std::move(*hold)), QStringLiteral("Saving the token"));
+    run(saveTask(guard(this), m_field->text(), std::move(*hold)),
+        QStringLiteral("Saving the token"));
 }
 
-QCoro::Task<> OnboardingView::saveTask(TaskGuard<OnboardingView> self, QString token, SaveGate::Hold hold) {
+QCoro::Task<> OnboardingView::saveTask(TaskGuard<OnboardingView> self, QString token,
+                                       SaveGate::Hold hold) {
     const bool saved = co_await self.store->saveToken(token, QString());
     // On success the token is applied: the root has replaced this screen, or is about to.
     if (saved && self)

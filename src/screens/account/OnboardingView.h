@@ -51,7 +51,8 @@ private:
     QWidget* makePermissions();
     // Starts a save unless one runs (the Save button and Return in the field).
     void save();
-    static QCoro::Task<> saveTask(TaskGuard<OnboardingView> self, QString token, SaveGate::Hold hold);
+    static QCoro::Task<> saveTask(TaskGuard<OnboardingView> self, QString token,
+                                  SaveGate::Hold hold);
     void syncSave();
 
     TokenField* m_field = nullptr;

@@ -21,7 +21,8 @@ QWidget* inset(QWidget* child, const QMargins& margins) {
 }
 
 BodyText::BodyText(int top, QWidget* parent)
-    : QWidget(parent), m_line(new Kit::TextLine(QString(), Kit::font(12), HL::muted)) {
+    : QWidget(parent)
+    , m_line(new Kit::TextLine(QString(), Kit::font(12), HL::muted)) {
     m_line->setExpanding(true);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(2, top, 2, 0);

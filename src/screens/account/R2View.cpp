@@ -44,9 +44,10 @@ Kit::ListRow bucketRow(const R2Bucket& bucket, bool usageMissing) {
         decor.tag = *bucket.isPublic ? QStringLiteral("Public") : QStringLiteral("Private");
         decor.ring = *bucket.isPublic;
     }
-    const QString subtitle = usageMissing ? QStringLiteral("Size unavailable")
-                                          : Fmt::bytes(bucket.bytes) + QStringLiteral(" \u00b7 ")
-                                                + Fmt::grouped(bucket.objects) + QStringLiteral(" objects");
+    const QString subtitle = usageMissing
+                                 ? QStringLiteral("Size unavailable")
+                                 : Fmt::bytes(bucket.bytes) + QStringLiteral(" \u00b7 ") +
+                                       Fmt::grouped(bucket.objects) + QStringLiteral(" objects");
     return Kit::ListRow{bucket.name, Kit::oneLine(bucket.name), subtitle, QString(),
                         Kit::DecorPainter::data(decor)};
 }
@@ -91,9 +92,11 @@ R2View::Look R2View::look(const Loadable<R2Data>& r2, bool hasAccount) {
         look.amount = Fmt::bytes(value->totalBytes);
     look.storage = value ? value->totalBytes / kFreeBytes : 0;
     // A figure without its data is a dash, never a computed zero.
-    const QString percent = figures ? QString::number(freeTierPercent(value->totalBytes)) + QStringLiteral("%") : kDash;
+    const QString percent =
+        figures ? QString::number(freeTierPercent(value->totalBytes)) + QStringLiteral("%") : kDash;
     look.share = percent + QStringLiteral(" of free tier");
-    const QString cost = figures ? QStringLiteral("$") + Fmt::fixed(value->estimatedCost, 2) : kDash;
+    const QString cost =
+        figures ? QStringLiteral("$") + Fmt::fixed(value->estimatedCost, 2) : kDash;
     look.cost = QStringLiteral("Est. this month ") + cost;
 
     look.classA = ops(figures ? std::optional<double>(value->classA) : std::nullopt, kFreeClassA);
@@ -109,13 +112,16 @@ R2View::Look R2View::look(const Loadable<R2Data>& r2, bool hasAccount) {
             look.listText = QStringLiteral("No buckets yet.");
     } else if (!r2.error) {
         // Without an account nothing is ever loaded: say so rather than wait for ever.
-        look.listText = hasAccount ? QStringLiteral("Loading buckets\u2026") : QStringLiteral("No account available.");
+        look.listText = hasAccount ? QStringLiteral("Loading buckets\u2026")
+                                   : QStringLiteral("No account available.");
     }
     return look;
 }
 
-R2View::R2View(ScreenContext context, QWidget* parent) : ScreenView(std::move(context), parent) {
-    Screen* frame = setScaffold(makeTopHeader(QStringLiteral("R2 "), QStringLiteral("storage")), makeAccountTabs(1));
+R2View::R2View(ScreenContext context, QWidget* parent)
+    : ScreenView(std::move(context), parent) {
+    Screen* frame = setScaffold(makeTopHeader(QStringLiteral("R2 "), QStringLiteral("storage")),
+                                makeAccountTabs(1));
 
     m_error = hiddenErrorNote();
     frame->addContent(m_error);
@@ -140,9 +146,10 @@ R2View::R2View(ScreenContext context, QWidget* parent) : ScreenView(std::move(co
 
 Tile* R2View::storageTile() {
     auto* tile = new Tile;
-    tile->add(spread(new Kit::TextLine(QStringLiteral("Storage used"), Kit::font(12), HL::muted),
-                     new Kit::TextLine(QStringLiteral("of 10 GB free"), Kit::font(12, QFont::Normal, Kit::Design::mono),
-                                       HL::muted)));
+    tile->add(
+        spread(new Kit::TextLine(QStringLiteral("Storage used"), Kit::font(12), HL::muted),
+               new Kit::TextLine(QStringLiteral("of 10 GB free"),
+                                 Kit::font(12, QFont::Normal, Kit::Design::mono), HL::muted)));
     m_amount = new Kit::TextLine(kDash, Kit::font(28, QFont::Medium), HL::ink);
     m_amount->setTabularDigits(true);
     m_amount->setExpanding(true);
@@ -156,7 +163,8 @@ Tile* R2View::storageTile() {
     return tile;
 }
 
-Tile* R2View::opsTile(const QString& title, const QString& allowance, Kit::TextLine*& count, Meter*& meter) {
+Tile* R2View::opsTile(const QString& title, const QString& allowance, Kit::TextLine*& count,
+                      Meter*& meter) {
     auto* tile = new Tile;
     tile->add(new Kit::TextLine(title, Kit::font(12), HL::muted));
     count = new Kit::TextLine(kDash, Kit::font(17, QFont::Medium), HL::ink);

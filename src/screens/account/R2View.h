@@ -45,9 +45,9 @@ public:
         double storage = 0;           // the storage meter's share
         Ops classA;
         Ops classB;
-        QString bucketCount;              // the section label's right text
-        std::optional<QString> listText;  // the text in place of the list
-        std::vector<Kit::ListRow> rows;   // one per bucket, in the store's order
+        QString bucketCount;             // the section label's right text
+        std::optional<QString> listText; // the text in place of the list
+        std::vector<Kit::ListRow> rows;  // one per bucket, in the store's order
     };
     static Look look(const Loadable<R2Data>& r2, bool hasAccount);
 
@@ -75,7 +75,8 @@ private:
     static QCoro::Task<> load(TaskGuard<R2View> self);
     Tile* storageTile();
     // An operations tile: its title, count, meter and allowance ("of 1M").
-    Tile* opsTile(const QString& title, const QString& allowance, Kit::TextLine*& count, Meter*& meter);
+    Tile* opsTile(const QString& title, const QString& allowance, Kit::TextLine*& count,
+                  Meter*& meter);
 
     ErrorNote* m_error;
     Kit::TextLine* m_amount = nullptr;

@@ -188,7 +188,8 @@ TokenForm::TokenForm(const Fields& fields, DashboardLink* link, std::function<vo
     }
     line->addStretch(1);
     m_cancel = new HLButton(QStringLiteral("Cancel"), {.small = true}, std::move(cancel));
-    m_save = new HLButton(QStringLiteral("Save"), {.primary = true, .small = true}, std::move(save));
+    m_save =
+        new HLButton(QStringLiteral("Save"), {.primary = true, .small = true}, std::move(save));
     line->addWidget(m_cancel);
     line->addWidget(m_save);
     stack->addWidget(buttons);

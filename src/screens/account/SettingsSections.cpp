@@ -110,9 +110,9 @@ QWidget* SettingsView::buildUpdates() {
     check->add(new RowText(QStringLiteral("Check for Updates\u2026"),
                            QStringLiteral("Find a newer release and open its page")),
                1);
-    m_check = new HLButton(QStringLiteral("Check"),
-                           {.small = true, .disabled = !checker->canCheck()},
-                           [checker] { checker->checkForUpdates(); });
+    m_check =
+        new HLButton(QStringLiteral("Check"), {.small = true, .disabled = !checker->canCheck()},
+                     [checker] { checker->checkForUpdates(); });
     check->add(m_check);
     group->add(check);
     return sectionOf({m_updatesLabel, group});

@@ -166,7 +166,8 @@ void SettingsView::openRowMenu(const QString& id, QWidget* from) {
         openForm(Editing{Editing::Kind::replace, id});
     });
     menu->addSeparator();
-    Kit::markDestructive(Kit::addMenuItem(menu, QStringLiteral("Remove"), false, [this, id] { removeProfile(id); }));
+    Kit::markDestructive(
+        Kit::addMenuItem(menu, QStringLiteral("Remove"), false, [this, id] { removeProfile(id); }));
     const QPointer<QMenu> shown(menu);
     execMenu(menu, from->mapToGlobal(QPoint(0, from->height() + 2)));
     delete shown.data();

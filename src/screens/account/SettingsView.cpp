@@ -23,8 +23,8 @@ SettingsView::SettingsView(ScreenContext context, QWidget* parent)
     frame->addContent(buildUpdates());
     frame->addContent(buildGeneral());
 
-    m_signOut = new HLButton(QStringLiteral("Sign out"), {.small = true},
-                             [this] { signOutAsked(); });
+    m_signOut =
+        new HLButton(QStringLiteral("Sign out"), {.small = true}, [this] { signOutAsked(); });
     m_done = new HLButton(QStringLiteral("Done"), {.primary = true, .small = true},
                           [this] { goBack(); });
     frame->addFooter(m_signOut);
@@ -108,7 +108,8 @@ void SettingsView::startProbe() {
         const auto wanted = [self, serial] {
             return self && self->onScreen() && self->m_probeSerial == serial;
         };
-        run(writableStore().probeCapabilities(wanted), QStringLiteral("Probing the token's permissions"));
+        run(writableStore().probeCapabilities(wanted),
+            QStringLiteral("Probing the token's permissions"));
     });
 }
 

@@ -138,7 +138,7 @@ private:
     QPointer<TokenForm> m_form;
     QPointer<QWidget> m_formHost;
     int m_formSerial = 0;
-    SaveGate* m_gate; // one token save at a time: this screen's or anyone's
+    SaveGate* m_gate;        // one token save at a time: this screen's or anyone's
     bool m_removing = false; // a removal this screen started is running
     bool m_addQueued = false;
     // Moves on with every probe started: a probe goes on only while it is the latest one and the

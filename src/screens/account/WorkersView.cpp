@@ -45,13 +45,15 @@ QString WorkersView::rateText(double rate) {
 Kit::ListRow WorkersView::workerRow(const WorkerRow& worker) {
     QString subtitle = Fmt::compact(worker.requests) + QStringLiteral(" requests");
     if (worker.p50ms)
-        subtitle += kDot + Fmt::fixed(*worker.p50ms, *worker.p50ms < 10 ? 1 : 0) + QStringLiteral(" ms p50");
+        subtitle += kDot + Fmt::fixed(*worker.p50ms, *worker.p50ms < 10 ? 1 : 0) +
+                    QStringLiteral(" ms p50");
     const double rate = errorRate(worker);
     Kit::RowDecor decor;
     decor.symbol = "bolt";
     decor.tag = rateText(rate);
     decor.warn = rate > 1; // exactly 1 % is not flagged
-    return Kit::ListRow{worker.name, Kit::oneLine(worker.name), subtitle, QString(), Kit::DecorPainter::data(decor)};
+    return Kit::ListRow{worker.name, Kit::oneLine(worker.name), subtitle, QString(),
+                        Kit::DecorPainter::data(decor)};
 }
 
 Kit::ListRow WorkersView::pageRow(const PageRow& page, const QDateTime& now) {
@@ -62,9 +64,11 @@ Kit::ListRow WorkersView::pageRow(const PageRow& page, const QDateTime& now) {
     decor.tag = page.production ? QStringLiteral("Production") : QStringLiteral("Preview");
     decor.ring = page.production;
     const QString state = page.building ? QStringLiteral("building")
-                          : page.failed ? QStringLiteral("failed")
-                                        : QStringLiteral("deployed ") + Fmt::ago(page.deployed, now);
-    return Kit::ListRow{page.name, Kit::oneLine(page.name), Kit::oneLine(page.branch) + kDot + state, QString(),
+                          : page.failed
+                              ? QStringLiteral("failed")
+                              : QStringLiteral("deployed ") + Fmt::ago(page.deployed, now);
+    return Kit::ListRow{page.name, Kit::oneLine(page.name),
+                        Kit::oneLine(page.branch) + kDot + state, QString(),
                         Kit::DecorPainter::data(decor)};
 }
 
@@ -75,17 +79,21 @@ Kit::ListRow WorkersView::tunnelRow(const TunnelRow& tunnel) {
                                                              : HL::faint;
     if (tunnel.version)
         decor.tag = Kit::oneLine(QStringLiteral("cloudflared ") + *tunnel.version);
-    const QString subtitle = Kit::oneLine(Fmt::capitalized(tunnel.status)) + kDot + QString::number(tunnel.connectors)
-                             + (tunnel.connectors == 1 ? QStringLiteral(" connector") : QStringLiteral(" connectors"));
-    return Kit::ListRow{tunnel.id, Kit::oneLine(tunnel.name), subtitle, QString(), Kit::DecorPainter::data(decor)};
+    const QString subtitle =
+        Kit::oneLine(Fmt::capitalized(tunnel.status)) + kDot + QString::number(tunnel.connectors) +
+        (tunnel.connectors == 1 ? QStringLiteral(" connector") : QStringLiteral(" connectors"));
+    return Kit::ListRow{tunnel.id, Kit::oneLine(tunnel.name), subtitle, QString(),
+                        Kit::DecorPainter::data(decor)};
 }
 
-WorkersView::Look WorkersView::look(const Loadable<WorkersData>& workers, bool hasAccount, const QDateTime& now) {
+WorkersView::Look WorkersView::look(const Loadable<WorkersData>& workers, bool hasAccount,
+                                    const QDateTime& now) {
     Look look;
     look.error = workers.error;
     if (const std::optional<WorkersData>& value = workers.value) {
         if (value->analyticsError)
-            look.analyticsError = QStringLiteral("Worker analytics unavailable: ") + *value->analyticsError;
+            look.analyticsError =
+                QStringLiteral("Worker analytics unavailable: ") + *value->analyticsError;
         look.sections = std::array<Rows, 3>{
             sectionOf(value->workers, &WorkersView::workerRow),
             sectionOf(value->pages, [&now](const PageRow& p) { return pageRow(p, now); }),
@@ -93,13 +101,16 @@ WorkersView::Look WorkersView::look(const Loadable<WorkersData>& workers, bool h
         };
     } else if (!workers.error) {
         // Without an account nothing is ever loaded: say so rather than wait for ever.
-        look.bodyText = hasAccount ? QStringLiteral("Loading\u2026") : QStringLiteral("No account available.");
+        look.bodyText =
+            hasAccount ? QStringLiteral("Loading\u2026") : QStringLiteral("No account available.");
     }
     return look;
 }
 
-WorkersView::WorkersView(ScreenContext context, QWidget* parent) : ScreenView(std::move(context), parent) {
-    Screen* frame = setScaffold(makeTopHeader(QStringLiteral("Workers "), QStringLiteral("and Pages")), makeAccountTabs(2));
+WorkersView::WorkersView(ScreenContext context, QWidget* parent)
+    : ScreenView(std::move(context), parent) {
+    Screen* frame = setScaffold(
+        makeTopHeader(QStringLiteral("Workers "), QStringLiteral("and Pages")), makeAccountTabs(2));
 
     m_error = hiddenErrorNote();
     frame->addContent(m_error);
@@ -114,7 +125,8 @@ WorkersView::WorkersView(ScreenContext context, QWidget* parent) : ScreenView(st
     frame->addContent(m_bodyText);
 
     frame->addFooter(new FooterNote(QStringLiteral("Error rate over 1% is flagged"), false), 1);
-    m_link = makeDashboardLink(QStringLiteral("Open Workers"), QStringLiteral("/workers-and-pages"), true);
+    m_link = makeDashboardLink(QStringLiteral("Open Workers"), QStringLiteral("/workers-and-pages"),
+                               true);
     frame->addFooter(m_link);
 }
 
@@ -151,7 +163,8 @@ void WorkersView::sync() {
             continue;
         Rows& shown = (*look.sections)[i];
         part.label->setTexts(kTitles[i], shown.count);
-        part.text->setText(shown.rows.empty() ? std::optional<QString>(QStringLiteral("None")) : std::nullopt);
+        part.text->setText(shown.rows.empty() ? std::optional<QString>(QStringLiteral("None"))
+                                              : std::nullopt);
         setShown(part.list, !shown.rows.empty());
         part.list->setRows(std::move(shown.rows));
     }

@@ -32,9 +32,9 @@ public:
     // What the screen shows for a state of the store's Workers data.
     struct Look {
         std::optional<QString> error;
-        std::optional<QString> analyticsError; // the whole note's text
+        std::optional<QString> analyticsError;       // the whole note's text
         std::optional<std::array<Rows, 3>> sections; // Workers, Pages, Tunnels
-        std::optional<QString> bodyText; // while nothing is held
+        std::optional<QString> bodyText;             // while nothing is held
     };
     static Look look(const Loadable<WorkersData>& workers, bool hasAccount, const QDateTime& now);
 

@@ -19,14 +19,16 @@ std::vector<BarChart::Bar> BarChart::bars(const std::vector<double>& values, QSi
     shown.reserve(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         const double v = values[i];
-        const qreal height = peak > 0 ? std::clamp<qreal>(size.height() * v / peak, 2, size.height()) : 2;
+        const qreal height =
+            peak > 0 ? std::clamp<qreal>(size.height() * v / peak, 2, size.height()) : 2;
         const QRectF rect(qreal(i) * (width + kSpacing), size.height() - height, width, height);
         shown.push_back(Bar{rect, peak > 0 && v == peak});
     }
     return shown;
 }
 
-BarChart::BarChart(QWidget* parent) : QWidget(parent) {
+BarChart::BarChart(QWidget* parent)
+    : QWidget(parent) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Requests over time"));

@@ -28,16 +28,18 @@ int typeIndex(const QString& type) {
 
 } // namespace
 
-DNSRecordView::DNSRecordView(ScreenContext context, Zone zone, std::optional<DNSRecord> record, QWidget* parent)
+DNSRecordView::DNSRecordView(ScreenContext context, Zone zone, std::optional<DNSRecord> record,
+                             QWidget* parent)
     : ZoneScreen(std::move(context), std::move(zone), parent)
     , m_record(std::move(record))
     , m_formMode(!m_record || DNSRecord::editableTypes.contains(m_record->type))
     , m_form(RecordForm::initial(this->zone(), m_record)) {
-    m_header = new SubHeader(m_record ? QStringLiteral("Edit ") : QStringLiteral("Add "), QStringLiteral("record"),
-                             this->zone().name, true, [this] { back(); });
+    m_header = new SubHeader(m_record ? QStringLiteral("Edit ") : QStringLiteral("Add "),
+                             QStringLiteral("record"), this->zone().name, true, [this] { back(); });
     QWidget* tabs = nullptr;
     if (m_formMode) {
-        m_seg = new Seg(DNSRecord::editableTypes, typeIndex(m_form.type), false, [this](int i) { chooseType(i); });
+        m_seg = new Seg(DNSRecord::editableTypes, typeIndex(m_form.type), false,
+                        [this](int i) { chooseType(i); });
         tabs = Kit::tabsSlot(m_seg);
     }
     Screen* frame = setScaffold(m_header, tabs);
@@ -45,11 +47,15 @@ DNSRecordView::DNSRecordView(ScreenContext context, Zone zone, std::optional<DNS
     if (m_formMode) {
         buildForm(frame);
     } else {
-        m_note = new Note("info.circle", NoteStyle::plain,
-                          {Kit::TextRun{m_record->type, Kit::font(12, QFont::Normal, Kit::Design::mono), std::nullopt},
-                           Kit::TextRun{QStringLiteral(" records are edited in the Cloudflare dashboard. You can still delete "
-                                                       "this one here."),
-                                        std::nullopt, std::nullopt}});
+        m_note = new Note(
+            "info.circle", NoteStyle::plain,
+            {Kit::TextRun{m_record->type, Kit::font(12, QFont::Normal, Kit::Design::mono),
+                          std::nullopt},
+             Kit::TextRun{
+                 QStringLiteral(
+                     " records are edited in the Cloudflare dashboard. You can still delete "
+                     "this one here."),
+                 std::nullopt, std::nullopt}});
         frame->addContent(m_note);
     }
     m_errorNote = new ErrorNote(QString());
@@ -64,9 +70,9 @@ DNSRecordView::DNSRecordView(ScreenContext context, Zone zone, std::optional<DNS
     m_cancel = new HLButton(QStringLiteral("Cancel"), {}, [this] { back(); });
     frame->addFooter(m_cancel);
     if (m_formMode) {
-        m_primary = new HLButton(m_record ? QStringLiteral("Save") : QStringLiteral("Add record"),
-                                 {.primary = true, .disabled = !m_form.canSave(false)},
-                                 [this] { save(); });
+        m_primary =
+            new HLButton(m_record ? QStringLiteral("Save") : QStringLiteral("Add record"),
+                         {.primary = true, .disabled = !m_form.canSave(false)}, [this] { save(); });
         frame->addFooter(m_primary);
     } else {
         m_dashboard = makeDashboardLink(QStringLiteral("Open dashboard"), QString(), false);
@@ -76,9 +82,12 @@ DNSRecordView::DNSRecordView(ScreenContext context, Zone zone, std::optional<DNS
 }
 
 void DNSRecordView::buildForm(Screen* frame) {
-    m_name = new RecordField(QStringLiteral("Name"), QStringLiteral("@ or subdomain"), m_form.name, false);
-    m_priority = new RecordField(QStringLiteral("Priority"), QStringLiteral("10"), m_form.priority, false);
-    m_content = new RecordField(m_form.contentLabel(), m_form.placeholder(), m_form.content, m_form.multiline());
+    m_name = new RecordField(QStringLiteral("Name"), QStringLiteral("@ or subdomain"), m_form.name,
+                             false);
+    m_priority =
+        new RecordField(QStringLiteral("Priority"), QStringLiteral("10"), m_form.priority, false);
+    m_content = new RecordField(m_form.contentLabel(), m_form.placeholder(), m_form.content,
+                                m_form.multiline());
     connect(m_name->edit(), &FieldEdit::edited, this, [this](const QString& text) {
         m_form.name = text;
         render();
@@ -111,14 +120,15 @@ void DNSRecordView::buildForm(Screen* frame) {
 
     m_ttlRow = new HLRow(44);
     m_ttlText = new RowText(QStringLiteral("TTL"), QString());
-    m_ttlMenu = new MenuButton(RecordForm::ttlLabel(m_form.shownTtl()), MenuButton::kFieldBox, QStringLiteral("TTL"),
-                               [this](QMenu* menu) {
+    m_ttlMenu = new MenuButton(RecordForm::ttlLabel(m_form.shownTtl()), MenuButton::kFieldBox,
+                               QStringLiteral("TTL"), [this](QMenu* menu) {
                                    const qint64 shown = m_form.shownTtl();
                                    for (const auto& [seconds, label] : RecordForm::ttls())
-                                       Kit::addMenuItem(menu, label, seconds == shown, [this, seconds = seconds] {
-                                           m_form.ttl = seconds;
-                                           render();
-                                       });
+                                       Kit::addMenuItem(menu, label, seconds == shown,
+                                                        [this, seconds = seconds] {
+                                                            m_form.ttl = seconds;
+                                                            render();
+                                                        });
                                });
     m_ttlRow->add(m_ttlText, 1);
     m_ttlRow->add(m_ttlMenu);
@@ -149,7 +159,8 @@ void DNSRecordView::render() {
             account = zone().account->id;
         else if (const std::optional<Account> selected = store().account())
             account = selected->id;
-        m_dashboard->setPath(account + QLatin1Char('/') + zone().name + QStringLiteral("/dns/records"));
+        m_dashboard->setPath(account + QLatin1Char('/') + zone().name +
+                             QStringLiteral("/dns/records"));
     }
     if (m_errorNote) {
         if (m_error && m_errorNote->message() != *m_error)
@@ -171,8 +182,9 @@ void DNSRecordView::render() {
     m_content->setMultiline(m_form.multiline());
 
     setShown(m_proxyRow, m_form.proxiable());
-    m_proxyText->setSubtitle(m_form.proxied ? QStringLiteral("Hides the origin address")
-                                            : QStringLiteral("DNS only, the origin address is public"));
+    m_proxyText->setSubtitle(m_form.proxied
+                                 ? QStringLiteral("Hides the origin address")
+                                 : QStringLiteral("DNS only, the origin address is public"));
     m_switch->sync();
     const bool locked = m_form.locked();
     m_ttlText->setSubtitle(locked ? QStringLiteral("Proxied records always use Auto")
@@ -180,7 +192,9 @@ void DNSRecordView::render() {
     m_ttlMenu->setValue(RecordForm::ttlLabel(m_form.shownTtl()));
     m_ttlMenu->setEnabled(!locked);
 
-    m_primary->setTitle(m_busy ? QStringLiteral("Saving…") : m_record ? QStringLiteral("Save") : QStringLiteral("Add record"));
+    m_primary->setTitle(m_busy     ? QStringLiteral("Saving…")
+                        : m_record ? QStringLiteral("Save")
+                                   : QStringLiteral("Add record"));
     m_primary->setEnabled(m_form.canSave(busy));
 }
 
@@ -194,7 +208,8 @@ void DNSRecordView::chooseType(int index) {
 // ---- Leaving, saving, deleting --------------------------------------------------------------
 
 Route DNSRecordView::ownRoute() const {
-    return route::DNSRecord{zone().id, m_record ? std::optional<QString>(m_record->id) : std::nullopt};
+    return route::DNSRecord{zone().id,
+                            m_record ? std::optional<QString>(m_record->id) : std::nullopt};
 }
 
 void DNSRecordView::back() {
@@ -208,13 +223,15 @@ void DNSRecordView::save() {
     m_busy = true;
     m_error.reset();
     render();
-    run(write(guard(this), zone(), m_record ? std::optional<QString>(m_record->id) : std::nullopt, draft),
+    run(write(guard(this), zone(), m_record ? std::optional<QString>(m_record->id) : std::nullopt,
+              draft),
         QStringLiteral("Saving a DNS record"));
 }
 
-QCoro::Task<> DNSRecordView::write(TaskGuard<DNSRecordView> self, Zone zone, std::optional<QString> recordID,
-                                   AppStore::DNSDraft draft) {
-    std::optional<QString> failure = co_await DNSView::failureOf(self.store->saveDNSRecord(zone, recordID, draft));
+QCoro::Task<> DNSRecordView::write(TaskGuard<DNSRecordView> self, Zone zone,
+                                   std::optional<QString> recordID, AppStore::DNSDraft draft) {
+    std::optional<QString> failure =
+        co_await DNSView::failureOf(self.store->saveDNSRecord(zone, recordID, draft));
     if (!self)
         co_return; // the editor is gone: whatever the user went on to stays
     self->finish(std::move(failure));
@@ -238,7 +255,8 @@ void DNSRecordView::askDelete() {
 }
 
 QCoro::Task<> DNSRecordView::remove(TaskGuard<DNSRecordView> self, Zone zone, DNSRecord record) {
-    std::optional<QString> failure = co_await DNSView::failureOf(self.store->deleteDNSRecord(zone, record));
+    std::optional<QString> failure =
+        co_await DNSView::failureOf(self.store->deleteDNSRecord(zone, record));
     if (!self)
         co_return;
     self->finish(std::move(failure));

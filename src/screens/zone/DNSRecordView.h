@@ -36,7 +36,8 @@ class DNSRecordView : public ZoneScreen {
     Q_OBJECT
 public:
     // No record: the form for a new record.
-    DNSRecordView(ScreenContext context, Zone zone, std::optional<DNSRecord> record, QWidget* parent = nullptr);
+    DNSRecordView(ScreenContext context, Zone zone, std::optional<DNSRecord> record,
+                  QWidget* parent = nullptr);
 
     const std::optional<DNSRecord>& record() const { return m_record; }
     // The form is shown (a new record, or a record of an editable type); else the note.
@@ -82,8 +83,8 @@ private:
     // what the route shows.
     void finish(std::optional<QString> failure);
 
-    static QCoro::Task<> write(TaskGuard<DNSRecordView> self, Zone zone, std::optional<QString> recordID,
-                               AppStore::DNSDraft draft);
+    static QCoro::Task<> write(TaskGuard<DNSRecordView> self, Zone zone,
+                               std::optional<QString> recordID, AppStore::DNSDraft draft);
     static QCoro::Task<> remove(TaskGuard<DNSRecordView> self, Zone zone, DNSRecord record);
 
     std::optional<DNSRecord> m_record;

@@ -39,12 +39,14 @@ Kit::ListRow row(const DNSRecord& record, const QString& zoneName, bool copied) 
     // Names, values and types come from outside: drawn as one line, in their own order.
     r.title = Kit::oneLine(dnsrules::displayName(record.name, zoneName));
     r.subtitle = copied ? QStringLiteral("Copied") : Kit::oneLine(dnsrules::valueText(record));
-    r.data = QStringList{Kit::oneLine(record.type), record.proxied == true ? QStringLiteral("1") : QStringLiteral("0"),
+    r.data = QStringList{Kit::oneLine(record.type),
+                         record.proxied == true ? QStringLiteral("1") : QStringLiteral("0"),
                          dnsrules::ttlText(record)};
     return r;
 }
 
-Painter::Painter() : m_tag(std::make_unique<Tag>(QString(), Kit::TagOptions{.width = kTagWidth})) {}
+Painter::Painter()
+    : m_tag(std::make_unique<Tag>(QString(), Kit::TagOptions{.width = kTagWidth})) {}
 
 Painter::~Painter() = default;
 
@@ -58,7 +60,8 @@ void Painter::paintLeading(QPainter& painter, const QRectF& box, const Kit::List
 }
 
 qreal Painter::glyphWidth() const {
-    return std::max(Kit::symbolSize("cloud", kGlyphPoints).width(), Kit::symbolSize("cloud.fill", kGlyphPoints).width());
+    return std::max(Kit::symbolSize("cloud", kGlyphPoints).width(),
+                    Kit::symbolSize("cloud.fill", kGlyphPoints).width());
 }
 
 qreal Painter::trailingWidth(const Kit::ListRow&) const {
@@ -80,12 +83,14 @@ void Painter::paintTrailing(QPainter& painter, const QRectF& box, const Kit::Lis
     const Kit::LineMetrics lm = Kit::lineMetrics(font);
     painter.setPen(HL::muted);
     Kit::drawText(painter,
-                  QPointF(box.right() - Kit::textWidth(font, text), box.top() + (box.height() - lm.height()) / 2 + lm.ascent),
+                  QPointF(box.right() - Kit::textWidth(font, text),
+                          box.top() + (box.height() - lm.height()) / 2 + lm.ascent),
                   font, text);
 }
 
 QRectF Painter::glyphBox(const QRectF& rowRect) const {
-    const qreal right = rowRect.right() - Kit::PaintedList::kInsetX - kTtlWidth - Kit::PaintedList::kGap;
+    const qreal right =
+        rowRect.right() - Kit::PaintedList::kInsetX - kTtlWidth - Kit::PaintedList::kGap;
     return QRectF(right - glyphWidth(), rowRect.top(), glyphWidth(), rowRect.height());
 }
 

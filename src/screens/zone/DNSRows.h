@@ -29,7 +29,8 @@ public:
     qreal leadingWidth(const Kit::ListRow& row) const override;
     void paintLeading(QPainter& painter, const QRectF& box, const Kit::ListRow& row) const override;
     qreal trailingWidth(const Kit::ListRow& row) const override;
-    void paintTrailing(QPainter& painter, const QRectF& box, const Kit::ListRow& row) const override;
+    void paintTrailing(QPainter& painter, const QRectF& box,
+                       const Kit::ListRow& row) const override;
     // "Proxied" or "DNS only" over the glyph; nothing elsewhere.
     QString tooltipAt(const Kit::ListRow& row, const QRectF& rowRect, QPointF at) const override;
 

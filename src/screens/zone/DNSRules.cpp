@@ -65,7 +65,8 @@ qint64 unproxiedCount(const std::vector<DNSRecord>& records) {
 }
 
 qint64 proxiedCount(const std::vector<DNSRecord>& records) {
-    return std::count_if(records.begin(), records.end(), [](const DNSRecord& r) { return r.proxied == true; });
+    return std::count_if(records.begin(), records.end(),
+                         [](const DNSRecord& r) { return r.proxied == true; });
 }
 
 QString unproxiedWarning(qint64 count) {

@@ -57,17 +57,18 @@ DNSView::DNSView(ScreenContext context, Zone zone, QWidget* parent)
                                                          m_own.query = typed;
                                                          sync();
                                                      }});
-    m_typeMenu = new MenuButton(m_own.type, MenuButton::kFilterBox, QStringLiteral("Filter by record type"),
-                                [this](QMenu* menu) {
+    m_typeMenu = new MenuButton(m_own.type, MenuButton::kFilterBox,
+                                QStringLiteral("Filter by record type"), [this](QMenu* menu) {
                                     const std::vector<DNSRecord>* all = records();
-                                    const QStringList types = dnsrules::typeList(all ? *all : std::vector<DNSRecord>{});
+                                    const QStringList types =
+                                        dnsrules::typeList(all ? *all : std::vector<DNSRecord>{});
                                     for (const QString& entry : types)
-                                        Kit::addMenuItem(menu, entry, entry == m_own.type, [this, entry] { chooseType(entry); });
+                                        Kit::addMenuItem(menu, entry, entry == m_own.type,
+                                                         [this, entry] { chooseType(entry); });
                                 });
-    m_add = new IconButton("plus", QStringLiteral("Add record"), false,
-                           [this] {
-                               writableStore().setRoute(route::DNSRecord{this->zone().id, std::nullopt});
-                           });
+    m_add = new IconButton("plus", QStringLiteral("Add record"), false, [this] {
+        writableStore().setRoute(route::DNSRecord{this->zone().id, std::nullopt});
+    });
     row->addWidget(m_search, 1);
     row->addWidget(m_typeMenu);
     row->addWidget(m_add);
@@ -106,18 +107,23 @@ DNSView::DNSView(ScreenContext context, Zone zone, QWidget* parent)
     frame->addContent(m_deleteError);
 
     const QFont mono = Kit::font(12, QFont::Normal, Kit::Design::mono);
-    m_hintEditable = hintNote("pencil", {plainRun(QStringLiteral("Click a record to edit it. Right-click to copy its value or delete it."))});
-    m_hintReadOnly = hintNote("lock", {plainRun(QStringLiteral("Records are read-only with this token. Add ")),
-                                       Kit::TextRun{QStringLiteral("Zone · DNS · Edit"), mono, std::nullopt},
-                                       plainRun(QStringLiteral(" to change them. Click a row to copy its value."))});
-    m_hintUndetermined = hintNote("lock", {plainRun(QStringLiteral("Click a row to copy its value."))});
+    m_hintEditable = hintNote(
+        "pencil", {plainRun(QStringLiteral(
+                      "Click a record to edit it. Right-click to copy its value or delete it."))});
+    m_hintReadOnly = hintNote(
+        "lock", {plainRun(QStringLiteral("Records are read-only with this token. Add ")),
+                 Kit::TextRun{QStringLiteral("Zone · DNS · Edit"), mono, std::nullopt},
+                 plainRun(QStringLiteral(" to change them. Click a row to copy its value."))});
+    m_hintUndetermined =
+        hintNote("lock", {plainRun(QStringLiteral("Click a row to copy its value."))});
     frame->addContent(m_hintEditable);
     frame->addContent(m_hintReadOnly);
     frame->addContent(m_hintUndetermined);
 
     m_footer = new FooterNote(dnsrules::footerText(0, 0), true);
-    m_export = new HLButton(QStringLiteral("Export zone file"),
-                            {.icon = "square.and.arrow.down", .small = true}, [this] { startExport(); });
+    m_export =
+        new HLButton(QStringLiteral("Export zone file"),
+                     {.icon = "square.and.arrow.down", .small = true}, [this] { startExport(); });
     frame->addFooter(m_footer, 1);
     frame->addFooter(m_export);
 }
@@ -141,7 +147,8 @@ std::optional<DNSRecord> DNSView::recordWithID(const QString& id) const {
 
 Editing DNSView::editing() const {
     const auto entry = store().dnsEdit().constFind(zone().id);
-    return dnsrules::editing(entry == store().dnsEdit().constEnd() ? std::nullopt : std::optional<bool>(*entry));
+    return dnsrules::editing(entry == store().dnsEdit().constEnd() ? std::nullopt
+                                                                   : std::optional<bool>(*entry));
 }
 
 Note* DNSView::hint() const {
@@ -153,7 +160,8 @@ Note* DNSView::hint() const {
 
 void DNSView::sync() {
     const auto entry = store().dns().constFind(zone().id);
-    const Loadable<AppStore::DNSList>* found = entry == store().dns().constEnd() ? nullptr : &*entry;
+    const Loadable<AppStore::DNSList>* found =
+        entry == store().dns().constEnd() ? nullptr : &*entry;
     apply(look(zone(), found, editing(), store().prefs().warnUnproxied, m_own));
 }
 
@@ -230,8 +238,9 @@ DNSView::Look DNSView::look(const Zone& zone, const Loadable<AppStore::DNSList>*
 // ---- Loading --------------------------------------------------------------------------------
 
 void DNSView::appeared() {
-    startKeyed(QStringLiteral("load"), zone().id,
-               [this] { run(load(guard(this), zone().id), QStringLiteral("Loading DNS records")); });
+    startKeyed(QStringLiteral("load"), zone().id, [this] {
+        run(load(guard(this), zone().id), QStringLiteral("Loading DNS records"));
+    });
 }
 
 QCoro::Task<> DNSView::load(TaskGuard<DNSView> self, QString zoneID) {
@@ -304,16 +313,19 @@ void DNSView::flash(const QString& id) {
 
 Alert DNSView::deleteAlert(const DNSRecord& record) {
     Alert alert;
-    alert.message = QStringLiteral("Delete ") + record.type + QStringLiteral(" record ") + record.name + QLatin1Char('?');
-    alert.details = dnsrules::valueText(record) +
-                    QStringLiteral("\n\nThis takes effect on Cloudflare right away and can't be undone.");
+    alert.message = QStringLiteral("Delete ") + record.type + QStringLiteral(" record ") +
+                    record.name + QLatin1Char('?');
+    alert.details =
+        dnsrules::valueText(record) +
+        QStringLiteral("\n\nThis takes effect on Cloudflare right away and can't be undone.");
     alert.buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
     alert.cancelButton = 1;
     alert.destructiveButton = 0;
     return alert;
 }
 
-bool DNSView::confirmDelete(const Seams& seams, QWidget* over, const DNSRecord& record, const Zone&) {
+bool DNSView::confirmDelete(const Seams& seams, QWidget* over, const DNSRecord& record,
+                            const Zone&) {
     return seams.ask(over, deleteAlert(record)) == 0;
 }
 
@@ -351,7 +363,8 @@ QCoro::Task<std::optional<QString>> DNSView::failureOf(QCoro::Task<> operation) 
 }
 
 QCoro::Task<> DNSView::remove(TaskGuard<DNSView> self, Zone zone, DNSRecord record) {
-    const std::optional<QString> failure = co_await failureOf(self.store->deleteDNSRecord(zone, record));
+    const std::optional<QString> failure =
+        co_await failureOf(self.store->deleteDNSRecord(zone, record));
     if (!self)
         co_return;
     if (failure)

@@ -44,7 +44,8 @@ public:
     // user chose "Delete". It runs modally: the caller takes what it acts on before, and after
     // it returns checks with `stillThere` that the screen and the zone are.
     static Alert deleteAlert(const DNSRecord& record);
-    static bool confirmDelete(const Seams& seams, QWidget* over, const DNSRecord& record, const Zone& zone);
+    static bool confirmDelete(const Seams& seams, QWidget* over, const DNSRecord& record,
+                              const Zone& zone);
     // The zone is still in the store, for the token that was applied when the question was asked.
     static bool stillThere(const AppStore& store, const QString& zoneID, qint64 session);
     // Awaits a store operation (a save or a delete); the readable message of its failure, if any.
@@ -70,7 +71,7 @@ public:
         std::optional<QString> loadError; // the records failed to load
         std::optional<QString> status;    // "Loading records…", "No matching records."
         std::vector<Kit::ListRow> rows;
-        std::optional<QString> warning;   // the unproxied records' warning
+        std::optional<QString> warning; // the unproxied records' warning
         std::optional<QString> deleteError;
         dnsrules::Editing editing = dnsrules::Editing::undetermined; // which hint
         QString footer;

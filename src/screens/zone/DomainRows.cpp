@@ -58,11 +58,13 @@ std::vector<Kit::ListRow> rows(const AppStore& store, const QString& query) {
         look.dot = ZoneStatus::color(zone, cert);
         if (zone.paused == true) {
             look.state = DomainLook::State::paused;
-        } else if (const auto spark = store.spark().constFind(zone.id); spark != store.spark().constEnd()) {
+        } else if (const auto spark = store.spark().constFind(zone.id);
+                   spark != store.spark().constEnd()) {
             look.state = DomainLook::State::sparkline;
             look.sparkline = *spark;
         }
-        list.push_back(Kit::ListRow{zone.id, zone.name, subtitle(zone, cert, store.req24().value(zone.id, 0)),
+        list.push_back(Kit::ListRow{zone.id, zone.name,
+                                    subtitle(zone, cert, store.req24().value(zone.id, 0)),
                                     QString(), QVariant::fromValue(look)});
     }
     return list;
@@ -71,8 +73,10 @@ std::vector<Kit::ListRow> rows(const AppStore& store, const QString& query) {
 // ---- Painter --------------------------------------------------------------------------------
 
 Painter::Painter()
-    : m_dot(std::make_unique<Dot>(HL::faint)), m_paused(std::make_unique<Tag>(QStringLiteral("paused"))),
-      m_sparkline(std::make_unique<Sparkline>()), m_chevron(std::make_unique<Chevron>()) {}
+    : m_dot(std::make_unique<Dot>(HL::faint))
+    , m_paused(std::make_unique<Tag>(QStringLiteral("paused")))
+    , m_sparkline(std::make_unique<Sparkline>())
+    , m_chevron(std::make_unique<Chevron>()) {}
 
 Painter::~Painter() = default;
 
@@ -110,7 +114,8 @@ void Painter::paintTrailing(QPainter& painter, const QRectF& box, const Kit::Lis
         m_sparkline->setValues(look.sparkline);
         Kit::paintWidget(painter, *m_sparkline, state, Qt::AlignLeft | Qt::AlignVCenter);
     }
-    Kit::paintWidget(painter, *m_chevron, QRectF(box.right() - chevron, box.top(), chevron, box.height()));
+    Kit::paintWidget(painter, *m_chevron,
+                     QRectF(box.right() - chevron, box.top(), chevron, box.height()));
 }
 
 } // namespace DomainRows

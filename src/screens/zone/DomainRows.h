@@ -60,7 +60,8 @@ public:
     qreal leadingWidth(const Kit::ListRow& row) const override;
     void paintLeading(QPainter& painter, const QRectF& box, const Kit::ListRow& row) const override;
     qreal trailingWidth(const Kit::ListRow& row) const override;
-    void paintTrailing(QPainter& painter, const QRectF& box, const Kit::ListRow& row) const override;
+    void paintTrailing(QPainter& painter, const QRectF& box,
+                       const Kit::ListRow& row) const override;
 
 private:
     // The widgets each row's parts are stamped from.

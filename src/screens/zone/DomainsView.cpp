@@ -36,19 +36,24 @@ QWidget* below(int margin, QWidget* child) {
 } // namespace
 
 DomainsView::DomainsView(ScreenContext context, QWidget* parent)
-    : ScreenView(std::move(context), parent), m_domains(counter(QStringLiteral("Domains"))),
-      m_active(counter(QStringLiteral("Active"))), m_requests(counter(QStringLiteral("Requests 24h"))),
-      m_search(new SearchField(QStringLiteral("Search domains"),
+    : ScreenView(std::move(context), parent)
+    , m_domains(counter(QStringLiteral("Domains")))
+    , m_active(counter(QStringLiteral("Active")))
+    , m_requests(counter(QStringLiteral("Requests 24h")))
+    , m_search(new SearchField(QStringLiteral("Search domains"),
                                Kit::Binding<QString>{[this] { return m_query; },
                                                      [this](QString typed) {
                                                          m_query = std::move(typed);
                                                          syncList();
-                                                     }})),
-      m_error(new ErrorNote(QString())), m_empty(new Kit::TextLine(QString(), Kit::font(12), HL::muted)),
-      m_list(new Kit::PaintedList),
-      m_pending(new Note("exclamationmark.triangle", NoteStyle::warn, QList<Kit::TextRun>{})),
-      m_token(new Tag(QString(), {.ring = true, .icon = "lock"})), m_dashboard(nullptr) {
-    Screen* frame = setScaffold(makeTopHeader(QStringLiteral("Your "), QStringLiteral("domains")), makeAccountTabs(0));
+                                                     }}))
+    , m_error(new ErrorNote(QString()))
+    , m_empty(new Kit::TextLine(QString(), Kit::font(12), HL::muted))
+    , m_list(new Kit::PaintedList)
+    , m_pending(new Note("exclamationmark.triangle", NoteStyle::warn, QList<Kit::TextRun>{}))
+    , m_token(new Tag(QString(), {.ring = true, .icon = "lock"}))
+    , m_dashboard(nullptr) {
+    Screen* frame = setScaffold(makeTopHeader(QStringLiteral("Your "), QStringLiteral("domains")),
+                                makeAccountTabs(0));
 
     auto* counters = new TileRow;
     counters->add(m_domains);
@@ -75,7 +80,8 @@ DomainsView::DomainsView(ScreenContext context, QWidget* parent)
 }
 
 QString DomainsView::pendingText() {
-    return QStringLiteral(" has a certificate waiting for validation. Check the DNS validation record.");
+    return QStringLiteral(
+        " has a certificate waiting for validation. Check the DNS validation record.");
 }
 
 void DomainsView::sync() {
@@ -90,7 +96,8 @@ void DomainsView::sync() {
     if (failed && m_error->message() != *s.error())
         m_error->setMessage(*s.error());
     m_error->setVisible(failed);
-    m_empty->setText(s.loading() ? QStringLiteral("Loading domains\u2026") : QStringLiteral("No domains in this account."));
+    m_empty->setText(s.loading() ? QStringLiteral("Loading domains\u2026")
+                                 : QStringLiteral("No domains in this account."));
     m_empty->parentWidget()->setVisible(none && !failed);
 
     syncList();

@@ -22,7 +22,9 @@ constexpr int kMarkInset = 4; // from the box's trailing edge, top and bottom
 // where the view is.
 class ScrollMark : public QWidget {
 public:
-    ScrollMark(QScrollBar* bar, QWidget* parent) : QWidget(parent), m_bar(bar) {
+    ScrollMark(QScrollBar* bar, QWidget* parent)
+        : QWidget(parent)
+        , m_bar(bar) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -33,7 +35,8 @@ protected:
             return;
         const qreal track = height();
         const qreal length = std::max<qreal>(12, track * m_bar->pageStep() / span);
-        const qreal y = (track - length) * (m_bar->value() - m_bar->minimum()) / (m_bar->maximum() - m_bar->minimum());
+        const qreal y = (track - length) * (m_bar->value() - m_bar->minimum()) /
+                        (m_bar->maximum() - m_bar->minimum());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         Kit::fillRounded(painter, QRectF(0, y, width(), length), width() / 2.0, HL::faint);
@@ -46,7 +49,9 @@ private:
 } // namespace
 
 LinesField::LinesField(QWidget* parent)
-    : QWidget(parent), m_editor(new QPlainTextEdit), m_mark(new ScrollMark(m_editor->verticalScrollBar(), this)) {
+    : QWidget(parent)
+    , m_editor(new QPlainTextEdit)
+    , m_mark(new ScrollMark(m_editor->verticalScrollBar(), this)) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -75,7 +80,12 @@ LinesField::LinesField(QWidget* parent)
     box->addWidget(m_editor);
     setFocusProxy(m_editor);
     // Reached with Tab, the whole box carries the ring.
-    Kit::trackFocusRing(m_editor, [this] { return Kit::RoundedRect{QRectF(rect()), 8}; }, false, this);
+    Kit::trackFocusRing(
+        m_editor,
+        [this] {
+            return Kit::RoundedRect{QRectF(rect()), 8};
+        },
+        false, this);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &LinesField::textChanged);
 
     m_mark->hide();
@@ -86,7 +96,8 @@ LinesField::LinesField(QWidget* parent)
 
 void LinesField::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_mark->setGeometry(width() - kMarkInset - kMarkWidth, kMarkInset, kMarkWidth, height() - 2 * kMarkInset);
+    m_mark->setGeometry(width() - kMarkInset - kMarkWidth, kMarkInset, kMarkWidth,
+                        height() - 2 * kMarkInset);
 }
 
 void LinesField::syncMark() {

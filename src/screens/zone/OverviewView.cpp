@@ -22,7 +22,8 @@ namespace {
 // The leading symbol of a quick-action row, in a frame 16 points wide.
 SymbolView* rowSymbol(Kit::Symbol symbol, qreal points) {
     const QSizeF ink = Kit::symbolSize(symbol, points);
-    return new SymbolView(symbol, points, HL::ink, QFont::Normal, QSize(16, int(std::ceil(ink.height()))));
+    return new SymbolView(symbol, points, HL::ink, QFont::Normal,
+                          QSize(16, int(std::ceil(ink.height()))));
 }
 
 bool devModeOn(const std::optional<ZoneSettings>& settings) {
@@ -74,13 +75,15 @@ QWidget* OverviewView::makeQuickActions() {
     auto* group = new HLGroup;
     m_purgeRow = new HLRow(44, [this] { openPurge(); });
     m_purgeRow->add(rowSymbol("trash", 12));
-    m_purgeRow->add(new RowText(QStringLiteral("Purge cache"), QStringLiteral("Everything, files, hostnames or tags")));
+    m_purgeRow->add(new RowText(QStringLiteral("Purge cache"),
+                                QStringLiteral("Everything, files, hostnames or tags")));
     m_purgeRow->add(new Chevron);
     group->add(m_purgeRow);
 
     auto* devRow = new HLRow(44);
     devRow->add(rowSymbol("chevron.left.forwardslash.chevron.right", 11));
-    devRow->add(new RowText(QStringLiteral("Development mode"), QStringLiteral("Needs Zone Settings: Edit")));
+    devRow->add(new RowText(QStringLiteral("Development mode"),
+                            QStringLiteral("Needs Zone Settings: Edit")));
     // It shows the zone's setting and cannot change it.
     const Kit::Binding<bool> devMode{[this] { return devModeOn(settings()); }, [](bool) {}};
     m_devMode = new HLSwitch(devMode, true, QStringLiteral("Development mode"));
@@ -166,10 +169,11 @@ OverviewView::Look OverviewView::look(const Zone& zone, const std::optional<Zone
 // ---- Derived values -------------------------------------------------------------------------
 
 std::array<OverviewView::Figure, 4> OverviewView::figures(const std::optional<ZoneStats>& stats) {
-    std::array<Figure, 4> shown{{{QStringLiteral("Requests \u00b7 24h"), Figures::kDash, std::nullopt},
-                                 {QStringLiteral("Bandwidth"), Figures::kDash, std::nullopt},
-                                 {QStringLiteral("Cache hit rate"), Figures::kDash, std::nullopt},
-                                 {QStringLiteral("Threats blocked"), Figures::kDash, std::nullopt}}};
+    std::array<Figure, 4> shown{
+        {{QStringLiteral("Requests \u00b7 24h"), Figures::kDash, std::nullopt},
+         {QStringLiteral("Bandwidth"), Figures::kDash, std::nullopt},
+         {QStringLiteral("Cache hit rate"), Figures::kDash, std::nullopt},
+         {QStringLiteral("Threats blocked"), Figures::kDash, std::nullopt}}};
     if (!stats)
         return shown;
     const Totals& now = stats->current;
@@ -180,7 +184,8 @@ std::array<OverviewView::Figure, 4> OverviewView::figures(const std::optional<Zo
     shown[1].delta = Figures::change(now.bytes, before.bytes);
     const double rate = Figures::cacheRate(now);
     shown[2].value = Figures::percent(rate);
-    shown[2].delta = Figures::signedFixed(rate - Figures::cacheRate(before), QStringLiteral(" pts"));
+    shown[2].delta =
+        Figures::signedFixed(rate - Figures::cacheRate(before), QStringLiteral(" pts"));
     shown[3].value = Fmt::grouped(now.threats);
     shown[3].delta = Figures::change(now.threats, before.threats);
     return shown;

@@ -26,7 +26,10 @@ QFont monoText() {
 QList<Kit::TextRun> everythingText(const QString& zoneName) {
     return {Kit::TextRun{QStringLiteral("Clears every cached file for "), {}, {}},
             Kit::TextRun{zoneName, monoText(), {}},
-            Kit::TextRun{QStringLiteral(". The next visitors hit your origin until the cache warms up again."), {}, {}}};
+            Kit::TextRun{QStringLiteral(
+                             ". The next visitors hit your origin until the cache warms up again."),
+                         {},
+                         {}}};
 }
 
 bool isLineBreak(char16_t c) {
@@ -81,13 +84,16 @@ Kit::Binding<bool> prefBinding(const QPointer<AppStore>& store, bool Prefs::*fie
 const std::array<PurgeView::Mode, 4>& PurgeView::modes() {
     using K = AppStore::PurgeKind;
     static const std::array<Mode, 4> table{{
-        {QStringLiteral("Everything"), QStringLiteral("Purge everything"), QString(), QString(), QString(), K::everything},
+        {QStringLiteral("Everything"), QStringLiteral("Purge everything"), QString(), QString(),
+         QString(), K::everything},
         {QStringLiteral("URLs"), QStringLiteral("Purge URLs"), QStringLiteral("URLs"),
          QStringLiteral("https://example.com/css/site.css\nhttps://example.com/img/hero.jpg"),
-         QStringLiteral("Up to 30 URLs per request. Use full URLs including the scheme."), K::files},
-        {QStringLiteral("Hostnames"), QStringLiteral("Purge hostnames"), QStringLiteral("Hostnames"),
-         QStringLiteral("www.example.com\ncdn.example.com"),
-         QStringLiteral("Clears everything cached under those hostnames. Available on all plans."), K::hosts},
+         QStringLiteral("Up to 30 URLs per request. Use full URLs including the scheme."),
+         K::files},
+        {QStringLiteral("Hostnames"), QStringLiteral("Purge hostnames"),
+         QStringLiteral("Hostnames"), QStringLiteral("www.example.com\ncdn.example.com"),
+         QStringLiteral("Clears everything cached under those hostnames. Available on all plans."),
+         K::hosts},
         {QStringLiteral("Tags"), QStringLiteral("Purge tags"), QStringLiteral("Cache tags"),
          QStringLiteral("blog\nproduct-1042"),
          QStringLiteral("Matches the Cache-Tag response header. Enterprise plans only."), K::tags},
@@ -97,8 +103,8 @@ const std::array<PurgeView::Mode, 4>& PurgeView::modes() {
 
 PurgeView::PurgeView(ScreenContext context, Zone zone, QWidget* parent)
     : ZoneScreen(std::move(context), std::move(zone), parent) {
-    m_header = new SubHeader(QStringLiteral("Purge "), QStringLiteral("cache"), this->zone().name, true,
-                             [this] { leave(); });
+    m_header = new SubHeader(QStringLiteral("Purge "), QStringLiteral("cache"), this->zone().name,
+                             true, [this] { leave(); });
     QStringList titles;
     for (const Mode& mode : modes())
         titles.append(mode.title);
@@ -106,14 +112,16 @@ PurgeView::PurgeView(ScreenContext context, Zone zone, QWidget* parent)
     Screen* frame = setScaffold(m_header, Kit::tabsSlot(m_seg));
 
     // The mode block: the warning and the figures at risk, or the editor and its hint.
-    m_everything = new Note("exclamationmark.triangle", NoteStyle::warn, everythingText(this->zone().name));
+    m_everything =
+        new Note("exclamationmark.triangle", NoteStyle::warn, everythingText(this->zone().name));
     frame->addContent(m_everything);
     m_risk = new Tile;
     m_risk->add(new Kit::TextLine(QStringLiteral("At risk right now"), Kit::font(12), HL::muted));
     m_riskRate = new Kit::TextLine(QString(), Kit::font(21, QFont::Medium), HL::ink);
     m_riskRate->setTabularDigits(true);
     m_risk->add(m_riskRate);
-    m_riskCount = new Kit::TextLine(QString(), Kit::font(11.5, QFont::Medium, Kit::Design::mono), HL::muted);
+    m_riskCount =
+        new Kit::TextLine(QString(), Kit::font(11.5, QFont::Medium, Kit::Design::mono), HL::muted);
     m_risk->add(m_riskCount);
     frame->addContent(m_risk);
     m_editorBlock = makeEditor();
@@ -154,8 +162,8 @@ QWidget* PurgeView::makeSwitches() {
     auto* group = new HLGroup;
     m_confirm = new HLSwitch(prefBinding(storePointer(), &Prefs::purgeConfirm), false,
                              QStringLiteral("Confirm before purging"));
-    group->add(switchRow(QStringLiteral("Confirm before purging"), QStringLiteral("Ask once more with the exact scope"),
-                         m_confirm));
+    group->add(switchRow(QStringLiteral("Confirm before purging"),
+                         QStringLiteral("Ask once more with the exact scope"), m_confirm));
     m_notify = new HLSwitch(prefBinding(storePointer(), &Prefs::purgeNotify), false,
                             QStringLiteral("Notify when finished"));
     group->add(switchRow(QStringLiteral("Notify me when finished"),
@@ -216,8 +224,10 @@ void PurgeView::runPurge() {
     if (!canRun(shownState(), store().canPurge(), mode, lines))
         return;
     if (kind == AppStore::PurgeKind::files && lines.size() > kMaxUrls) {
-        writableStore().setPurgeState(AppStore::PurgeState::failed(zone().id,
-            QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered %1.").arg(lines.size())));
+        writableStore().setPurgeState(AppStore::PurgeState::failed(
+            zone().id,
+            QStringLiteral("Cloudflare accepts up to 30 URLs per request. You entered %1.")
+                .arg(lines.size())));
         return;
     }
     const Zone target = zone();
@@ -225,7 +235,8 @@ void PurgeView::runPurge() {
         const QPointer<PurgeView> self(this);
         const int answer = ask(confirmation(mode, target.name, lines));
         // Replaced while the alert was open (the zone gone, another route): nothing to do here.
-        if (answer != 0 || !self || self->isHidden() || !self->storePointer() || !store().zone(target.id))
+        if (answer != 0 || !self || self->isHidden() || !self->storePointer() ||
+            !store().zone(target.id))
             return;
     }
     run(writableStore().purge(target, kind, lines), QStringLiteral("Purging the cache"));
@@ -235,8 +246,8 @@ void PurgeView::sync() {
     const auto entry = store().stats().constFind(AppStore::statsKey(zone().id, StatRange::h24));
     const std::optional<Loadable<ZoneStats>> stats =
         entry == store().stats().constEnd() ? std::nullopt : std::optional(*entry);
-    apply(look(zone().name, stats, shownState(), store().canPurge(), m_mode,
-               items(m_field->text())));
+    apply(
+        look(zone().name, stats, shownState(), store().canPurge(), m_mode, items(m_field->text())));
 }
 
 void PurgeView::apply(const Look& look) {
@@ -319,7 +330,8 @@ QStringList PurgeView::items(const QString& input) {
     return lines;
 }
 
-bool PurgeView::canRun(const AppStore::PurgeState& state, bool canPurge, int mode, const QStringList& items) {
+bool PurgeView::canRun(const AppStore::PurgeState& state, bool canPurge, int mode,
+                       const QStringList& items) {
     if (state.kind == AppStore::PurgeState::Kind::running || !canPurge)
         return false;
     return mode == 0 || !items.isEmpty();
@@ -327,7 +339,8 @@ bool PurgeView::canRun(const AppStore::PurgeState& state, bool canPurge, int mod
 
 Alert PurgeView::confirmation(int mode, const QString& zoneName, const QStringList& lines) {
     Alert alert;
-    alert.message = modes()[std::size_t(mode)].cta + QStringLiteral(" for ") + zoneName + QLatin1Char('?');
+    alert.message =
+        modes()[std::size_t(mode)].cta + QStringLiteral(" for ") + zoneName + QLatin1Char('?');
     if (mode == 0) {
         alert.details = QStringLiteral("Every cached file will be removed.");
     } else if (lines.size() <= kListedItems) {

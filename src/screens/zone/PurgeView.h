@@ -55,7 +55,8 @@ public:
     // dropped; in input order, duplicates kept.
     static QStringList items(const QString& input);
     // Whether the purge button is enabled.
-    static bool canRun(const AppStore::PurgeState& state, bool canPurge, int mode, const QStringList& items);
+    static bool canRun(const AppStore::PurgeState& state, bool canPurge, int mode,
+                       const QStringList& items);
     // The question asked before a purge of these lines in this mode.
     static Alert confirmation(int mode, const QString& zoneName, const QStringList& lines);
 
@@ -72,11 +73,11 @@ public:
     // What the screen shows for the zone, its 24-hour statistics, the store's purge state, the
     // chosen mode and the typed lines.
     struct Look {
-        QString zoneName;             // the header's trailing text and the "everything" note's
-        std::optional<QString> rate;  // the risk tile's texts, with the 24-hour figures
+        QString zoneName;            // the header's trailing text and the "everything" note's
+        std::optional<QString> rate; // the risk tile's texts, with the 24-hour figures
         std::optional<QString> count;
-        bool risk = false;            // the risk tile: "everything", with the figures
-        std::optional<QString> done;  // the finished purge's note
+        bool risk = false;           // the risk tile: "everything", with the figures
+        std::optional<QString> done; // the finished purge's note
         std::optional<QString> failed;
         Button button;
 

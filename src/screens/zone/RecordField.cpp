@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kInsetX = 10;
-constexpr int kInsetY = 7; // at most: around a line of the monospaced face, less
+constexpr int kInsetY = 7;     // at most: around a line of the monospaced face, less
 constexpr int kMinHeight = 30; // one line, as high as every other input
 constexpr qreal kRadius = 8;
 
@@ -43,8 +43,8 @@ protected:
 QString withoutLineBreaks(QString text) {
     text.removeIf([](QChar c) {
         const char16_t u = c.unicode();
-        return u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x0085
-               || u == QChar::LineSeparator || u == QChar::ParagraphSeparator;
+        return u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x0085 ||
+               u == QChar::LineSeparator || u == QChar::ParagraphSeparator;
     });
     return text;
 }
@@ -53,7 +53,8 @@ QString withoutLineBreaks(QString text) {
 
 // ---- FieldEdit ------------------------------------------------------------------------------
 
-FieldEdit::FieldEdit(QWidget* parent) : QPlainTextEdit(parent) {
+FieldEdit::FieldEdit(QWidget* parent)
+    : QPlainTextEdit(parent) {
     setFont(Kit::font(13, QFont::Normal, Kit::Design::mono));
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -149,14 +150,15 @@ void FieldEdit::insertFromMimeData(const QMimeData* source) {
 
 // ---- RecordField ----------------------------------------------------------------------------
 
-RecordField::RecordField(const QString& label, const QString& placeholder, const QString& text, bool multiline,
-                         QWidget* parent)
+RecordField::RecordField(const QString& label, const QString& placeholder, const QString& text,
+                         bool multiline, QWidget* parent)
     : QWidget(parent)
     , m_label(new SectionLabel(label))
     , m_box(new FieldBox)
     , m_edit(new FieldEdit)
     , m_hintRow(new QWidget)
-    , m_hint(new Kit::TextLine(QString(), Kit::font(11, QFont::Normal, Kit::Design::mono), HL::muted)) {
+    , m_hint(new Kit::TextLine(QString(), Kit::font(11, QFont::Normal, Kit::Design::mono),
+                               HL::muted)) {
     m_edit->setPlainText(text);
     m_edit->setMultiline(multiline);
     m_edit->setPlaceholderText(placeholder);
@@ -172,7 +174,12 @@ RecordField::RecordField(const QString& label, const QString& placeholder, const
     inBox->addWidget(m_edit);
     m_box->setMinimumHeight(kMinHeight);
     m_box->setFocusProxy(m_edit);
-    Kit::trackFocusRing(m_edit, [this] { return Kit::RoundedRect{QRectF(m_box->rect()), kRadius}; }, false, m_box);
+    Kit::trackFocusRing(
+        m_edit,
+        [this] {
+            return Kit::RoundedRect{QRectF(m_box->rect()), kRadius};
+        },
+        false, m_box);
 
     m_hint->setElideMode(Qt::ElideMiddle);
     m_hint->setExpanding(true);

@@ -61,8 +61,8 @@ private:
 class RecordField : public QWidget {
     Q_OBJECT
 public:
-    RecordField(const QString& label, const QString& placeholder, const QString& text, bool multiline,
-                QWidget* parent = nullptr);
+    RecordField(const QString& label, const QString& placeholder, const QString& text,
+                bool multiline, QWidget* parent = nullptr);
 
     FieldEdit* edit() const { return m_edit; }
     QWidget* box() const { return m_box; }

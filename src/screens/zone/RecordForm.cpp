@@ -22,10 +22,12 @@ RecordForm RecordForm::initial(const Zone& zone, const std::optional<DNSRecord>&
 
 const std::vector<std::pair<qint64, QString>>& RecordForm::ttls() {
     static const std::vector<std::pair<qint64, QString>> choices{
-        {1, QStringLiteral("Auto")},       {60, QStringLiteral("1 min")},     {120, QStringLiteral("2 min")},
-        {300, QStringLiteral("5 min")},    {600, QStringLiteral("10 min")},   {900, QStringLiteral("15 min")},
-        {1800, QStringLiteral("30 min")},  {3600, QStringLiteral("1 hr")},    {7200, QStringLiteral("2 hr")},
-        {18000, QStringLiteral("5 hr")},   {43200, QStringLiteral("12 hr")},  {86400, QStringLiteral("1 day")},
+        {1, QStringLiteral("Auto")},      {60, QStringLiteral("1 min")},
+        {120, QStringLiteral("2 min")},   {300, QStringLiteral("5 min")},
+        {600, QStringLiteral("10 min")},  {900, QStringLiteral("15 min")},
+        {1800, QStringLiteral("30 min")}, {3600, QStringLiteral("1 hr")},
+        {7200, QStringLiteral("2 hr")},   {18000, QStringLiteral("5 hr")},
+        {43200, QStringLiteral("12 hr")}, {86400, QStringLiteral("1 day")},
     };
     return choices;
 }
@@ -49,7 +51,8 @@ std::optional<qint64> RecordForm::parsePriority(QStringView text) {
     // from_chars reads a minus sign but not a plus sign.
     const QByteArray bytes = (text.startsWith(u'-') ? text : digits).toLatin1();
     qint64 value = 0;
-    const auto [end, error] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
+    const auto [end, error] =
+        std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
     if (error != std::errc() || end != bytes.constData() + bytes.size())
         return std::nullopt;
     return value;

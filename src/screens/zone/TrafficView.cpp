@@ -61,8 +61,8 @@ TrafficView::TrafficView(ScreenContext context, Zone zone, QWidget* parent)
 QWidget* TrafficView::makePeriodBar() {
     auto* bar = new QWidget;
     QHBoxLayout* box = row(bar, kDefaultSpacing);
-    m_seg = new Seg({QStringLiteral("24h"), QStringLiteral("7d"), QStringLiteral("30d")}, rawValue(m_range), true,
-                    [this](int index) { choose(index); });
+    m_seg = new Seg({QStringLiteral("24h"), QStringLiteral("7d"), QStringLiteral("30d")},
+                    rawValue(m_range), true, [this](int index) { choose(index); });
     box->addWidget(m_seg, 0, Qt::AlignVCenter);
     box->addStretch(1);
     m_cadence = line(QString(), Kit::font(11.5, QFont::Normal, Kit::Design::mono), HL::muted);
@@ -80,7 +80,8 @@ QWidget* TrafficView::makeRequestsTile() {
     m_total->setTabularDigits(true);
     // The two texts share their first baseline: the smaller one sits as far above the bottom as
     // the larger one's descent reaches below its own.
-    const qreal lift = Kit::lineMetrics(m_total->font()).descent - Kit::lineMetrics(caption->font()).descent;
+    const qreal lift =
+        Kit::lineMetrics(m_total->font()).descent - Kit::lineMetrics(caption->font()).descent;
     auto* captionBox = new QWidget;
     QHBoxLayout* captionRow = row(captionBox, 0);
     captionRow->setContentsMargins(0, 0, 0, std::max(0, int(std::lround(lift))));
@@ -99,7 +100,9 @@ QWidget* TrafficView::makeRequestsTile() {
     for (std::size_t i = 0; i < m_axis.size(); ++i) {
         m_axis[i] = line(QString(), Kit::font(11, QFont::Normal, Kit::Design::mono), HL::faint);
         m_axis[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        m_axis[i]->setAlignment(i == 0 ? Qt::AlignLeft : i + 1 == m_axis.size() ? Qt::AlignRight : Qt::AlignHCenter);
+        m_axis[i]->setAlignment(i == 0                   ? Qt::AlignLeft
+                                : i + 1 == m_axis.size() ? Qt::AlignRight
+                                                         : Qt::AlignHCenter);
         labels->addWidget(m_axis[i], 1);
     }
     tile->add(axis);
@@ -108,7 +111,8 @@ QWidget* TrafficView::makeRequestsTile() {
 
 QWidget* TrafficView::makeFigures() {
     auto* tiles = new TileRow;
-    const QString labels[] = {QStringLiteral("Bandwidth"), QStringLiteral("Visitors"), QStringLiteral("Errors")};
+    const QString labels[] = {QStringLiteral("Bandwidth"), QStringLiteral("Visitors"),
+                              QStringLiteral("Errors")};
     for (std::size_t i = 0; i < m_figures.size(); ++i) {
         m_figures[i] = new StatTile(labels[i], Figures::kDash, std::nullopt, 17);
         tiles->add(m_figures[i]);
@@ -166,7 +170,8 @@ QWidget* TrafficView::makeCountries() {
     m_noCountries = line(QString(), Kit::font(12), HL::muted);
     m_noCountries->setExpanding(true);
     padding->addWidget(m_noCountries);
-    return Kit::captioned(new SectionLabel(QStringLiteral("Top countries")), {m_countries, m_noCountriesBox});
+    return Kit::captioned(new SectionLabel(QStringLiteral("Top countries")),
+                          {m_countries, m_noCountriesBox});
 }
 
 // ---- Behaviour ------------------------------------------------------------------------------
@@ -189,7 +194,8 @@ void TrafficView::startLoad() {
     const QString id = zone().id;
     const StatRange range = m_range;
     startKeyed(QStringLiteral("stats"), AppStore::statsKey(id, range), [this, id, range] {
-        run(writableStore().loadStats(id, range, false), QStringLiteral("Loading traffic statistics"));
+        run(writableStore().loadStats(id, range, false),
+            QStringLiteral("Loading traffic statistics"));
     });
 }
 
@@ -246,8 +252,8 @@ void TrafficView::apply(const Look& look) {
 }
 
 TrafficView::Look TrafficView::look(const std::optional<Loadable<ZoneStats>>& entry,
-                                    StatRange range, const QString& zonePath,
-                                    const QLocale& locale, const QTimeZone& zone) {
+                                    StatRange range, const QString& zonePath, const QLocale& locale,
+                                    const QTimeZone& zone) {
     const std::optional<ZoneStats> stats = entry ? entry->value : std::nullopt;
     Look look;
     look.cadence = range == StatRange::h24 ? QStringLiteral("hourly") : QStringLiteral("daily");
@@ -280,12 +286,13 @@ TrafficView::Look TrafficView::look(const std::optional<Loadable<ZoneStats>>& en
 
 // ---- Derived values -------------------------------------------------------------------------
 
-QStringList TrafficView::axis(const std::optional<ZoneStats>& stats, StatRange range, const QLocale& locale,
-                              const QTimeZone& zone) {
+QStringList TrafficView::axis(const std::optional<ZoneStats>& stats, StatRange range,
+                              const QLocale& locale, const QTimeZone& zone) {
     const std::size_t n = stats ? stats->points.size() : 0;
     if (n < 2)
         return QStringList(5, QString());
-    const QString format = range == StatRange::h24 ? QStringLiteral("HH:mm") : QStringLiteral("MMM d");
+    const QString format =
+        range == StatRange::h24 ? QStringLiteral("HH:mm") : QStringLiteral("MMM d");
     QStringList labels;
     for (const std::size_t index : {std::size_t(0), n / 4, n / 2, 3 * n / 4}) {
         const QDateTime date = stats->points[std::min(index, n - 1)].date;
@@ -300,7 +307,8 @@ TrafficView::Numbers TrafficView::numbers(const std::optional<ZoneStats>& stats)
         return {Figures::kDash, Figures::kDash, Figures::kDash, Figures::kDash};
     const Totals& now = stats->current;
     const double errors = now.requests > 0 ? now.errors5xx / now.requests * 100 : 0;
-    return {Fmt::compact(now.requests), Fmt::bytes(now.bytes), Fmt::compact(now.uniques), Figures::percent(errors)};
+    return {Fmt::compact(now.requests), Fmt::bytes(now.bytes), Fmt::compact(now.uniques),
+            Figures::percent(errors)};
 }
 
 TrafficView::CacheSplit TrafficView::cacheSplit(const std::optional<ZoneStats>& stats) {
@@ -325,7 +333,8 @@ double TrafficView::share(double requests, double total) {
 }
 
 QString TrafficView::sharePercent(double requests, double total) {
-    // Multiplied before it is divided, so that a half (5 of 1,000) stays exactly a half and rounds up.
+    // Multiplied before it is divided, so that a half (5 of 1,000) stays exactly a half and rounds
+    // up.
     const double percent = total > 0 ? requests * 100 / total : 0;
     return Fmt::fixed(std::round(percent), 0) + QLatin1Char('%');
 }

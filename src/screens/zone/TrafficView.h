@@ -39,8 +39,8 @@ public:
     // The five labels under the chart: the dates of the points at 0, n/4, n/2 and 3n/4 ("HH:mm"
     // over 24 hours, "MMM d" otherwise, in the locale and time zone given) and "now"; five empty
     // texts with fewer than two points.
-    static QStringList axis(const std::optional<ZoneStats>& stats, StatRange range, const QLocale& locale,
-                            const QTimeZone& zone);
+    static QStringList axis(const std::optional<ZoneStats>& stats, StatRange range,
+                            const QLocale& locale, const QTimeZone& zone);
 
     // The figures of the requests tile and the three tiles under it; "—" without statistics.
     struct Numbers {
@@ -94,8 +94,8 @@ public:
         QString cacheRate; // "93.4% cached"
         double hit = 0;    // the cache meter's two segments
         double miss = 0;
-        QString cached;   // "Cached 1.2K"
-        QString uncached; // "Uncached 80"
+        QString cached;                 // "Cached 1.2K"
+        QString uncached;               // "Uncached 80"
         std::vector<Country> countries; // the rows, at most kCountryRows
         QString countriesNote;          // `countriesText`
         QString dashboardPath;
