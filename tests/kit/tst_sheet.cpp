@@ -141,8 +141,8 @@ Screen* zoneScreen(AppStore* store) {
                              {}},
                             {QStringLiteral("."), {}, {}}}));
     screen->addFooter(new FooterNote(QStringLiteral("42 records \u00b7 17 proxied"), true));
-    screen->addFooter(
-        new DashboardLink(QStringLiteral("Dashboard"), QStringLiteral("acc/example.com"), true));
+    screen->addFooter(new DashboardLink(QStringLiteral("Dashboard"),
+                                        QStringLiteral("acc/example.com"), {.small = true}));
     screen->addFooter(
         new HLButton(QStringLiteral("Purge cache"), {.primary = true, .small = true}));
     return screen;
@@ -162,7 +162,7 @@ Screen* controlScreen() {
     screen->addContent(
         row({new HLButton(QStringLiteral("Export zone file"),
                           {.icon = "square.and.arrow.down", .small = true}),
-             new DashboardLink(QStringLiteral("Open R2"), QStringLiteral("x/r2"), true),
+             new DashboardLink(QStringLiteral("Open R2"), QStringLiteral("x/r2"), {.small = true}),
              new HLButton(QStringLiteral("Done"), {.primary = true, .small = true})}));
     auto* hovered = new IconButton("plus", QStringLiteral("Add record"), false, [] {});
     kittest::enter(hovered);
@@ -270,7 +270,7 @@ Screen* sharedPiecesScreen() {
     addLine->addWidget(new TextButton("plus", QStringLiteral("Add another token"), [] {}));
     addLine->addStretch(1);
     addLine->addWidget(new DashboardLink(QStringLiteral("Create token"),
-                                         QStringLiteral("profile/api-tokens"), true));
+                                         QStringLiteral("profile/api-tokens"), {.small = true}));
     screen->addContent(add);
 
     // Narrow children keep their width, centred.

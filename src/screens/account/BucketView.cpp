@@ -152,7 +152,7 @@ BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
     m_footer = new FooterNote(QString(), false);
     frame->addFooter(m_footer, 1);
     m_link = makeDashboardLink(QStringLiteral("Open in R2"),
-                               QStringLiteral("/r2/default/buckets/") + m_name, true);
+                               QStringLiteral("/r2/default/buckets/") + m_name, {.small = true});
     frame->addFooter(m_link);
 }
 

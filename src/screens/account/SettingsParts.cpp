@@ -275,7 +275,7 @@ void PermissionRow::showState(CapState state, bool pending) {
     if (!shown.checking) {
         m_tag->setText(shown.tag);
         if (m_tag->ring() != shown.ring)
-            m_tag->setStyle(shown.ring, false);
+            m_tag->setStyle({.ring = shown.ring});
     }
     if (m_tag->isHidden() != shown.checking)
         m_tag->setVisible(!shown.checking);

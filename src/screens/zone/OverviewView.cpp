@@ -45,7 +45,7 @@ OverviewView::OverviewView(ScreenContext context, Zone zone, QWidget* parent)
     frame->addContent(makeQuickActions());
 
     frame->addFooter(makeUpdatedText());
-    m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), dashboardPath(), true);
+    m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), dashboardPath(), {.small = true});
     frame->addFooter(m_dashboard);
     m_purge = new HLButton(QStringLiteral("Purge cache"), {.primary = true, .small = true},
                            [this] { openPurge(); });
