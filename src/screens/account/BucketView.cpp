@@ -134,7 +134,7 @@ BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
     frame->addContent(m_error);
 
     m_list = new Kit::PaintedList;
-    m_list->setMono(false, true);
+    m_list->setMono({.monoSubtitle = true});
     m_list->setPainter(std::make_shared<Kit::DecorPainter>());
     m_list->setOnActivate([this](const QString& id) { activate(id); });
     m_list->hide();

@@ -98,7 +98,7 @@ ProfileRow::ProfileRow(const QString& id, std::function<void(const QString&)> se
     selector->setContentsMargins(0, 0, 0, 0);
     selector->setSpacing(10);
     m_glyph = new SymbolView("circle", 12, HL::faint, QFont::Normal, QSize(16, 16));
-    m_text = new RowText(QString(), QString(), true, false);
+    m_text = new RowText(QString(), QString(), {.monoSubtitle = true});
     for (QWidget* part : {static_cast<QWidget*>(m_glyph), static_cast<QWidget*>(m_text)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     selector->addWidget(m_glyph, 0, Qt::AlignVCenter);

@@ -92,7 +92,8 @@ QWidget* OverviewView::makeQuickActions() {
 
     auto* nsRow = new HLRow(44);
     nsRow->add(rowSymbol("globe", 12));
-    m_nameServers = new RowText(QStringLiteral("Nameservers"), Figures::kDash, true);
+    m_nameServers =
+        new RowText(QStringLiteral("Nameservers"), Figures::kDash, {.monoSubtitle = true});
     nsRow->add(m_nameServers);
     m_copy = new IconButton("doc.on.doc", QStringLiteral("Copy nameservers"), false,
                             [this] { copyText(nameServerText(zone())); });
