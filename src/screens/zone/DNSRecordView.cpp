@@ -75,7 +75,7 @@ DNSRecordView::DNSRecordView(ScreenContext context, Zone zone, std::optional<DNS
                          {.primary = true, .disabled = !m_form.canSave(false)}, [this] { save(); });
         frame->addFooter(m_primary);
     } else {
-        m_dashboard = makeDashboardLink(QStringLiteral("Open dashboard"), QString(), false);
+        m_dashboard = makeDashboardLink(QStringLiteral("Open dashboard"), QString());
         frame->addFooter(m_dashboard);
     }
     render();

@@ -73,7 +73,7 @@ DomainsView::DomainsView(ScreenContext context, QWidget* parent)
     frame->addContent(m_list);
     frame->addContent(m_pending);
 
-    m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), QString(), true);
+    m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), QString(), {.small = true});
     frame->addFooter(makeUpdatedText(), 1);
     frame->addFooter(m_token);
     frame->addFooter(m_dashboard);
