@@ -1,6 +1,5 @@
 #include "CycleBench.h"
 
-#include "core/AppStore.h"
 #include "platform/Notifier.h"
 
 #include "support/Await.h"
@@ -71,36 +70,57 @@ qint64 median(QList<qint64> values) {
     return values.at(values.size() / 2);
 }
 
-CycleBench::CycleBench(const Mode& mode, const TestCerts& certs, int latencyMs)
-    : m_mode(mode)
-    , m_certs(certs)
-    , m_latencyMs(latencyMs) {
+BenchServer::BenchServer(const ZoneApi& api, bool keepAlive)
+    : m_api(api) {
     m_thread.start();
     m_inThread = new QObject;
     m_inThread->moveToThread(&m_thread);
-    call([this] {
+    call([this, keepAlive] {
         m_server = new FakeServer(m_inThread);
-        // The front forwards over connections it keeps; the client's own connections are
-        // what the front counts.
-        m_server->setKeepAlive(m_mode.h2);
-        m_api = std::make_unique<ZoneApi>(0, m_latencyMs);
-        m_api->install(*m_server);
+        m_server->setKeepAlive(keepAlive);
+        m_api.install(*m_server);
     });
 }
 
-CycleBench::~CycleBench() {
+BenchServer::~BenchServer() {
     m_front.reset();
     call([this] { delete m_inThread; });
     m_thread.quit();
     m_thread.wait();
 }
 
+bool BenchServer::startFront(const TestCerts& certs, int maxStreams, QString* error) {
+    m_certs = &certs;
+    m_front = std::make_unique<H2Front>(certs, m_server->port(), maxStreams);
+    return m_front->start(error);
+}
+
+StoreEnvironment BenchServer::environment(const QTemporaryDir& dir) const {
+    StoreEnvironment env;
+    const QString origin = m_front ? m_front->origin() : m_server->origin();
+    env.restBase = origin + QStringLiteral("/client/v4");
+    env.r2Endpoint = origin;
+    if (m_front)
+        env.caCertificates = m_certs->authority();
+    env.prefsPath = dir.filePath(QStringLiteral("orvex.conf"));
+    env.autostartDir = dir.filePath(QStringLiteral("autostart"));
+    env.notifier = std::make_shared<SilentNotifier>();
+    return env;
+}
+
+CycleBench::CycleBench(const Mode& mode, const TestCerts& certs, int latencyMs)
+    : m_mode(mode)
+    , m_certs(certs)
+    , m_latencyMs(latencyMs)
+    // The front forwards over connections it keeps; the client's own connections are what the
+    // front counts.
+    , m_servers(ZoneApi(0, latencyMs), mode.h2) {}
+
 bool CycleBench::start() {
     if (!m_mode.h2)
         return true;
-    m_front = std::make_unique<H2Front>(m_certs, m_server->port(), m_mode.inFlight);
     QString error;
-    if (m_front->start(&error))
+    if (m_servers.startFront(m_certs, m_mode.inFlight, &error))
         return true;
     std::fprintf(stderr, "%s: %s\n", qPrintable(m_mode.name), qPrintable(error));
     return false;
@@ -108,20 +128,15 @@ bool CycleBench::start() {
 
 std::optional<Run> CycleBench::run(int zones) {
     QTemporaryDir dir;
-    StoreEnvironment env;
-    env.restBase =
-        (m_front ? m_front->origin() : m_server->origin()) + QStringLiteral("/client/v4");
-    if (m_front)
-        env.caCertificates = m_certs.authority();
-    env.prefsPath = dir.filePath(QStringLiteral("orvex.conf"));
-    env.autostartDir = dir.filePath(QStringLiteral("autostart"));
+    StoreEnvironment env = m_servers.environment(dir);
     env.minute = std::chrono::hours(1);
-    env.notifier = std::make_shared<SilentNotifier>();
     AppStore store(true, env);
+    ZoneApi& api = m_servers.api();
+    H2Front* front = m_servers.front();
 
     // Signing in runs a first cycle over no zones; the measured cycle then finds every
     // zone new.
-    call([this] { m_api->setZones(0); });
+    m_servers.call([&api] { api.setZones(0); });
     if (!await(store.saveToken(QStringLiteral("bench-token"), QStringLiteral("Bench"))) ||
         !QTest::qWaitFor([&store] { return !store.loading() && store.lastUpdated(); }, 30000)) {
         std::fprintf(stderr,
@@ -132,12 +147,13 @@ std::optional<Run> CycleBench::run(int zones) {
                      qPrintable(QCoreApplication::applicationFilePath()));
         return std::nullopt;
     }
-    call([this, zones] {
-        m_api->setZones(zones);
-        m_server->clearRequests();
+    FakeServer* server = m_servers.server();
+    m_servers.call([&api, server, zones] {
+        api.setZones(zones);
+        server->clearRequests();
     });
-    if (m_front)
-        m_front->mark();
+    if (front)
+        front->mark();
 
     QElapsedTimer timer;
     timer.start();
@@ -145,13 +161,13 @@ std::optional<Run> CycleBench::run(int zones) {
     Run run;
     run.wall = timer.elapsed();
 
-    call([this, &run] { run.backend = m_server->requests(); });
-    run.counts = m_api->countByEndpoint(run.backend);
-    if (m_front) {
+    m_servers.call([server, &run] { run.backend = server->requests(); });
+    run.counts = api.countByEndpoint(run.backend);
+    if (front) {
         // The front logs a request once its reply is out, not always at once.
         const bool logged =
-            QTest::qWaitFor([&] { return m_front->entries().size() >= run.backend.size(); }, 2000);
-        run.front = m_front->entries();
+            QTest::qWaitFor([&] { return front->entries().size() >= run.backend.size(); }, 2000);
+        run.front = front->entries();
         if (!logged)
             std::fprintf(stderr, "the front logged %lld of %lld requests\n",
                          qlonglong(run.front.size()), qlonglong(run.backend.size()));
@@ -177,9 +193,9 @@ StepFigures CycleBench::figures(const Run& run, const Step& step) const {
     QList<qint64> atServer;
     QList<qint64> waits;
     for (const RecordedRequest& r : run.backend) {
-        if (m_api->endpoint(r) != step.endpoint)
+        if (m_servers.api().endpoint(r) != step.endpoint)
             continue;
-        const qint64 start = m_front ? r.receivedAt : r.headersAt;
+        const qint64 start = m_servers.front() ? r.receivedAt : r.headersAt;
         connections.insert(r.connection);
         first = first ? std::min(first, start) : start;
         lastStart = std::max(lastStart, start);
@@ -194,14 +210,14 @@ StepFigures CycleBench::figures(const Run& run, const Step& step) const {
     f.perRequest = median(atServer);
     f.bodyWait = median(waits);
     f.connections = connections.size();
-    if (m_front) {
+    if (m_servers.front()) {
         QSet<QByteArray> frontConnections;
         QList<qint64> atFront;
         for (const H2Front::Entry& e : run.front) {
             RecordedRequest r;
             r.method = e.method;
             r.path = e.path;
-            if (m_api->endpoint(r) != step.endpoint)
+            if (m_servers.api().endpoint(r) != step.endpoint)
                 continue;
             frontConnections.insert(e.connection);
             atFront.append(e.durationMs);

@@ -2,9 +2,12 @@
 
 // The refresh benchmark's model of a cycle (its modes, the requests it may send, its limit and
 // critical path) and the harness that runs cold cycles against the fake server, behind nghttpx
-// over TLS + HTTP/2 or directly over HTTP/1.1, and reads what the servers saw of each step.
+// over TLS + HTTP/2 or directly over HTTP/1.1, and reads what the servers saw of each step; and
+// the servers with the store's environment that the refresh and soak benchmarks share.
 
 #include "H2Front.h"
+
+#include "core/AppStore.h"
 
 #include "support/FakeServer.h"
 #include "support/TestCerts.h"
@@ -15,6 +18,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <memory>
@@ -75,13 +79,50 @@ struct StepFigures {
 
 qint64 median(QList<qint64> values);
 
-// Everything one mode needs around the store: the fake server with the zone API, on a thread of
-// its own so that serving hundreds of requests does not take the client's main thread (the real
-// server is elsewhere), and, for HTTP/2, the server in front.
+// The fake server with a zone API, on a thread of its own so that serving hundreds of requests
+// does not take the client's main thread (the real server is elsewhere), and, once started, the
+// HTTP/2 server in front of it.
+class BenchServer {
+public:
+    // `keepAlive`: whether the fake server keeps its connections open after a reply.
+    BenchServer(const ZoneApi& api, bool keepAlive);
+    ~BenchServer();
+    BenchServer(const BenchServer&) = delete;
+    BenchServer& operator=(const BenchServer&) = delete;
+
+    // Starts nghttpx in front, allowing `maxStreams` streams per connection; false, with the
+    // reason, when it could not.
+    bool startFront(const TestCerts& certs, int maxStreams, QString* error);
+    H2Front* front() const { return m_front.get(); }
+    // Lives on the server's thread: touch it (but for its port and origin) through call().
+    FakeServer* server() const { return m_server; }
+    // Read by the server's thread: change it through call().
+    ZoneApi& api() { return m_api; }
+    const ZoneApi& api() const { return m_api; }
+
+    // Runs f on the server's thread and waits for it.
+    template <class F> void call(F f) {
+        QMetaObject::invokeMethod(m_inThread, std::move(f), Qt::BlockingQueuedConnection);
+    }
+
+    // A store's environment against these servers (the front when started), REST and R2 alike,
+    // so that nothing leaves this machine, with its preferences in `dir` and no desktop
+    // notifications.
+    StoreEnvironment environment(const QTemporaryDir& dir) const;
+
+private:
+    ZoneApi m_api;
+    QThread m_thread;
+    QObject* m_inThread = nullptr; // lives on the server's thread; what calls run against
+    FakeServer* m_server = nullptr;
+    const TestCerts* m_certs = nullptr; // the front's
+    std::unique_ptr<H2Front> m_front;
+};
+
+// Everything one mode needs around the store: the servers and their latency.
 class CycleBench {
 public:
     CycleBench(const Mode& mode, const TestCerts& certs, int latencyMs);
-    ~CycleBench();
     CycleBench(const CycleBench&) = delete;
     CycleBench& operator=(const CycleBench&) = delete;
 
@@ -96,17 +137,8 @@ public:
     StepFigures figures(const Run& run, const Step& step) const;
 
 private:
-    // Runs f on the server's thread and waits for it.
-    template <class F> void call(F f) {
-        QMetaObject::invokeMethod(m_inThread, std::move(f), Qt::BlockingQueuedConnection);
-    }
-
     const Mode& m_mode;
     const TestCerts& m_certs;
     int m_latencyMs;
-    QThread m_thread;
-    QObject* m_inThread = nullptr; // lives on the server's thread; what calls run against
-    FakeServer* m_server = nullptr;
-    std::unique_ptr<ZoneApi> m_api;
-    std::unique_ptr<H2Front> m_front;
+    BenchServer m_servers;
 };

@@ -16,15 +16,9 @@
 //     scripts/with-keyring.sh build/rel/bench/soak [--cycles N] [--warmup N] [--zones N]
 //         [--idle-seconds S] [--settle-seconds S] [--h2] [--bare PATH]
 
-#include "H2Front.h"
-
-#include "core/AppStore.h"
-#include "platform/Notifier.h"
+#include "CycleBench.h"
 
 #include "support/Await.h"
-#include "support/FakeServer.h"
-#include "support/TestCerts.h"
-#include "support/ZoneApi.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,7 +29,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -59,12 +52,6 @@ constexpr int kSampleEvery = 10;
 constexpr double kGrowthGoalKb = 64;
 constexpr double kIdleGoal = 2;
 constexpr int kAccounts = 2;
-
-class SilentNotifier : public Notifier {
-public:
-    bool available() override { return false; }
-    void post(const QString&, const QString&) override {}
-};
 
 // A field of /proc/<pid>/status in kB or as a count; -1 when absent.
 long long statusField(const QString& file, const QByteArray& name) {
@@ -216,33 +203,20 @@ int main(int argc, char** argv) {
                        : here + QStringLiteral("/startup/bare_tray");
     }
 
-    // The fake server on a thread of its own, as in the refresh benchmark.
-    QThread serverThread;
-    serverThread.start();
-    auto* inThread = new QObject;
-    inThread->moveToThread(&serverThread);
-    FakeServer* server = nullptr;
     ZoneApi api(zones * kAccounts);
     api.setAccounts(kAccounts);
-    QMetaObject::invokeMethod(
-        inThread,
-        [&] {
-            server = new FakeServer(inThread);
-            server->setKeepAlive(true);
-            api.install(*server);
-        },
-        Qt::BlockingQueuedConnection);
     std::unique_ptr<TestCerts> certs;
-    std::unique_ptr<H2Front> front;
+    BenchServer servers(api, true);
     if (h2) {
         certs = std::make_unique<TestCerts>();
-        front = std::make_unique<H2Front>(*certs, server->port(), 256);
         QString error;
-        if (!front->start(&error)) {
+        if (!servers.startFront(*certs, 256, &error)) {
             std::fprintf(stderr, "nghttpx: %s\n", qPrintable(error));
             return 1;
         }
     }
+    FakeServer* server = servers.server();
+    H2Front* front = servers.front();
     const pid_t bare = QFileInfo::exists(barePath) ? startBare(barePath) : -1;
     QElapsedTimer sinceBare;
     sinceBare.start();
@@ -257,16 +231,7 @@ int main(int argc, char** argv) {
     bool bareMeasured = false;
     {
         QTemporaryDir dir;
-        StoreEnvironment env;
-        const QString origin = front ? front->origin() : server->origin();
-        env.restBase = origin + QStringLiteral("/client/v4");
-        env.r2Endpoint = origin; // nothing leaves this machine
-        if (certs)
-            env.caCertificates = certs->authority();
-        env.prefsPath = dir.filePath(QStringLiteral("orvex.conf"));
-        env.autostartDir = dir.filePath(QStringLiteral("autostart"));
-        env.notifier = std::make_shared<SilentNotifier>();
-        AppStore store(true, env);
+        AppStore store(true, servers.environment(dir));
         const auto settle = [&store] {
             QCoreApplication::processEvents();
             return QTest::qWaitFor([&store] { return !store.loading(); }, 30000);
@@ -304,8 +269,7 @@ int main(int argc, char** argv) {
             await(store.refreshAll());
             const bool settled = settle();
             // The fake server records every request; that record is not the store's memory.
-            QMetaObject::invokeMethod(
-                inThread, [server] { server->clearRequests(); }, Qt::BlockingQueuedConnection);
+            servers.call([server] { server->clearRequests(); });
             if (front)
                 front->mark();
             if (!settled || store.error() || store.zones().empty()) {
@@ -406,10 +370,5 @@ int main(int argc, char** argv) {
         missed += (cpuMet ? 0 : 1) + (wakeMet ? 0 : 1);
     }
 
-    front.reset();
-    QMetaObject::invokeMethod(
-        inThread, [inThread] { delete inThread; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
     return failures || missed ? 1 : 0;
 }

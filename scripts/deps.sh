@@ -5,7 +5,8 @@
 # Only what dpkg reports missing is installed; apt-get update runs once, when something is missing.
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecret-1-dev)
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecret-1-dev
+            libfontconfig-dev)
 # The faces the views are drawn in (text, monospaced figures, the serif accent) and the symbol
 # font; the program and the rendering tests both need them.
 font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-design-icons-iconfont)

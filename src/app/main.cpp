@@ -1,12 +1,16 @@
 // Orvex's entry: the screenshot mode when asked for, else the tray application. Start-up runs in
-// this order: the screenshot check, the update front end, the store (preferences saved on change),
-// the popover and the tray icon, and, once the event loop runs, the store's bootstrap. The
-// bootstrap reads the keyring on a worker thread, which loads the secret store's library and
-// opens a bus connection of its own: that waits until the window (or the tray icon) is up, so
-// the first frame does not share the processor with it.
+// this order: the screenshot check, fontconfig's start on a thread of its own, the update front
+// end, the store (preferences saved on change), the popover and the tray icon, and the store's
+// bootstrap. The bootstrap reads the keyring on a worker thread, which loads the secret store's
+// library and opens a bus connection of its own: it starts once the window has drawn its first
+// frame (in the tray, a turn of the event loop after the icon), so that frame does not share the
+// processor with it.
 
 #include "app/AppDelegate.h"
 #include "app/FileExportSink.h"
+#include "app/FirstFrame.h"
+#include "app/FontPreload.h"
+#include "app/Popover.h"
 #include "app/QuitSignals.h"
 #include "app/SessionPlatform.h"
 #include "app/Shutdown.h"
@@ -20,7 +24,6 @@
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <vector>
 
@@ -29,6 +32,8 @@ int main(int argc, char* argv[]) {
     // keyring, and it chooses its own platform.
     if (qEnvironmentVariableIsSet(Snapshot::variable))
         return Snapshot::run(argc, argv, qEnvironmentVariable(Snapshot::variable));
+
+    FontPreload fonts;
 
     // The platform is chosen before the application exists; the extra arguments, and the strings
     // they point to, live as long as it does.
@@ -66,9 +71,11 @@ int main(int argc, char* argv[]) {
         AppDelegate shell(store, updates);
         QObject::connect(&shell, &AppDelegate::quitRequested, &app, &QApplication::quit,
                          Qt::QueuedConnection);
+        fonts.wait(); // the popover measures its texts from here on
         shell.launch(QSystemTrayIcon::isSystemTrayAvailable());
-        QTimer::singleShot(0, &store,
-                           [&store] { detach(store.bootstrap(), QStringLiteral("Start-up")); });
+        Popover* shown = shell.popover()->isVisible() ? shell.popover() : nullptr;
+        afterFirstFrame(shown, &store,
+                        [&store] { detach(store.bootstrap(), QStringLiteral("Start-up")); });
 
         status = QApplication::exec();
     }

@@ -260,8 +260,9 @@ void TextButton::paintEvent(QPaintEvent*) {
 
 // ---- DashboardLink --------------------------------------------------------------------------
 
-DashboardLink::DashboardLink(const QString& title, const QString& path, bool small, QWidget* parent)
-    : HLButton(title, {.icon = "arrow.up.right", .small = small}, {}, parent)
+DashboardLink::DashboardLink(const QString& title, const QString& path, Kit::LinkOptions options,
+                             QWidget* parent)
+    : HLButton(title, {.icon = "arrow.up.right", .small = options.small}, {}, parent)
     , m_path(path) {
     setAction([this] { Kit::openDashboard(m_path, m_opener); });
 }

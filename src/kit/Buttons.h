@@ -145,12 +145,14 @@ private:
     Kit::Symbol m_icon;
 };
 
-// A normal button with an "arrow.up.right" symbol that opens a page of the Cloudflare
-// dashboard in the default browser, or through the opener it is given.
+// A normal button with an "arrow.up.right" symbol, regular or small (`Kit::LinkOptions`), that
+// opens a page of the Cloudflare dashboard in the default browser, or through the opener it is
+// given.
 class DashboardLink : public HLButton {
     Q_OBJECT
 public:
-    DashboardLink(const QString& title, const QString& path, bool small, QWidget* parent = nullptr);
+    DashboardLink(const QString& title, const QString& path, Kit::LinkOptions options = {},
+                  QWidget* parent = nullptr);
 
     void setPath(const QString& path) { m_path = path; }
     const QString& path() const { return m_path; }

@@ -287,16 +287,18 @@ void HLRow::trigger() {
 
 // ---- RowText --------------------------------------------------------------------------------
 
-RowText::RowText(const QString& title, std::optional<QString> subtitle, bool mono, bool monoTitle,
+RowText::RowText(const QString& title, std::optional<QString> subtitle, Kit::RowTextOptions options,
                  QWidget* parent)
     : QWidget(parent)
     , m_title(new Kit::TextLine(
           title,
-          Kit::font(13, QFont::Medium, monoTitle ? Kit::Design::mono : Kit::Design::standard),
+          Kit::font(13, QFont::Medium,
+                    options.monoTitle ? Kit::Design::mono : Kit::Design::standard),
           HL::ink))
     , m_subtitle(new Kit::TextLine(
           subtitle.value_or(QString()),
-          Kit::font(12, QFont::Normal, mono ? Kit::Design::mono : Kit::Design::standard),
+          Kit::font(12, QFont::Normal,
+                    options.monoSubtitle ? Kit::Design::mono : Kit::Design::standard),
           HL::muted)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

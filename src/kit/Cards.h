@@ -90,13 +90,24 @@ private:
     bool m_pressed = false;
 };
 
+namespace Kit {
+
+// Which of a row's two texts are monospaced, written with designated initialisers:
+// `{.monoSubtitle = true}`. Used by `RowText` and by `PaintedList` for all its rows.
+struct RowTextOptions {
+    bool monoTitle = false;
+    bool monoSubtitle = false;
+};
+
+} // namespace Kit
+
 // A row's title (13 points, medium) over an optional muted subtitle (12 points), each on one
 // line; takes all the width offered.
 class RowText : public QWidget {
     Q_OBJECT
 public:
-    RowText(const QString& title, std::optional<QString> subtitle = std::nullopt, bool mono = false,
-            bool monoTitle = false, QWidget* parent = nullptr);
+    RowText(const QString& title, std::optional<QString> subtitle = std::nullopt,
+            Kit::RowTextOptions options = {}, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
     void setSubtitle(std::optional<QString> subtitle);

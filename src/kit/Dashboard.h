@@ -23,4 +23,10 @@ using UrlOpener = std::function<void(const QUrl&)>;
 // Opens the page through `opener`, or in the default browser when there is none.
 void openDashboard(const QString& path, const UrlOpener& opener = {});
 
+// How a button that opens a dashboard page (`DashboardLink`) looks: regular or small. Written
+// with a designated initialiser: `{.small = true}`.
+struct LinkOptions {
+    bool small = false;
+};
+
 } // namespace Kit

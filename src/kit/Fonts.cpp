@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kit {
@@ -20,18 +21,28 @@ const char* const kStandard = "Inter";
 const char* const kMono = "JetBrains Mono";
 const char* const kSerif = "Noto Serif";
 
-QString resolve(Design design) {
+// Whether `family` is one of the installed families, as `QFontDatabase::families()` lists them
+// (a family that several foundries make is listed once per foundry, as "Family [Foundry]").
+bool listed(const QStringList& installed, QLatin1String family) {
+    return std::any_of(installed.begin(), installed.end(), [&](const QString& name) {
+        return name.compare(family, Qt::CaseInsensitive) == 0 ||
+               (name.startsWith(family, Qt::CaseInsensitive) &&
+                QStringView(name).mid(family.size()).startsWith(QLatin1String(" [")));
+    });
+}
+
+QString resolve(Design design, const QStringList& installed) {
     switch (design) {
     case Design::standard:
-        if (QFontDatabase::hasFamily(QLatin1String(kStandard)))
+        if (listed(installed, QLatin1String(kStandard)))
             return QLatin1String(kStandard);
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     case Design::mono:
-        if (QFontDatabase::hasFamily(QLatin1String(kMono)))
+        if (listed(installed, QLatin1String(kMono)))
             return QLatin1String(kMono);
         return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     case Design::serif: {
-        if (QFontDatabase::hasFamily(QLatin1String(kSerif)))
+        if (listed(installed, QLatin1String(kSerif)))
             return QLatin1String(kSerif);
         QFont serif;
         serif.setStyleHint(QFont::Serif);
@@ -51,9 +62,13 @@ qreal logicalDpi() {
 } // namespace
 
 QString family(Design design) {
-    // Decided once per run: the installed fonts do not change while the program runs.
-    static const QString families[] = {resolve(Design::standard), resolve(Design::mono),
-                                       resolve(Design::serif)};
+    // Decided once per run: the installed fonts do not change while the program runs. The list
+    // is searched rather than asking `QFontDatabase::hasFamily`, which first puts each name
+    // through fontconfig's whole substitution (a third of the work before the first frame).
+    static const QStringList installed = QFontDatabase::families();
+    static const QString families[] = {resolve(Design::standard, installed),
+                                       resolve(Design::mono, installed),
+                                       resolve(Design::serif, installed)};
     return families[static_cast<int>(design)];
 }
 

@@ -232,9 +232,9 @@ void PaintedList::setRowHeight(int height) {
     update();
 }
 
-void PaintedList::setMono(bool title, bool subtitle) {
-    m_monoTitle = title;
-    m_monoSubtitle = subtitle;
+void PaintedList::setMono(Kit::RowTextOptions options) {
+    m_monoTitle = options.monoTitle;
+    m_monoSubtitle = options.monoSubtitle;
     update();
 }
 

@@ -72,7 +72,7 @@ public:
 
     // The look of every row: its height (an `HLRow`'s minimum height) and monospaced texts.
     void setRowHeight(int height);
-    void setMono(bool title, bool subtitle);
+    void setMono(Kit::RowTextOptions options);
     void setPainter(std::shared_ptr<const RowPainter> painter);
 
     // A click (press and release on one row), or Return, Enter or Space on the focused row.

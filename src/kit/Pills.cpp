@@ -55,9 +55,14 @@ void Tag::setText(const QString& text) {
     update();
 }
 
-void Tag::setStyle(bool ring, bool warn) {
-    m_ring = ring;
-    m_warn = warn;
+void Tag::setStyle(const Kit::TagOptions& options) {
+    m_ring = options.ring;
+    m_warn = options.warn;
+    if (m_icon != options.icon || m_width != options.width) {
+        m_icon = options.icon;
+        m_width = options.width;
+        updateGeometry();
+    }
     update();
 }
 

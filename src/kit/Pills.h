@@ -36,7 +36,8 @@ public:
     explicit Tag(const QString& text, Kit::TagOptions options = {}, QWidget* parent = nullptr);
 
     void setText(const QString& text);
-    void setStyle(bool ring, bool warn);
+    // Looks as `options` say, as if it had been made with them.
+    void setStyle(const Kit::TagOptions& options);
     const QString& text() const { return m_text; }
     bool ring() const { return m_ring; }
     bool warn() const { return m_warn; }

@@ -38,7 +38,7 @@ RowDecor DecorPainter::decor(const ListRow& row) {
 
 Tag& DecorPainter::tag(const RowDecor& decor) const {
     m_tag->setText(decor.tag);
-    m_tag->setStyle(decor.ring, decor.warn);
+    m_tag->setStyle({.ring = decor.ring, .warn = decor.warn});
     return *m_tag;
 }
 

@@ -88,8 +88,8 @@ AccountTabs* ScreenView::makeAccountTabs(int current) {
 }
 
 DashboardLink* ScreenView::makeDashboardLink(const QString& title, const QString& path,
-                                             bool small) {
-    auto* link = new DashboardLink(title, path, small);
+                                             Kit::LinkOptions options) {
+    auto* link = new DashboardLink(title, path, options);
     const std::shared_ptr<const Seams> seams = m_context.seams;
     link->setOpener([seams](const QUrl& url) { seams->openUrl(url); });
     return link;

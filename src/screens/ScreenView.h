@@ -83,6 +83,7 @@
 //    tests/screens/ProbeView does.
 
 #include "core/Detached.h"
+#include "kit/Dashboard.h"
 #include "screens/Seams.h"
 
 #include <QPointer>
@@ -173,7 +174,8 @@ protected:
     Screen* setScaffold(QWidget* header, QWidget* tabs);
     TopHeader* makeTopHeader(const QString& plain, const QString& accent);
     AccountTabs* makeAccountTabs(int current);
-    DashboardLink* makeDashboardLink(const QString& title, const QString& path, bool small);
+    DashboardLink* makeDashboardLink(const QString& title, const QString& path,
+                                     Kit::LinkOptions options = {});
     // "Updated …" on the seams' clock, with the store's time of the last refresh.
     UpdatedText* makeUpdatedText();
     // Runs `sync` before every `sync()` of the screen (for parts of the kit that read the store).

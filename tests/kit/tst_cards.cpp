@@ -294,7 +294,7 @@ void TestCards::rowText() {
     QCOMPARE(single.height(), single.title()->sizeHint().height());
     RowText two(QStringLiteral("bucket"),
                 QStringLiteral("a subtitle much too long to stand on one line of a narrow row"),
-                true);
+                {.monoSubtitle = true});
     kittest::layOut(&two, QSize(150, two.sizeHint().height()));
     QCOMPARE(two.height(), two.title()->height() + two.subtitle()->height());
     const Kit::TextLine::Fit fit = two.subtitle()->fit(two.subtitle()->width());

@@ -449,7 +449,8 @@ void TestControls::searchFieldPaddingFocusesTheField() {
 
 void TestControls::dashboardLinkOpensTheBrowser() {
     kittest::Browser browser;
-    DashboardLink link(QStringLiteral("Open R2"), QStringLiteral("0123abcd/r2/overview"), true);
+    DashboardLink link(QStringLiteral("Open R2"), QStringLiteral("0123abcd/r2/overview"),
+                       {.small = true});
     kittest::layOut(&link);
     QCOMPARE(link.height(), 24);
     QVERIFY(!link.primary());

@@ -62,8 +62,8 @@ Screen* accountScreen(AppStore* store) {
     auto* group = new HLGroup;
     auto* first = new HLRow(44, [] {});
     first->add(new Dot(HL::emerald));
-    first->add(new RowText(QStringLiteral("example.com"), QStringLiteral("Active \u00b7 Free plan"),
-                           false));
+    first->add(
+        new RowText(QStringLiteral("example.com"), QStringLiteral("Active \u00b7 Free plan")));
     first->add(new Sparkline({3, 5, 4, 8, 12, 9, 14, 11, 16, 13, 18, 20}));
     first->add(new Chevron);
     group->add(first);
@@ -72,14 +72,14 @@ Screen* accountScreen(AppStore* store) {
     second->add(new RowText(
         QStringLiteral("a-very-long-zone-name-that-will-not-fit.example.co.uk"),
         QStringLiteral("Paused \u00b7 a subtitle far too long to show on one line of the row"),
-        true));
+        {.monoSubtitle = true}));
     second->add(new Tag(QStringLiteral("paused")));
     group->add(second);
     kittest::enter(second);
     auto* third = new HLRow(44);
     third->add(new SymbolView("cylinder", 12, HL::ink, QFont::Normal, QSize(16, 0)));
     third->add(new RowText(QStringLiteral("assets"), QStringLiteral("1.5 GB \u00b7 12,034 objects"),
-                           true));
+                           {.monoSubtitle = true}));
     third->add(new Tag(QStringLiteral("Public"), {.ring = true}));
     third->add(new Chevron);
     group->add(third);
@@ -141,8 +141,8 @@ Screen* zoneScreen(AppStore* store) {
                              {}},
                             {QStringLiteral("."), {}, {}}}));
     screen->addFooter(new FooterNote(QStringLiteral("42 records \u00b7 17 proxied"), true));
-    screen->addFooter(
-        new DashboardLink(QStringLiteral("Dashboard"), QStringLiteral("acc/example.com"), true));
+    screen->addFooter(new DashboardLink(QStringLiteral("Dashboard"),
+                                        QStringLiteral("acc/example.com"), {.small = true}));
     screen->addFooter(
         new HLButton(QStringLiteral("Purge cache"), {.primary = true, .small = true}));
     return screen;
@@ -162,7 +162,7 @@ Screen* controlScreen() {
     screen->addContent(
         row({new HLButton(QStringLiteral("Export zone file"),
                           {.icon = "square.and.arrow.down", .small = true}),
-             new DashboardLink(QStringLiteral("Open R2"), QStringLiteral("x/r2"), true),
+             new DashboardLink(QStringLiteral("Open R2"), QStringLiteral("x/r2"), {.small = true}),
              new HLButton(QStringLiteral("Done"), {.primary = true, .small = true})}));
     auto* hovered = new IconButton("plus", QStringLiteral("Add record"), false, [] {});
     kittest::enter(hovered);
@@ -231,7 +231,9 @@ Screen* sharedPiecesScreen() {
     auto* group = new HLGroup;
     auto* record = new HLRow(44, [] {});
     record->add(new Tag(QStringLiteral("A"), {.width = 46}));
-    record->add(new RowText(QStringLiteral("www"), QStringLiteral("192.0.2.10"), true, true), 1);
+    record->add(new RowText(QStringLiteral("www"), QStringLiteral("192.0.2.10"),
+                            {.monoTitle = true, .monoSubtitle = true}),
+                1);
     auto* cloud = new SymbolView("cloud.fill", 13, HL::proxied);
     record->add(cloud);
     group->add(record);
@@ -254,7 +256,7 @@ Screen* sharedPiecesScreen() {
         new SymbolView("checkmark.circle.fill", 12, HL::emerald, QFont::Normal, QSize(16, 0)));
     token->add(new RowText(QStringLiteral("Acme Studio"),
                            QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022a1b2"),
-                           true),
+                           {.monoSubtitle = true}),
                1);
     token->add(new MenuButton("ellipsis", 12, HL::inkSoft, QSize(22, 22),
                               QStringLiteral("Token options for Acme Studio")));
@@ -270,7 +272,7 @@ Screen* sharedPiecesScreen() {
     addLine->addWidget(new TextButton("plus", QStringLiteral("Add another token"), [] {}));
     addLine->addStretch(1);
     addLine->addWidget(new DashboardLink(QStringLiteral("Create token"),
-                                         QStringLiteral("profile/api-tokens"), true));
+                                         QStringLiteral("profile/api-tokens"), {.small = true}));
     screen->addContent(add);
 
     // Narrow children keep their width, centred.

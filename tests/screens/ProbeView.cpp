@@ -18,8 +18,8 @@ ProbeView::ProbeView(ScreenContext context, const Hooks& hooks)
     frame->addContent(m_edit);
     frame->addContent(m_button);
     m_updated = makeUpdatedText();
-    m_link =
-        makeDashboardLink(QStringLiteral("Dashboard"), QStringLiteral("a/acmestudio.dev"), true);
+    m_link = makeDashboardLink(QStringLiteral("Dashboard"), QStringLiteral("a/acmestudio.dev"),
+                               {.small = true});
     frame->addFooter(m_updated, 1);
     frame->addFooter(m_link);
     connect(m_button, &QPushButton::clicked, this, [this] {

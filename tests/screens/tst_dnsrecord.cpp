@@ -1,10 +1,12 @@
-// The DNS record editor as the user sees it, on sample state without a server: the new-record
-// form, the hint that follows the name, the type switch (rows, labels, the field growing into
-// several lines with its text, focus and cursor kept), the priority field, the messages of
-// validation, the initial form of existing records, the TTL menu and the proxied lock, the note
-// of a type the editor does not handle, Return and Alt+Return, and pictures of the editor.
+// The DNS record editor's looks as a table (a new record, typed, invalid, MX, TXT, an existing
+// record, saving, deleted from the list, a failed save, a type the editor does not handle), and
+// the editor as the user sees it on sample state without a server: the new-record form, the
+// hint that follows the name, the type switch (rows, labels, the field growing into several
+// lines with its text, focus and cursor kept), the priority field and the messages of
+// validation. Existing records, the TTL menu, the note and the keys are in tst_dnsrecordform.
 
-#include "ScreenHarness.h"
+#include "DnsEditor.h"
+#include "LookText.h"
 
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
@@ -16,77 +18,51 @@
 #include "kit/Screen.h"
 #include "kit/Text.h"
 #include "kit/Titles.h"
-#include "screens/zone/DNSRecordView.h"
-#include "screens/zone/RecordField.h"
 
-#include <QLayout>
 #include <QMenu>
 #include <QScrollBar>
-#include <QtTest>
 
-using screentest::Harness;
-using screentest::loadedDns;
-using screentest::sampleRecord;
+using namespace editortest;
+using Look = DNSRecordView::Look;
+using FormLook = DNSRecordView::FormLook;
+Q_DECLARE_METATYPE(std::optional<DNSRecord>)
+Q_DECLARE_METATYPE(DNSRecordView::Own)
+Q_DECLARE_METATYPE(Look)
 
-namespace {
-
-const QString kZone = QStringLiteral("1"); // acmestudio.dev
-
-// The sample account with these records in zone 1, showing the editor of `record` (none: new).
-struct EditorHarness {
-    explicit EditorHarness(std::optional<QString> record = std::nullopt,
-                           std::vector<DNSRecord> extra = {}) {
-        h.sampleAccount();
-        std::vector<DNSRecord> records = h.store().dns().value(kZone).value->records;
-        records.insert(records.end(), extra.begin(), extra.end());
-        h.store().setDns({{kZone, loadedDns(records, 28)}});
-        h.store().setRoute(route::DNSRecord{kZone, record});
-        h.show();
-    }
-    DNSRecordView* view() const { return h.screen<DNSRecordView>(); }
-    // Types into a field as the user does.
-    void type(RecordField* field, const QString& text) {
-        field->edit()->setFocus();
-        QTest::keyClicks(field->edit(), text);
-        h.settle();
-    }
-    void clear(RecordField* field) {
-        field->edit()->selectAll();
-        QTest::keyClick(field->edit(), Qt::Key_Delete);
-        h.settle();
-    }
-    QStringList footer() const {
-        QStringList titles;
-        const QLayout* row = view()->scaffold()->footer()->layout();
-        for (int i = 0; i < row->count(); ++i)
-            if (auto* button = qobject_cast<Kit::TitledButton*>(row->itemAt(i)->widget()))
-                titles.append(button->title() +
-                              (button->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
-        return titles;
-    }
-
-    Harness h;
-};
-
-bool visible(QWidget* w) {
-    return w && !w->isHidden();
+char* toString(const DNSRecordView::Look& look) {
+    QString form = QStringLiteral("none");
+    if (const std::optional<FormLook>& f = look.form)
+        form = looktext::Fields()
+                   .add("type", f->type)
+                   .add("fullName", f->fullName)
+                   .add("priority", f->priority)
+                   .add("contentLabel", f->contentLabel)
+                   .add("placeholder", f->placeholder)
+                   .add("problem", f->problem)
+                   .add("multiline", f->multiline)
+                   .add("proxiable", f->proxiable)
+                   .add("proxied", f->proxied)
+                   .add("proxyText", f->proxyText)
+                   .add("ttlText", f->ttlText)
+                   .add("ttl", f->ttl)
+                   .add("ttlEnabled", f->ttlEnabled)
+                   .add("primary", f->primary)
+                   .add("canSave", f->canSave)
+                   .joined();
+    return looktext::Fields()
+        .add("zoneName", look.zoneName)
+        .add("dashboardPath", look.dashboardPath)
+        .add("error", look.error)
+        .add("canDelete", look.canDelete)
+        .addText("form", form)
+        .release();
 }
-
-std::optional<QString> hintOf(RecordField* field) {
-    return visible(field->hint()->parentWidget()) ? std::optional<QString>(field->hint()->text())
-                                                  : std::nullopt;
-}
-
-DNSRecord txt(const QString& id, qint64 ttl) {
-    return sampleRecord(id, QStringLiteral("TXT"), QStringLiteral("acmestudio.dev"),
-                        QStringLiteral("v=spf1 -all"), std::nullopt, ttl);
-}
-
-} // namespace
 
 class TestDnsRecord : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void looks_data();
+    void looks();
     void newRecord();
     void hintFollowsTheName_data();
     void hintFollowsTheName();
@@ -95,14 +71,142 @@ private Q_SLOTS:
     void priorityField();
     void messages_data();
     void messages();
-    void existingRecords();
-    void ttlMenu();
-    void proxiedLock();
-    void noteMode();
-    void returnKeys();
-    void contentGrows();
-    void pictures();
 };
+
+void TestDnsRecord::looks_data() {
+    QTest::addColumn<std::optional<DNSRecord>>("record");
+    QTest::addColumn<bool>("deleting"); // a delete of the record runs (here or from the list)
+    QTest::addColumn<DNSRecordView::Own>("own");
+    QTest::addColumn<Look>("look");
+    using Record = std::optional<DNSRecord>;
+    Zone zone;
+    zone.name = QStringLiteral("acmestudio.dev");
+    const auto own = [&zone](const Record& record) {
+        return DNSRecordView::Own{RecordForm::initial(zone, record), false, std::nullopt};
+    };
+
+    FormLook fresh;
+    fresh.fullName = QStringLiteral("acmestudio.dev");
+    fresh.contentLabel = QStringLiteral("IPv4 address");
+    fresh.placeholder = QStringLiteral("192.0.2.1");
+    fresh.proxiable = true;
+    fresh.proxied = true;
+    fresh.proxyText = QStringLiteral("Hides the origin address");
+    fresh.ttlText = QStringLiteral("Proxied records always use Auto");
+    fresh.ttl = QStringLiteral("Auto");
+    fresh.primary = QStringLiteral("Add record");
+    Look added;
+    added.zoneName = QStringLiteral("acmestudio.dev");
+    added.form = fresh;
+    QTest::newRow("a new record: nothing to save") << Record() << false << own({}) << added;
+
+    DNSRecordView::Own typed = own({});
+    typed.form.name = QStringLiteral("shop");
+    typed.form.content = QStringLiteral(" 192.0.2.1 ");
+    Look typedLook = added;
+    typedLook.form->fullName = QStringLiteral("shop.acmestudio.dev");
+    typedLook.form->canSave = true;
+    QTest::newRow("a new record typed") << Record() << false << typed << typedLook;
+
+    DNSRecordView::Own wrong = typed;
+    wrong.form.content = QStringLiteral("abc");
+    Look wrongLook = typedLook;
+    wrongLook.form->problem = QStringLiteral("Not an IPv4 address.");
+    wrongLook.form->canSave = false;
+    QTest::newRow("content that is not an address") << Record() << false << wrong << wrongLook;
+
+    // MX: the priority field, no proxy row, the TTL free; a priority that is not a number.
+    DNSRecordView::Own mx = typed;
+    mx.form.type = QStringLiteral("MX");
+    mx.form.content = QStringLiteral("mx.acmestudio.dev");
+    mx.form.priority = QStringLiteral("ten");
+    mx.form.ttl = 3600;
+    Look mxLook = typedLook;
+    mxLook.form->type = 4;
+    mxLook.form->priority = true;
+    mxLook.form->contentLabel = QStringLiteral("Mail server");
+    mxLook.form->placeholder = QStringLiteral("mx.example.com");
+    mxLook.form->problem = QStringLiteral("Priority must be a number from 0 to 65535.");
+    mxLook.form->proxiable = false;
+    mxLook.form->ttlText = QStringLiteral("How long resolvers cache the answer");
+    mxLook.form->ttl = QStringLiteral("1 hr");
+    mxLook.form->ttlEnabled = true;
+    mxLook.form->canSave = false;
+    QTest::newRow("MX with a priority that is not a number") << Record() << false << mx << mxLook;
+
+    DNSRecordView::Own txt = typed;
+    txt.form.type = QStringLiteral("TXT");
+    txt.form.content = QStringLiteral("v=spf1 -all");
+    txt.form.ttl = 14400;
+    Look txtLook = typedLook;
+    txtLook.form->type = 3;
+    txtLook.form->contentLabel = QStringLiteral("Content");
+    txtLook.form->placeholder = QStringLiteral("v=spf1 include:_spf.example.com ~all");
+    txtLook.form->multiline = true;
+    txtLook.form->proxiable = false;
+    txtLook.form->ttlText = QStringLiteral("How long resolvers cache the answer");
+    txtLook.form->ttl = QStringLiteral("14400s");
+    txtLook.form->ttlEnabled = true;
+    QTest::newRow("TXT on several lines, a TTL of no choice")
+        << Record() << false << txt << txtLook;
+
+    // An unproxied A record of five minutes, as it opens; then saving, deleted from the list, a
+    // failure.
+    const Record api(sampleRecord(QStringLiteral("2"), QStringLiteral("A"),
+                                  QStringLiteral("api.acmestudio.dev"), QStringLiteral("192.0.2.7"),
+                                  false, 300));
+    Look edit = added;
+    edit.canDelete = true;
+    edit.form->fullName = QStringLiteral("api.acmestudio.dev");
+    edit.form->proxied = false;
+    edit.form->proxyText = QStringLiteral("DNS only, the origin address is public");
+    edit.form->ttlText = QStringLiteral("How long resolvers cache the answer");
+    edit.form->ttl = QStringLiteral("5 min");
+    edit.form->ttlEnabled = true;
+    edit.form->primary = QStringLiteral("Save");
+    edit.form->canSave = true;
+    QTest::newRow("an existing record") << api << false << own(api) << edit;
+
+    DNSRecordView::Own saving = own(api);
+    saving.busy = true;
+    Look savingLook = edit;
+    savingLook.canDelete = false;
+    savingLook.form->primary = QStringLiteral("Saving…");
+    savingLook.form->canSave = false;
+    QTest::newRow("saving") << api << false << saving << savingLook;
+    Look deletedElsewhere = edit;
+    deletedElsewhere.canDelete = false;
+    deletedElsewhere.form->canSave = false;
+    QTest::newRow("deleted from the list") << api << true << own(api) << deletedElsewhere;
+    DNSRecordView::Own failed = own(api);
+    failed.error = QStringLiteral("HTTP 500");
+    Look failedLook = edit;
+    failedLook.error = QStringLiteral("HTTP 500");
+    QTest::newRow("the save failed") << api << false << failed << failedLook;
+
+    // A type the editor does not handle: the note and the dashboard, deleting only.
+    const Record srv(sampleRecord(QStringLiteral("s"), QStringLiteral("SRV"),
+                                  QStringLiteral("_sip._tcp.acmestudio.dev"),
+                                  QStringLiteral("10 5060 sip.acmestudio.dev")));
+    Look note;
+    note.zoneName = QStringLiteral("acmestudio.dev");
+    note.dashboardPath = QStringLiteral("a/acmestudio.dev/dns/records");
+    note.canDelete = true;
+    QTest::newRow("SRV: the note") << srv << false << own(srv) << note;
+    Look noteDeleting = note;
+    noteDeleting.canDelete = false;
+    QTest::newRow("SRV being deleted") << srv << true << own(srv) << noteDeleting;
+}
+
+void TestDnsRecord::looks() {
+    QFETCH(std::optional<DNSRecord>, record);
+    QFETCH(bool, deleting);
+    QFETCH(DNSRecordView::Own, own);
+    QFETCH(Look, look);
+    QCOMPARE(DNSRecordView::look(QStringLiteral("acmestudio.dev"),
+                                 QStringLiteral("a/acmestudio.dev"), record, deleting, own),
+             look);
+}
 
 void TestDnsRecord::newRecord() {
     EditorHarness e;
@@ -276,202 +380,6 @@ void TestDnsRecord::messages() {
     QCOMPARE(hintOf(v->contentField()),
              message.isEmpty() ? std::nullopt : std::optional<QString>(message));
     QCOMPARE(v->primaryButton()->isEnabled(), canSave);
-}
-
-void TestDnsRecord::existingRecords() {
-    DNSRecord mx =
-        sampleRecord(QStringLiteral("m"), QStringLiteral("MX"), QStringLiteral("acmestudio.dev"),
-                     QStringLiteral("mx.acmestudio.dev"), std::nullopt, 3600);
-    EditorHarness e(QStringLiteral("m"), {mx});
-    DNSRecordView* v = e.view();
-    QCOMPARE(v->header()->title()->plain() + v->header()->title()->accent(),
-             QStringLiteral("Edit record"));
-    QCOMPARE(v->typePicker()->selected(), 4);
-    QCOMPARE(v->nameField()->edit()->text(), QStringLiteral("@"));
-    QCOMPARE(v->priorityField()->edit()->text(), QStringLiteral("10"));
-    QCOMPARE(v->contentField()->edit()->text(), QStringLiteral("mx.acmestudio.dev"));
-    QVERIFY(!visible(v->proxyRow()));
-    QCOMPARE(v->ttlMenu()->value(), QStringLiteral("1 hr"));
-    QCOMPARE(e.footer(), (QStringList{"Delete", "Cancel", "Save"}));
-
-    // An unproxied A record opens with the switch off.
-    EditorHarness a(QStringLiteral("2"));
-    QVERIFY(!a.view()->proxySwitch()->isOn());
-    QCOMPARE(a.view()->proxyText()->subtitle()->text(),
-             QStringLiteral("DNS only, the origin address is public"));
-    QCOMPARE(a.view()->nameField()->edit()->text(), QStringLiteral("api"));
-    QCOMPARE(hintOf(a.view()->nameField()),
-             std::optional<QString>(QStringLiteral("api.acmestudio.dev")));
-}
-
-void TestDnsRecord::ttlMenu() {
-    EditorHarness e(QStringLiteral("t"), {txt(QStringLiteral("t"), 14400)});
-    DNSRecordView* v = e.view();
-    QCOMPARE(v->ttlMenu()->value(), QStringLiteral("14400s"));
-    QMenu* menu = v->ttlMenu()->open();
-    QStringList items;
-    for (QAction* action : menu->actions()) {
-        items.append(action->text());
-        QVERIFY(action->icon().isNull()); // no item is checked
-    }
-    QCOMPARE(items, (QStringList{"Auto", "1 min", "2 min", "5 min", "10 min", "15 min", "30 min",
-                                 "1 hr", "2 hr", "5 hr", "12 hr", "1 day"}));
-    menu->actions().at(7)->trigger();
-    menu->close();
-    e.h.settle();
-    QCOMPARE(v->form().ttl, qint64(3600));
-    QCOMPARE(v->ttlMenu()->value(), QStringLiteral("1 hr"));
-    menu = v->ttlMenu()->open();
-    for (QAction* action : menu->actions())
-        QCOMPARE(!action->icon().isNull(), action->text() == QStringLiteral("1 hr"));
-    menu->close();
-}
-
-void TestDnsRecord::proxiedLock() {
-    DNSRecord a =
-        sampleRecord(QStringLiteral("p"), QStringLiteral("A"), QStringLiteral("www.acmestudio.dev"),
-                     QStringLiteral("192.0.2.1"), true, 300);
-    EditorHarness e(QStringLiteral("p"), {a});
-    DNSRecordView* v = e.view();
-    QCOMPARE(v->ttlMenu()->value(), QStringLiteral("Auto"));
-    QVERIFY(!v->ttlMenu()->isEnabled());
-    QTest::mouseClick(v->proxySwitch(), Qt::LeftButton);
-    e.h.settle();
-    QVERIFY(!v->form().proxied);
-    QCOMPARE(v->ttlMenu()->value(), QStringLiteral("5 min"));
-    QVERIFY(v->ttlMenu()->isEnabled());
-    QCOMPARE(v->proxyText()->subtitle()->text(),
-             QStringLiteral("DNS only, the origin address is public"));
-    QTest::mouseClick(v->proxySwitch(), Qt::LeftButton);
-    e.h.settle();
-    QCOMPARE(v->ttlMenu()->value(), QStringLiteral("Auto"));
-    QCOMPARE(v->form().ttl, qint64(300)); // the lock changes only what is shown
-}
-
-void TestDnsRecord::noteMode() {
-    DNSRecord srv = sampleRecord(QStringLiteral("s"), QStringLiteral("SRV"),
-                                 QStringLiteral("_sip._tcp.acmestudio.dev"),
-                                 QStringLiteral("10 5060 sip.acmestudio.dev"));
-    EditorHarness e(QStringLiteral("s"), {srv});
-    DNSRecordView* v = e.view();
-    QVERIFY(!v->formMode());
-    QVERIFY(!v->typePicker());
-    QVERIFY(!v->scaffold()->tabs());
-    QVERIFY(visible(v->note()));
-    QString text;
-    for (const Kit::TextRun& run : v->note()->text()->runs())
-        text += run.text;
-    QCOMPARE(text, QStringLiteral("SRV records are edited in the Cloudflare dashboard. You can "
-                                  "still delete this one here."));
-    QVERIFY(v->note()->text()->runs().at(0).font);
-    QCOMPARE(e.footer(), (QStringList{"Delete", "Cancel", "Open dashboard"}));
-    QCOMPARE(v->dashboardLink()->path(),
-             QStringLiteral("a/acmestudio.dev/dns/records")); // the selected account
-    QTest::mouseClick(v->dashboardLink(), Qt::LeftButton);
-    QCOMPARE(e.h.fake().opened.size(), 1);
-    QVERIFY(
-        e.h.fake().opened[0].toString().endsWith(QStringLiteral("a/acmestudio.dev/dns/records")));
-    e.h.savePng(QStringLiteral("dns-record-note"));
-}
-
-void TestDnsRecord::returnKeys() {
-    // Whether Return saves is counted against a server (tst_dnsflows); here: what it types.
-    EditorHarness e;
-    DNSRecordView* v = e.view();
-    e.type(v->nameField(), QStringLiteral("www"));
-    QTest::keyClick(v->nameField()->edit(), Qt::Key_Return); // nothing to save yet
-    QTest::keyClick(v->nameField()->edit(), Qt::Key_Enter);
-    e.h.settle();
-    QVERIFY(!v->error());
-    QCOMPARE(v->nameField()->edit()->text(), QStringLiteral("www"));
-    QCOMPARE(v->nameField()->edit()->shownLines(), 1);
-
-    // The TXT content: Return and Shift+Return make a line (never a line separator inside one).
-    QTest::mouseClick(v->typePicker()->segments()[3], Qt::LeftButton);
-    FieldEdit* content = v->contentField()->edit();
-    content->setFocus();
-    QTest::keyClicks(content, QStringLiteral("first"));
-    QTest::keyClick(content, Qt::Key_Return);
-    QTest::keyClicks(content, QStringLiteral("second"));
-    QTest::keyClick(content, Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(content->text(), QStringLiteral("first\nsecond\n"));
-    QCOMPARE(v->form().content, QStringLiteral("first\nsecond\n"));
-    // Alt+Return adds nothing to the text.
-    QTest::keyClick(content, Qt::Key_Return, Qt::AltModifier);
-    QCOMPARE(content->text(), QStringLiteral("first\nsecond\n"));
-    // On one line again (type CNAME) the lines run on: one line holds no line break.
-    QTest::mouseClick(v->typePicker()->segments()[2], Qt::LeftButton);
-    e.h.settle();
-    QCOMPARE(content->text(), QStringLiteral("firstsecond"));
-    QCOMPARE(v->form().content, QStringLiteral("firstsecond"));
-    QCOMPARE(content->shownLines(), 1);
-}
-
-void TestDnsRecord::contentGrows() {
-    EditorHarness e;
-    DNSRecordView* v = e.view();
-    QTest::mouseClick(v->typePicker()->segments()[3], Qt::LeftButton);
-    e.h.settle();
-    FieldEdit* content = v->contentField()->edit();
-    const int oneLine = v->contentField()->box()->height();
-    // One line is as high as every other input of the kit.
-    QCOMPARE(oneLine, 30);
-    QCOMPARE(v->nameField()->box()->height(), 30);
-    QCOMPARE(content->shownLines(), 1);
-    content->setFocus();
-    QStringList lines;
-    for (int i = 1; i <= 7; ++i) {
-        if (i > 1)
-            QTest::keyClick(content, Qt::Key_Return);
-        QTest::keyClicks(content, QStringLiteral("line%1").arg(i));
-        e.h.settle();
-        QCOMPARE(content->shownLines(), std::min(i, FieldEdit::kMaxLines));
-        // Every line shows while the field is as tall as its lines: none scrolled away.
-        if (i <= FieldEdit::kMaxLines)
-            QCOMPARE(content->verticalScrollBar()->value(), 0);
-    }
-    QVERIFY(v->contentField()->box()->height() > oneLine * 3);
-    // A long line wraps into lines of its own.
-    content->clear();
-    QTest::keyClicks(content, QString(120, QLatin1Char('x')));
-    e.h.settle();
-    QVERIFY(content->shownLines() > 1);
-    // On one line again (type A) the field does not wrap.
-    QTest::mouseClick(v->typePicker()->segments()[0], Qt::LeftButton);
-    e.h.settle();
-    QCOMPARE(content->shownLines(), 1);
-    QCOMPARE(v->contentField()->box()->height(), oneLine);
-}
-
-void TestDnsRecord::pictures() {
-    {
-        EditorHarness e(QStringLiteral("2"));
-        e.h.savePng(QStringLiteral("dns-record-edit"));
-    }
-    {
-        EditorHarness e;
-        e.h.savePng(QStringLiteral("dns-record-add"));
-        QTest::mouseClick(e.view()->typePicker()->segments()[4], Qt::LeftButton);
-        e.type(e.view()->nameField(), QStringLiteral("mail"));
-        e.type(e.view()->contentField(), QStringLiteral("mx1.acmestudio.dev"));
-        e.clear(e.view()->priorityField());
-        e.type(e.view()->priorityField(), QStringLiteral("ten"));
-        e.h.savePng(QStringLiteral("dns-record-mx-invalid"));
-    }
-    {
-        EditorHarness e(QStringLiteral("t"), {txt(QStringLiteral("t"), 3600)});
-        FieldEdit* content = e.view()->contentField()->edit();
-        content->setPlainText(QStringLiteral(
-            "v=DKIM1; k=rsa; p=MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDG81y3zEXAMPLEKEY"
-            "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
-        e.h.savePng(QStringLiteral("dns-record-txt"));
-    }
-    Kit::_flat = true;
-    {
-        EditorHarness e(QStringLiteral("1"));
-        e.h.savePng(QStringLiteral("dns-record-flat"));
-    }
-    Kit::_flat = false;
 }
 
 QTEST_MAIN(TestDnsRecord)

@@ -1,9 +1,10 @@
-// The domain list: what each zone's row says and draws, the list region in each state of the
-// store, the search, the pending-certificate note (outside text stays text), the footer, and a
-// row click opening the zone. Pictures of the sample account's list go to
-// <build>/tests/screens/.
+// The domain list: what each zone's row says and draws, and the screen's looks in each state of
+// the store and search, as tables; which part of the list region shows, and the sample
+// account's list. The list as the user works with it is in tst_domainsshown. Pictures go to
+// <build>/tests/screens/domains*.png.
 
-#include "ScreenHarness.h"
+#include "DomainsScreen.h"
+#include "LookText.h"
 
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
@@ -15,11 +16,16 @@
 #include "kit/Titles.h"
 #include "screens/zone/DomainRows.h"
 #include "screens/zone/DomainsView.h"
-#include "screens/zone/OverviewView.h"
 
 #include <QLineEdit>
-#include <QTimer>
 #include <QtTest>
+
+using namespace domainstest;
+using Look = DomainsView::Look;
+using Data = DomainsView::Data;
+Q_DECLARE_METATYPE(std::vector<Zone>)
+Q_DECLARE_METATYPE(Data)
+Q_DECLARE_METATYPE(Look)
 
 namespace {
 
@@ -51,13 +57,6 @@ QString trailingOf(const DomainLook& look) {
     return QStringLiteral("none");
 }
 
-QStringList titles(const Kit::PaintedList& list) {
-    QStringList names;
-    for (int i = 0; i < list.rowCount(); ++i)
-        names << list.row(i).title;
-    return names;
-}
-
 // The list region as a line: what shows under the search field.
 QString region(const DomainsView& view) {
     QStringList parts;
@@ -76,51 +75,64 @@ QString counters(const DomainsView& view) {
            view.requestsCounter()->valueLine()->text();
 }
 
-std::vector<Zone> twoZones() {
-    return {screentest::sampleZone(QStringLiteral("1"), QStringLiteral("alpha.com"),
-                                   QStringLiteral("Pro Website"), QStringLiteral("active"), false),
-            screentest::sampleZone(QStringLiteral("2"), QStringLiteral("beta.io"),
-                                   QStringLiteral("Free Website"), QStringLiteral("active"),
-                                   false)};
+// A row of the list as the table expects it.
+Kit::ListRow domainRow(const char* id, const char* name, const char* subtitle, QColor dot,
+                       std::vector<double> sparkline = {}) {
+    DomainLook look;
+    look.dot = dot;
+    if (!sparkline.empty()) {
+        look.state = DomainLook::State::sparkline;
+        look.sparkline = std::move(sparkline);
+    }
+    Kit::ListRow row;
+    row.id = QString::fromUtf8(id);
+    row.title = QString::fromUtf8(name);
+    row.subtitle = QString::fromUtf8(subtitle);
+    row.data = QVariant::fromValue(look);
+    return row;
 }
 
-// A harness showing the domain list of a token with no data yet.
-struct Domains {
-    Domains() {
-        h.store().setHasToken(true);
-        h.show();
-    }
-    DomainsView* view() const { return h.screen<DomainsView>(); }
-
-    screentest::Harness h;
-};
-
 } // namespace
+
+char* toString(const DomainsView::Look& look) {
+    QStringList rows;
+    for (const Kit::ListRow& row : look.rows) {
+        const DomainLook drawn = row.data.value<DomainLook>();
+        rows.append(looktext::text(row) + QLatin1Char(' ') + drawn.dot.name() + QLatin1Char(' ') +
+                    trailingOf(drawn) + QLatin1Char(' ') + looktext::text(drawn.sparkline));
+    }
+    return looktext::Fields()
+        .add("domains", look.domains)
+        .add("active", look.active)
+        .add("requests", look.requests)
+        .add("error", look.error)
+        .add("emptyText", look.emptyText)
+        .add("emptyShown", look.emptyShown)
+        .addText("rows", QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']'))
+        .add("pending", look.pending)
+        .add("tokenLabel", look.tokenLabel)
+        .add("dashboardPath", look.dashboardPath)
+        .release();
+}
 
 class TestDomains : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void rows_data();
     void rows();
+    void looks_data();
+    void looks();
     void regions_data();
     void regions();
-    void search_data();
-    void search();
-    void searchSurvivesRefresh();
-    void pendingNote();
-    void pendingNameIsText();
-    void footer();
-    void ageMovesOnWhileShown();
-    void rowClickOpensTheZone();
     void picture();
 };
 
 void TestDomains::rows_data() {
     QTest::addColumn<QString>("status");
-    QTest::addColumn<int>("paused");   // -1: absent
-    QTest::addColumn<QString>("plan"); // "-": none
-    QTest::addColumn<int>("cert");     // -1: no entry, 0: not pending, 1: pending
-    QTest::addColumn<double>("req24"); // -1: no entry
+    QTest::addColumn<int>("paused");        // -1: absent
+    QTest::addColumn<QString>("plan");      // "-": none
+    QTest::addColumn<int>("cert");          // -1: no entry, 0: not pending, 1: pending
+    QTest::addColumn<double>("req24Value"); // -1: no entry
     QTest::addColumn<bool>("spark");
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QColor>("dot");
@@ -165,27 +177,26 @@ void TestDomains::rows() {
     QFETCH(int, paused);
     QFETCH(QString, plan);
     QFETCH(int, cert);
-    QFETCH(double, req24);
+    QFETCH(double, req24Value);
     QFETCH(bool, spark);
     QFETCH(QString, subtitle);
     QFETCH(QColor, dot);
     QFETCH(QString, trailing);
 
-    Domains d;
-    AppStore& s = d.h.store();
     const Zone zone = tableZone(status, paused, plan);
-    s.setZones({zone});
+    QHash<QString, CertInfo> certs;
     if (cert >= 0)
-        s.setCerts({{zone.id, CertInfo{cert == 1, std::nullopt}}});
-    if (req24 >= 0)
-        s.setReq24({{zone.id, req24}});
+        certs.insert(zone.id, CertInfo{cert == 1, std::nullopt});
+    QHash<QString, double> req24;
+    if (req24Value >= 0)
+        req24.insert(zone.id, req24Value);
+    QHash<QString, std::vector<double>> sparks;
     if (spark)
-        s.setSpark({{zone.id, {1, 4, 2}}});
-    d.h.settle();
+        sparks.insert(zone.id, {1, 4, 2});
 
-    const Kit::PaintedList* list = d.view()->list();
-    QCOMPARE(list->rowCount(), 1);
-    const Kit::ListRow& row = list->row(0);
+    const std::vector<Kit::ListRow> list = DomainRows::rows({zone}, certs, req24, sparks, {});
+    QCOMPARE(list.size(), std::size_t(1));
+    const Kit::ListRow& row = list.front();
     QCOMPARE(row.id, zone.id);
     QCOMPARE(row.title, zone.name);
     QCOMPARE(row.subtitle.value_or(QString()), subtitle);
@@ -198,46 +209,118 @@ void TestDomains::rows() {
     QVERIFY(Kit::ListRow(row) == row);
 }
 
+void TestDomains::looks_data() {
+    QTest::addColumn<std::vector<Zone>>("zones");
+    QTest::addColumn<Data>("data");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<Look>("look");
+
+    Data idle;
+    idle.tokenLabel = QStringLiteral("Read-only token");
+    Data loading = idle;
+    loading.loading = true;
+    Data failed = idle;
+    failed.error = QStringLiteral("Authentication error");
+    Data failedLoading = failed;
+    failedLoading.loading = true;
+
+    Look none;
+    none.domains = none.active = none.requests = QStringLiteral("0");
+    none.emptyText = QStringLiteral("No domains in this account.");
+    none.emptyShown = true;
+    none.tokenLabel = QStringLiteral("Read-only token");
+    Look firstLoad = none;
+    firstLoad.emptyText = QStringLiteral("Loading domains\u2026");
+    QTest::newRow("first load") << std::vector<Zone>{} << loading << QString() << firstLoad;
+    QTest::newRow("no domains") << std::vector<Zone>{} << idle << QString() << none;
+    Look error = none;
+    error.error = QStringLiteral("Authentication error");
+    error.emptyShown = false;
+    QTest::newRow("error without zones") << std::vector<Zone>{} << failed << QString() << error;
+    Look errorLoading = error;
+    errorLoading.emptyText = QStringLiteral("Loading domains\u2026");
+    QTest::newRow("error while loading again")
+        << std::vector<Zone>{} << failedLoading << QString() << errorLoading;
+
+    // Two active zones with requests, a sparkline for the first, the token may purge and edit
+    // DNS, an account selected.
+    Data held = idle;
+    held.req24 = {{QStringLiteral("1"), 1000}, {QStringLiteral("2"), 500}};
+    held.spark = {{QStringLiteral("1"), {1, 4, 2}}};
+    held.active = 2;
+    held.requests = 1500;
+    held.tokenLabel = QStringLiteral("Purge + DNS edit");
+    held.accountID = QStringLiteral("acc-7");
+    const Kit::ListRow alpha =
+        domainRow("1", "alpha.com", "Pro \u00b7 1K requests", HL::emerald, {1, 4, 2});
+    const Kit::ListRow beta = domainRow("2", "beta.io", "Free \u00b7 500 requests", HL::emerald);
+    Look listed;
+    listed.domains = listed.active = QStringLiteral("2");
+    listed.requests = QStringLiteral("1.5K");
+    listed.emptyText = QStringLiteral("No domains in this account.");
+    listed.rows = {alpha, beta};
+    listed.tokenLabel = QStringLiteral("Purge + DNS edit");
+    listed.dashboardPath = QStringLiteral("acc-7");
+    QTest::newRow("zones") << twoZones() << held << QString() << listed;
+    Data heldFailed = held;
+    heldFailed.error = QStringLiteral("Authentication error");
+    heldFailed.loading = true;
+    Look listedLoading = listed;
+    listedLoading.emptyText = QStringLiteral("Loading domains\u2026");
+    QTest::newRow("a failed reload keeps the list")
+        << twoZones() << heldFailed << QString() << listedLoading;
+
+    Look searched = listed;
+    searched.rows = {alpha};
+    QTest::newRow("query in capitals") << twoZones() << held << "ALP" << searched;
+    Look nothingFound = listed;
+    nothingFound.rows.clear();
+    QTest::newRow("no match: no list, no text") << twoZones() << held << "zzz" << nothingFound;
+
+    // Certificates pending for both: the first in list order is named, whatever the search.
+    Data pending = held;
+    pending.certs = {{QStringLiteral("2"), CertInfo{true, std::nullopt}},
+                     {QStringLiteral("1"), CertInfo{true, std::nullopt}}};
+    Look pendingLook = searched;
+    pendingLook.rows = {domainRow("2", "beta.io", "Free \u00b7 Certificate pending", HL::amber)};
+    pendingLook.pending = QStringLiteral("alpha.com");
+    QTest::newRow("pending certificates") << twoZones() << pending << "beta" << pendingLook;
+}
+
+void TestDomains::looks() {
+    QFETCH(std::vector<Zone>, zones);
+    QFETCH(Data, data);
+    QFETCH(QString, query);
+    QFETCH(Look, look);
+    QCOMPARE(DomainsView::look(zones, data, query), look);
+}
+
+// Which part of the list region shows, on the screen (what each says is in `looks`).
 void TestDomains::regions_data() {
     QTest::addColumn<bool>("zones");
     QTest::addColumn<bool>("loading");
     QTest::addColumn<QString>("error"); // empty: none
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("figures");
 
     QTest::newRow("first load") << false << true << ""
                                 << ""
-                                << "text: Loading domains\u2026"
-                                << "0/0/0";
+                                << "text: Loading domains\u2026";
     QTest::newRow("no domains") << false << false << ""
                                 << ""
-                                << "text: No domains in this account."
-                                << "0/0/0";
+                                << "text: No domains in this account.";
     QTest::newRow("error without zones") << false << false << "Authentication error"
                                          << ""
-                                         << "error: Authentication error"
-                                         << "0/0/0";
+                                         << "error: Authentication error";
     QTest::newRow("error while loading again") << false << true << "Authentication error"
                                                << ""
-                                               << "error: Authentication error"
-                                               << "0/0/0";
-    QTest::newRow("error with zones") << true << false << "Authentication error"
-                                      << ""
-                                      << "rows: alpha.com,beta.io"
-                                      << "2/2/1.5K";
+                                               << "error: Authentication error";
     QTest::newRow("zones") << true << true << ""
                            << ""
-                           << "rows: alpha.com,beta.io"
-                           << "2/2/1.5K";
-    QTest::newRow("query in capitals") << true << false << ""
-                                       << "ALP"
-                                       << "rows: alpha.com"
-                                       << "2/2/1.5K";
+                           << "rows: alpha.com,beta.io";
     QTest::newRow("no match") << true << false << ""
                               << "zzz"
-                              << ""
-                              << "2/2/1.5K";
+                              << "";
 }
 
 void TestDomains::regions() {
@@ -246,7 +329,6 @@ void TestDomains::regions() {
     QFETCH(QString, error);
     QFETCH(QString, query);
     QFETCH(QString, shown);
-    QFETCH(QString, figures);
 
     Domains d;
     AppStore& s = d.h.store();
@@ -261,182 +343,10 @@ void TestDomains::regions() {
     d.h.settle();
 
     QCOMPARE(region(*d.view()), shown);
-    QCOMPARE(counters(*d.view()), figures);
     QVERIFY(!d.view()->pendingNote()->isVisibleTo(d.view()));
     if (!zones)
         d.h.savePng(QStringLiteral("domains-") + QString::fromLatin1(QTest::currentDataTag())
                                                      .replace(QLatin1Char(' '), QLatin1Char('-')));
-}
-
-void TestDomains::search_data() {
-    QTest::addColumn<QString>("query");
-    QTest::addColumn<QStringList>("found");
-    const QStringList all{QStringLiteral("alpha.com"), QStringLiteral("beta.io"),
-                          QStringLiteral("caf\u00e9.fr"), QStringLiteral("my site.org")};
-    QTest::newRow("empty") << "" << all;
-    QTest::newRow("capitals find lower case")
-        << "ALPHA" << QStringList{QStringLiteral("alpha.com")};
-    QTest::newRow("anywhere in the name") << ".IO" << QStringList{QStringLiteral("beta.io")};
-    QTest::newRow("a space is not trimmed") << " " << QStringList{QStringLiteral("my site.org")};
-    QTest::newRow("nor around a word") << " alpha" << QStringList{};
-    QTest::newRow("accents are not folded") << "cafe" << QStringList{};
-    QTest::newRow("accented capitals")
-        << "CAF\u00c9" << QStringList{QStringLiteral("caf\u00e9.fr")};
-    QTest::newRow("only the name is searched") << "Pro" << QStringList{};
-}
-
-void TestDomains::search() {
-    QFETCH(QString, query);
-    QFETCH(QStringList, found);
-
-    Domains d;
-    std::vector<Zone> zones = twoZones();
-    zones.push_back(screentest::sampleZone(QStringLiteral("3"), QStringLiteral("caf\u00e9.fr"),
-                                           QStringLiteral("Pro Website"), QStringLiteral("active"),
-                                           false));
-    zones.push_back(screentest::sampleZone(QStringLiteral("4"), QStringLiteral("my site.org"),
-                                           QStringLiteral("Pro Website"), QStringLiteral("active"),
-                                           false));
-    d.h.store().setZones(zones);
-    d.h.settle();
-    QTest::keyClicks(d.view()->search()->edit(), query);
-
-    QCOMPARE(d.view()->query(), query);
-    QCOMPARE(titles(*d.view()->list()), found);
-    QCOMPARE(d.view()->list()->isVisibleTo(d.view()), !found.isEmpty());
-    QCOMPARE(d.view()->domainsCounter()->valueLine()->text(), QStringLiteral("4"));
-}
-
-void TestDomains::searchSurvivesRefresh() {
-    Domains d;
-    d.h.store().setZones(twoZones());
-    d.h.settle();
-    DomainsView* view = d.view();
-    QLineEdit* edit = view->search()->edit();
-    edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("bet"));
-
-    // A refresh brings a third zone that matches, and the list follows the typed text.
-    std::vector<Zone> zones = twoZones();
-    zones.push_back(screentest::sampleZone(QStringLiteral("3"), QStringLiteral("alphabet.dev"),
-                                           QStringLiteral("Pro"), QStringLiteral("active"), false));
-    d.h.store().setZones(zones);
-    d.h.store().setLoading(true);
-    d.h.settle();
-
-    QCOMPARE(d.view(), view);
-    QCOMPARE(edit->text(), QStringLiteral("bet"));
-    QCOMPARE(edit->cursorPosition(), 3);
-    QVERIFY(edit->hasFocus());
-    QCOMPARE(titles(*view->list()),
-             (QStringList{QStringLiteral("beta.io"), QStringLiteral("alphabet.dev")}));
-}
-
-void TestDomains::pendingNote() {
-    Domains d;
-    AppStore& s = d.h.store();
-    std::vector<Zone> zones = twoZones();
-    zones.push_back(screentest::sampleZone(QStringLiteral("3"), QStringLiteral("gamma.net"),
-                                           QStringLiteral("Pro"), QStringLiteral("active"), false));
-    s.setZones(zones);
-    s.setCerts({{QStringLiteral("1"), CertInfo{false, std::nullopt}},
-                {QStringLiteral("3"), CertInfo{true, std::nullopt}},
-                {QStringLiteral("2"), CertInfo{true, std::nullopt}}});
-    d.h.settle();
-    Note* note = d.view()->pendingNote();
-    QVERIFY(note->isVisibleTo(d.view()));
-    QCOMPARE(note->style(), NoteStyle::warn);
-    // Only the first pending zone in list order is named, whatever the search shows.
-    QCOMPARE(note->text()->text(), QStringLiteral("beta.io") + DomainsView::pendingText());
-    QTest::keyClicks(d.view()->search()->edit(), QStringLiteral("gamma"));
-    QCOMPARE(note->text()->text(), QStringLiteral("beta.io") + DomainsView::pendingText());
-
-    // The named zone's certificate is issued: the next pending one is named; then none is left.
-    s.setCerts({{QStringLiteral("3"), CertInfo{true, std::nullopt}}});
-    d.h.settle();
-    QCOMPARE(note->text()->text(), QStringLiteral("gamma.net") + DomainsView::pendingText());
-    s.setCerts({});
-    d.h.settle();
-    QVERIFY(!note->isVisibleTo(d.view()));
-}
-
-void TestDomains::pendingNameIsText() {
-    Domains d;
-    AppStore& s = d.h.store();
-    const QString name = QStringLiteral("<b>x</b>.com");
-    s.setZones({screentest::sampleZone(QStringLiteral("1"), name, QStringLiteral("Pro"),
-                                       QStringLiteral("active"), false)});
-    s.setCerts({{QStringLiteral("1"), CertInfo{true, std::nullopt}}});
-    d.h.settle();
-
-    Kit::TextFlow* text = d.view()->pendingNote()->text();
-    QCOMPARE(text->textFormat(), Qt::PlainText);
-    QCOMPARE(text->text(), name + DomainsView::pendingText()); // the brackets are there to read
-    // The name is a run of its own in medium weight and ink, the rest in the note's face.
-    QCOMPARE(text->runs().size(), 2);
-    QCOMPARE(text->runs()[0].text, name);
-    QVERIFY(text->runs()[0].font);
-    QCOMPARE(text->runs()[0].font->weight(), QFont::Medium);
-    QCOMPARE(text->runs()[0].color, std::optional<QColor>(HL::ink));
-    QVERIFY(!text->runs()[1].font);
-    QCOMPARE(d.view()->list()->row(0).title, name);
-    d.h.savePng(QStringLiteral("domains-markup-name"));
-}
-
-void TestDomains::footer() {
-    Domains d;
-    AppStore& s = d.h.store();
-    s.setCap(QStringLiteral("Cache purge"), CapState::edit);
-    s.setCap(QStringLiteral("DNS editing"), CapState::edit);
-    d.h.settle();
-    DomainsView* view = d.view();
-
-    Tag* tag = view->tokenTag();
-    QCOMPARE(tag->text(), QStringLiteral("Purge + DNS edit"));
-    QVERIFY(tag->ring());
-    // At its ideal size: never cut, however long the age beside it.
-    QCOMPARE(tag->size(), tag->sizeHint());
-
-    // No account known: the dashboard's start page.
-    QTest::mouseClick(view->dashboardLink(), Qt::LeftButton);
-    QCOMPARE(d.h.fake().opened.value(0), QUrl(QStringLiteral("https://dash.cloudflare.com/")));
-    s.setAccounts({Account{QStringLiteral("acc-7"), QStringLiteral("Acme")}});
-    d.h.settle();
-    QTest::mouseClick(view->dashboardLink(), Qt::LeftButton);
-    QCOMPARE(d.h.fake().opened.value(1), QUrl(QStringLiteral("https://dash.cloudflare.com/acc-7")));
-
-    s.setCap(QStringLiteral("Cache purge"), CapState::none);
-    d.h.settle();
-    QCOMPARE(tag->text(), QStringLiteral("DNS edit enabled"));
-    QCOMPARE(tag->size(), tag->sizeHint());
-}
-
-void TestDomains::ageMovesOnWhileShown() {
-    screentest::Harness h;
-    h.sampleAccount();
-    h.show();
-    auto* updated = h.screen<DomainsView>()->scaffold()->footer()->findChild<UpdatedText*>();
-    QVERIFY(updated);
-    QCOMPARE(updated->text(), QStringLiteral("Updated 12s ago"));
-    h.fake().clock = h.fake().clock.addSecs(60);
-    QTRY_COMPARE_WITH_TIMEOUT(updated->text(), QStringLiteral("Updated 1m ago"), 3000);
-    auto* timer = updated->findChild<QTimer*>();
-    QVERIFY(timer && timer->isActive());
-    h.root().hide(); // the popover closes: the age stops ticking
-    QVERIFY(!timer->isActive());
-}
-
-void TestDomains::rowClickOpensTheZone() {
-    screentest::Harness h;
-    h.sampleAccount();
-    h.show();
-    Kit::PaintedList* list = h.screen<DomainsView>()->list();
-    QCOMPARE(list->rowCount(), 4);
-    QVERIFY(list->clickable());
-    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(2).center());
-    QCOMPARE(h.store().route(), Route(route::Overview{QStringLiteral("3")}));
-    h.settle();
-    QVERIFY(h.screen<OverviewView>());
 }
 
 void TestDomains::picture() {

@@ -1,55 +1,40 @@
-// A zone's overview: the four figures and their deltas, the settings tags, what shows without
-// data or after a failed load, the quick actions (purge row, read-only development switch, name
-// servers and their copy), the footer's purge button and dashboard link, and what it loads on
-// show. Pictures: <build>/tests/screens/overview*.png.
+// A zone's overview as tables: the four figures and their deltas, the settings tags, and the
+// screen's looks by state (nothing loaded, loading, failed, loaded, a failed reload, no purge
+// right, name servers, the development mode). The screen as shown is in tst_overviewscreen.
 
-#include "ScreenHarness.h"
-#include "ServedZones.h"
-
-#include "kit/Buttons.h"
-#include "kit/Cards.h"
-#include "kit/Flow.h"
-#include "kit/Inputs.h"
-#include "kit/Pills.h"
-#include "screens/zone/OverviewView.h"
+#include "LookText.h"
+#include "OverviewScreen.h"
 
 #include <QtTest>
 
+using namespace overviewtest;
 using Figure = OverviewView::Figure;
+using Look = OverviewView::Look;
+Q_DECLARE_METATYPE(Look)
+Q_DECLARE_METATYPE(std::optional<Loadable<ZoneStats>>)
 Q_DECLARE_METATYPE(std::optional<ZoneStats>)
 Q_DECLARE_METATYPE(std::optional<ZoneSettings>)
 Q_DECLARE_METATYPE(std::vector<Figure>)
 Q_DECLARE_METATYPE(std::optional<std::vector<QString>>)
-Q_DECLARE_METATYPE(std::optional<Account>)
-Q_DECLARE_METATYPE(std::vector<Account>)
 
-namespace {
-
-const QString kDash = QStringLiteral("\u2014");
-
-std::optional<ZoneStats> statsOf(Totals current, Totals previous) {
-    ZoneStats s;
-    s.current = current;
-    s.previous = previous;
-    return s;
+char* toString(const OverviewView::Look& look) {
+    QStringList figures;
+    for (const Figure& f : look.figures)
+        figures.append(looktext::Fields()
+                           .add("label", f.label)
+                           .add("value", f.value)
+                           .add("delta", f.delta)
+                           .joined());
+    return looktext::Fields()
+        .add("tags", look.tags)
+        .add("error", look.error)
+        .addText("figures", figures.join(QLatin1Char(' ')))
+        .add("devMode", look.devMode)
+        .add("nameServer", look.nameServer)
+        .add("dashboardPath", look.dashboardPath)
+        .add("canPurge", look.canPurge)
+        .release();
 }
-
-Totals totals(double requests, double cached = 0, double bytes = 0, double threats = 0) {
-    Totals t;
-    t.requests = requests;
-    t.cached = cached;
-    t.bytes = bytes;
-    t.threats = threats;
-    return t;
-}
-
-OverviewView* showOverview(screentest::Harness& h, const QString& zone = QStringLiteral("1")) {
-    h.store().setRoute(route::Overview{zone});
-    h.show();
-    return h.screen<OverviewView>();
-}
-
-} // namespace
 
 class TestOverview : public QObject {
     Q_OBJECT
@@ -59,22 +44,12 @@ private Q_SLOTS:
     void figures();
     void tags_data();
     void tags();
-    void withoutData();
-    void failedLoad();
-    void developmentModeIsReadOnly();
-    void nameServers_data();
-    void nameServers();
-    void purgeRight();
-    void dashboardPath_data();
-    void dashboardPath();
-    void loadsOnShowOnce();
-    void pictures();
-    void flatPicture();
+    void looks_data();
+    void looks();
 };
 
 void TestOverview::initTestCase() {
-    // Grouped figures follow the locale: an English one writes commas.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useEnglishLocale();
 }
 
 void TestOverview::figures_data() {
@@ -147,204 +122,86 @@ void TestOverview::tags() {
     QCOMPARE(OverviewView::tags(settings), tags);
 }
 
-void TestOverview::withoutData() {
-    screentest::Harness h;
-    h.sampleAccount();
-    h.store().setStats({});
-    h.store().setZoneSettings({});
-    OverviewView* view = showOverview(h);
-    QVERIFY(view);
-    QVERIFY(view->tagRow()->isHidden());
-    QVERIFY(view->errorNote()->isHidden());
-    for (int i = 0; i < 4; ++i) {
-        QCOMPARE(view->tile(i)->valueLine()->text(), kDash);
-        QVERIFY(view->tile(i)->deltaLine()->isHidden());
-    }
-    QVERIFY(!view->devModeSwitch()->isOn());
-    QCOMPARE(view->nameServerRow()->subtitle()->text(), QStringLiteral("ada.ns.cloudflare.com"));
-    QVERIFY(view->purgeButton()->isEnabled());
+void TestOverview::looks_data() {
+    QTest::addColumn<std::optional<ZoneSettings>>("settings");
+    QTest::addColumn<std::optional<Loadable<ZoneStats>>>("stats");
+    QTest::addColumn<std::optional<std::vector<QString>>>("servers");
+    QTest::addColumn<bool>("canPurge");
+    QTest::addColumn<Look>("look");
 
-    // The settings and figures arrive: the same screen shows them.
-    h.store().setZoneSettings(
-        {{QStringLiteral("1"), ZoneSettings{"full", "on", "off", "off", "on"}}});
+    const std::optional<std::vector<QString>> two(
+        std::vector<QString>{"ada.ns.cloudflare.com", "bob.ns.cloudflare.com"});
+    const std::optional<ZoneSettings> strict(ZoneSettings{"strict", "zrt", "on", "off", "on"});
+    const QString reqs = QStringLiteral("Requests \u00b7 24h");
+    const QString bw = QStringLiteral("Bandwidth");
+    const QString rate = QStringLiteral("Cache hit rate");
+    const QString threats = QStringLiteral("Threats blocked");
     Loadable<ZoneStats> loaded;
     loaded.value = statsOf(totals(1200, 300), totals(1000, 100));
-    h.store().setStats({{AppStore::statsKey(QStringLiteral("1"), StatRange::h24), loaded}});
-    h.settle();
-    QCOMPARE(h.screen<OverviewView>(), view);
-    QVERIFY(!view->tagRow()->isHidden());
-    QCOMPARE(view->tagRow()->tags(), (QStringList{QStringLiteral("SSL \u00b7 Full"), "TLS 1.3"}));
-    QCOMPARE(view->tile(0)->valueLine()->text(), QStringLiteral("1.2K"));
-    QCOMPARE(view->tile(2)->deltaLine()->text(), QStringLiteral("+15.0 pts"));
-    QVERIFY(!view->tile(2)->deltaLine()->isHidden());
-    QVERIFY(view->devModeSwitch()->isOn());
-    h.savePng(QStringLiteral("overview-loaded"));
-}
-
-void TestOverview::failedLoad() {
-    screentest::Harness h;
-    h.sampleAccount();
-    const QString key = AppStore::statsKey(QStringLiteral("1"), StatRange::h24);
+    Loadable<ZoneStats> loading;
+    loading.loading = true;
     Loadable<ZoneStats> failed;
-    failed.error = QStringLiteral("<b>Analytics</b> & more unavailable");
-    h.store().setStats({{key, failed}});
-    OverviewView* view = showOverview(h);
-    QVERIFY(!view->errorNote()->isHidden());
-    QCOMPARE(view->errorNote()->message(), QStringLiteral("<b>Analytics</b> & more unavailable"));
-    QCOMPARE(view->tile(0)->valueLine()->text(), kDash);
-    QVERIFY(view->tile(0)->deltaLine()->isHidden());
+    failed.error = QStringLiteral("<b>Analytics</b> unavailable");
+    Loadable<ZoneStats> failedReload = loaded;
+    failedReload.error = QStringLiteral("Timed out");
+    using Stats = std::optional<Loadable<ZoneStats>>;
 
-    // A failed reload with older figures held: the figures, no note.
-    Loadable<ZoneStats> reloaded;
-    reloaded.value = statsOf(totals(10), totals(5));
-    reloaded.error = QStringLiteral("Timed out");
-    h.store().setStats({{key, reloaded}});
-    h.settle();
-    QVERIFY(view->errorNote()->isHidden());
-    QCOMPARE(view->tile(0)->valueLine()->text(), QStringLiteral("10"));
-    QCOMPARE(view->tile(0)->deltaLine()->text(), QStringLiteral("+100.0%"));
+    Look none;
+    none.figures = {{{reqs, kDash, {}}, {bw, kDash, {}}, {rate, kDash, {}}, {threats, kDash, {}}}};
+    none.nameServer = QStringLiteral("ada.ns.cloudflare.com");
+    none.dashboardPath = QStringLiteral("a/acmestudio.dev");
+    none.canPurge = true;
+    Look shown = none;
+    shown.tags = QStringList{QStringLiteral("SSL \u00b7 Full (strict)"), "TLS 1.3", "HTTP/3"};
+    shown.figures = {{{reqs, "1.2K", "+20.0%"},
+                      {bw, "0 B", kDash},
+                      {rate, "25.0%", "+15.0 pts"},
+                      {threats, "0", kDash}}};
+    shown.devMode = true;
+
+    QTest::newRow("nothing loaded: dashes, no tags")
+        << std::optional<ZoneSettings>() << Stats() << two << true << none;
+    QTest::newRow("statistics loading: no note")
+        << std::optional<ZoneSettings>() << Stats(loading) << two << true << none;
+    Look failedLook = none;
+    failedLook.error = QStringLiteral("<b>Analytics</b> unavailable");
+    QTest::newRow("first load failed: the note, as text")
+        << std::optional<ZoneSettings>() << Stats(failed) << two << true << failedLook;
+    QTest::newRow("loaded") << strict << Stats(loaded) << two << true << shown;
+    QTest::newRow("failed reload: the older figures, no note")
+        << strict << Stats(failedReload) << two << true << shown;
+    Look noRight = shown;
+    noRight.canPurge = false;
+    QTest::newRow("no purge right") << strict << Stats(loaded) << two << false << noRight;
+
+    Look noServers = none;
+    noServers.nameServer = kDash;
+    QTest::newRow("no name servers listed")
+        << std::optional<ZoneSettings>() << Stats()
+        << std::optional<std::vector<QString>>(std::vector<QString>{}) << true << noServers;
+    QTest::newRow("name servers absent")
+        << std::optional<ZoneSettings>() << Stats() << std::optional<std::vector<QString>>() << true
+        << noServers;
+    Look devOff = none;
+    devOff.tags = QStringList{QStringLiteral("SSL \u00b7 Off")};
+    QTest::newRow("development mode compared exactly")
+        << std::optional<ZoneSettings>(ZoneSettings{"off", "", "", "", "On"}) << Stats() << two
+        << true << devOff;
 }
 
-void TestOverview::developmentModeIsReadOnly() {
-    screentest::Harness h;
-    h.sampleAccount();
-    h.store().setZoneSettings(
-        {{QStringLiteral("1"), ZoneSettings{"strict", "on", "on", "on", "on"}}});
-    OverviewView* view = showOverview(h);
-    HLSwitch* toggle = view->devModeSwitch();
-    QVERIFY(toggle->isOn());
-    QVERIFY(!toggle->isEnabled());
-    QCOMPARE(toggle->accessibleName(), QStringLiteral("Development mode"));
-    const QHash<QString, ZoneSettings> before = h.store().zoneSettings();
-    QTest::mouseClick(toggle, Qt::LeftButton);
-    h.settle();
-    QVERIFY(toggle->isOn());
-    QCOMPARE(h.store().zoneSettings(), before);
-}
-
-void TestOverview::nameServers_data() {
-    QTest::addColumn<std::optional<std::vector<QString>>>("servers");
-    QTest::addColumn<QString>("subtitle");
-    QTest::addColumn<QString>("copied");
-    QTest::newRow("two") << std::optional<std::vector<QString>>(std::vector<QString>{
-                                "ada.ns.cloudflare.com", "bob.ns.cloudflare.com"})
-                         << "ada.ns.cloudflare.com"
-                         << "ada.ns.cloudflare.com\nbob.ns.cloudflare.com";
-    QTest::newRow("none listed") << std::optional<std::vector<QString>>(std::vector<QString>{})
-                                 << kDash << "";
-    QTest::newRow("absent") << std::optional<std::vector<QString>>() << kDash << "";
-}
-
-void TestOverview::nameServers() {
+void TestOverview::looks() {
+    QFETCH(std::optional<ZoneSettings>, settings);
+    QFETCH(std::optional<Loadable<ZoneStats>>, stats);
     QFETCH(std::optional<std::vector<QString>>, servers);
-    QFETCH(QString, subtitle);
-    QFETCH(QString, copied);
-    screentest::Harness h;
-    h.sampleAccount();
-    std::vector<Zone> zones = h.store().zones();
-    zones[0].name_servers = servers;
-    h.store().setZones(zones);
-    OverviewView* view = showOverview(h);
-    QCOMPARE(view->nameServerRow()->subtitle()->text(), subtitle);
-    QTest::mouseClick(view->copyButton(), Qt::LeftButton);
-    QCOMPARE(h.fake().copied, QStringList{copied}); // the clipboard replaced, once
-}
-
-void TestOverview::purgeRight() {
-    screentest::Harness h;
-    h.sampleAccount();
-    h.store().setCap(QStringLiteral("Cache purge"), CapState::none);
-    OverviewView* view = showOverview(h);
-    QVERIFY(!view->purgeButton()->isEnabled());
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    QCOMPARE(h.store().route(), Route(route::Overview{QStringLiteral("1")}));
-    // The quick action still leads to the purge screen.
-    QTest::mouseClick(view->purgeRow(), Qt::LeftButton);
-    QCOMPARE(h.store().route(), Route(route::Purge{QStringLiteral("1")}));
-
-    // With the right found again, the footer button leads there too.
-    h.store().setRoute(route::Overview{QStringLiteral("1")});
-    h.store().setCap(QStringLiteral("Cache purge"), CapState::edit);
-    h.settle();
-    view = h.screen<OverviewView>();
-    QVERIFY(view->purgeButton()->isEnabled());
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    QCOMPARE(h.store().route(), Route(route::Purge{QStringLiteral("1")}));
-}
-
-void TestOverview::dashboardPath_data() {
-    QTest::addColumn<std::optional<Account>>("zoneAccount");
-    QTest::addColumn<std::vector<Account>>("accounts");
-    QTest::addColumn<QString>("path");
-    const Account own{QStringLiteral("own"), QStringLiteral("Own")};
-    const Account selected{QStringLiteral("sel"), QStringLiteral("Selected")};
-    QTest::newRow("the zone's account")
-        << std::optional<Account>(own) << std::vector<Account>{selected} << "own/acmestudio.dev";
-    QTest::newRow("the store's account")
-        << std::optional<Account>() << std::vector<Account>{selected} << "sel/acmestudio.dev";
-    QTest::newRow("no account") << std::optional<Account>() << std::vector<Account>{}
-                                << "/acmestudio.dev";
-}
-
-void TestOverview::dashboardPath() {
-    QFETCH(std::optional<Account>, zoneAccount);
-    QFETCH(std::vector<Account>, accounts);
-    QFETCH(QString, path);
-    screentest::Harness h;
-    h.sampleAccount();
-    h.store().setAccounts(accounts);
-    std::vector<Zone> zones = h.store().zones();
-    zones[0].account = zoneAccount;
-    h.store().setZones(zones);
-    OverviewView* view = showOverview(h);
-    QCOMPARE(view->dashboardLink()->path(), path);
-    QTest::mouseClick(view->dashboardLink(), Qt::LeftButton);
-    QCOMPARE(h.fake().opened.size(), 1); // through the seam
-}
-
-void TestOverview::loadsOnShowOnce() {
-    ServedZones s;
-    QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson(
-        "GET", ServedZones::api + "/zones/z1/settings", 200,
-        ServedZones::ok(R"([{"id":"ssl","value":"full"},{"id":"http3","value":"on"}])"));
-    s.server.onJson("POST", ServedZones::api + "/graphql", 200, ServedZones::emptyAnalytics());
-    s.h.store().setRoute(route::Overview{QStringLiteral("z1")});
-    s.h.show();
-    auto* view = s.h.screen<OverviewView>();
-    QVERIFY(view);
-    QTRY_COMPARE(view->tagRow()->tags(),
-                 (QStringList{QStringLiteral("SSL \u00b7 Full"), "HTTP/3"}));
-    QTRY_COMPARE(view->tile(0)->valueLine()->text(), QStringLiteral("0"));
-    QCOMPARE(s.requestsTo("GET", "/zones/z1/settings").size(), 1);
-    QCOMPARE(s.requestsTo("POST", "/graphql").size(), 1);
-
-    // Shown again: the stored settings and figures at once, nothing sent.
-    s.h.root().hide();
-    s.h.show();
-    QTest::qWait(50);
-    QCOMPARE(s.h.screen<OverviewView>(), view);
-    QCOMPARE(s.server.requests().size(), 2);
-}
-
-void TestOverview::pictures() {
-    screentest::Harness h;
-    h.sampleAccount();
-    showOverview(h);
-    h.savePng(QStringLiteral("overview"));
-
-    screentest::Harness empty;
-    empty.sampleAccount();
-    empty.store().setStats({});
-    empty.store().setZoneSettings({});
-    showOverview(empty);
-    empty.savePng(QStringLiteral("overview-empty"));
-}
-
-void TestOverview::flatPicture() {
-    // As the screenshot mode lays screens out: the body unscrolled, from the top.
-    QVERIFY(screentest::saveFlatPng(route::Overview{QStringLiteral("1")},
-                                    QStringLiteral("overview-flat")));
+    QFETCH(bool, canPurge);
+    QFETCH(Look, look);
+    Zone zone;
+    zone.id = QStringLiteral("1");
+    zone.name = QStringLiteral("acmestudio.dev");
+    zone.name_servers = servers;
+    QCOMPARE(
+        OverviewView::look(zone, settings, stats, QStringLiteral("a/acmestudio.dev"), canPurge),
+        look);
 }
 
 QTEST_MAIN(TestOverview)

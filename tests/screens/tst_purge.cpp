@@ -1,67 +1,40 @@
 // The cache purge screen: how the typed lines become items, when the button is enabled, the
-// confirmation's texts (a long list cut, all of it behind the details button), the URL limit,
-// the figures at risk, the two preference switches (written only when flipped), and the purge
-// against the fake server: a running purge survives a mode change and the screen's showing,
-// cancelling or a zone gone during the alert sends nothing. Pictures:
-// <build>/tests/screens/purge*.png.
+// confirmation's texts (a long list cut, all of it behind the details button) and the screen's
+// looks by state (figures, mode, typed lines, purge right, a purge running, done or failed) as
+// tables; the modes as shown, the URL limit, the box that shows it scrolls, the figures at risk
+// by mode and the two preference switches (written only when flipped). The purge against the
+// fake server is in tst_purgeflows. Pictures: <build>/tests/screens/purge*.png.
 
-#include "ScreenHarness.h"
-#include "ServedZones.h"
+#include "LookText.h"
+#include "PurgeScreen.h"
 
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
-#include "kit/Inputs.h"
 #include "kit/Pills.h"
 #include "platform/Defaults.h"
-#include "screens/zone/LinesField.h"
-#include "screens/zone/PurgeView.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QtTest>
 
+using namespace purgetest;
 using State = AppStore::PurgeState;
+using Look = PurgeView::Look;
 Q_DECLARE_METATYPE(AppStore::PurgeState)
+Q_DECLARE_METATYPE(std::optional<Loadable<ZoneStats>>)
+Q_DECLARE_METATYPE(Look)
 
-namespace {
-
-QStringList numbered(const QString& pattern, int n) {
-    QStringList lines;
-    for (int i = 1; i <= n; ++i)
-        lines.append(pattern.arg(i));
-    return lines;
+char* toString(const PurgeView::Look& look) {
+    return looktext::Fields()
+        .add("zoneName", look.zoneName)
+        .add("rate", look.rate)
+        .add("count", look.count)
+        .add("risk", look.risk)
+        .add("done", look.done)
+        .add("failed", look.failed)
+        .add("button", look.button.title)
+        .add("enabled", look.button.enabled)
+        .release();
 }
-
-PurgeView* showPurge(screentest::Harness& h, const QString& zone = QStringLiteral("1")) {
-    h.store().setRoute(route::Purge{zone});
-    h.show();
-    return h.screen<PurgeView>();
-}
-
-void type(PurgeView* view, const QString& text) {
-    view->field()->editor()->setPlainText(text);
-}
-
-void choose(PurgeView* view, int mode) {
-    QTest::mouseClick(view->modeSwitch()->segments()[mode], Qt::LeftButton);
-}
-
-QJsonObject bodyOf(const RecordedRequest& request) {
-    return QJsonDocument::fromJson(request.body).object();
-}
-
-// A held purge reply of the fake server.
-ScriptedReply heldPurge() {
-    ScriptedReply reply = ScriptedReply::json(200, ServedZones::ok(R"({"id":"z1"})"));
-    reply.hold = true;
-    return reply;
-}
-
-} // namespace
 
 class TestPurge : public QObject {
     Q_OBJECT
@@ -72,17 +45,13 @@ private Q_SLOTS:
     void canRun();
     void confirmation_data();
     void confirmation();
+    void looks_data();
+    void looks();
     void modes();
     void urlLimit();
     void boxShowsThatItScrolls();
     void riskTile();
     void switchesWriteOnlyWhenFlipped();
-    void runningPurgeSurvivesModeAndShow();
-    void anotherZonesPurge();
-    void confirmedList();
-    void sentAsTyped();
-    void cancelOrZoneGone();
-    void refusedToken();
     void pictures();
     void flatPicture();
 };
@@ -170,6 +139,81 @@ void TestPurge::confirmation() {
     QCOMPARE(alert.detailedText, detailed);
     QCOMPARE(alert.buttons, (QStringList{"Purge", "Cancel"}));
     QCOMPARE(alert.cancelIndex(), 1);
+}
+
+void TestPurge::looks_data() {
+    QTest::addColumn<std::optional<Loadable<ZoneStats>>>("stats");
+    QTest::addColumn<AppStore::PurgeState>("state");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<Look>("look");
+    using Stats = std::optional<Loadable<ZoneStats>>;
+    const QString zone = QStringLiteral("shop.example");
+    const QStringList one{"https://shop.example/a"};
+
+    Loadable<ZoneStats> loading;
+    loading.loading = true;
+    Loadable<ZoneStats> loaded;
+    loaded.value = ZoneStats{};
+    loaded.value->current.requests = 1000;
+    loaded.value->current.cached = 750;
+    Loadable<ZoneStats> zero;
+    zero.value = ZoneStats{};
+
+    const Look none{zone, {}, {}, false, {}, {}, {QStringLiteral("Purge everything"), true}};
+    QTest::newRow("no figures") << Stats() << State::idle() << true << 0 << QStringList{} << none;
+    QTest::newRow("figures loading")
+        << Stats(loading) << State::idle() << true << 0 << QStringList{} << none;
+
+    Look risk = none;
+    risk.rate = QStringLiteral("75.0% cache hit rate");
+    risk.count = QStringLiteral("About 750 cached requests a day");
+    risk.risk = true;
+    QTest::newRow("everything at risk")
+        << Stats(loaded) << State::idle() << true << 0 << QStringList{} << risk;
+    Look zeroRisk = risk;
+    zeroRisk.rate = QStringLiteral("0.0% cache hit rate");
+    zeroRisk.count = QStringLiteral("About 0 cached requests a day");
+    QTest::newRow("no requests yet")
+        << Stats(zero) << State::idle() << true << 0 << QStringList{} << zeroRisk;
+
+    Look urls = risk;
+    urls.risk = false;
+    urls.button = {QStringLiteral("Purge URLs"), false};
+    QTest::newRow("URLs, none typed: no risk tile")
+        << Stats(loaded) << State::idle() << true << 1 << QStringList{} << urls;
+    Look urlsTyped = urls;
+    urlsTyped.button.enabled = true;
+    QTest::newRow("URLs typed") << Stats(loaded) << State::idle() << true << 1 << one << urlsTyped;
+    Look noRight = urls;
+    QTest::newRow("no purge right")
+        << Stats(loaded) << State::idle() << false << 1 << one << noRight;
+
+    Look running = none;
+    running.button = {QStringLiteral("Purging\u2026"), false};
+    QTest::newRow("running") << Stats() << State::running("1") << true << 3 << one << running;
+    Look done = none;
+    done.done = QStringLiteral("Purged 1 URL");
+    done.button = {QStringLiteral("Purge tags"), true};
+    QTest::newRow("done") << Stats() << State::done("1", "Purged 1 URL") << true << 3 << one
+                          << done;
+    Look failed = none;
+    failed.failed = QStringLiteral("Rate limited");
+    failed.button = {QStringLiteral("Purge hostnames"), true};
+    QTest::newRow("failed") << Stats() << State::failed("1", "Rate limited") << true << 2 << one
+                            << failed;
+}
+
+void TestPurge::looks() {
+    QFETCH(std::optional<Loadable<ZoneStats>>, stats);
+    QFETCH(AppStore::PurgeState, state);
+    QFETCH(bool, right);
+    QFETCH(int, mode);
+    QFETCH(QStringList, items);
+    QFETCH(Look, look);
+    QCOMPARE(PurgeView::look(QStringLiteral("shop.example"), stats, state, right, mode, items),
+             look);
 }
 
 void TestPurge::modes() {
@@ -290,13 +334,6 @@ void TestPurge::riskTile() {
     QCOMPARE(view->riskRate()->text(), QStringLiteral("91.3% cache hit rate"));
     QCOMPARE(view->riskCount()->text(), QStringLiteral("About 168.2K cached requests a day"));
 
-    Loadable<ZoneStats> zero;
-    zero.value = ZoneStats{};
-    h.store().setStats({{AppStore::statsKey(QStringLiteral("1"), StatRange::h24), zero}});
-    h.settle();
-    QCOMPARE(view->riskRate()->text(), QStringLiteral("0.0% cache hit rate"));
-    QCOMPARE(view->riskCount()->text(), QStringLiteral("About 0 cached requests a day"));
-
     choose(view, 3);
     QVERIFY(!view->riskTile()->isVisibleTo(view));
     choose(view, 0);
@@ -345,179 +382,6 @@ void TestPurge::switchesWriteOnlyWhenFlipped() {
     QVERIFY(view->confirmSwitch()->isOn());
     QCOMPARE(view->confirmSwitch()->accessibleName(), QStringLiteral("Confirm before purging"));
     QCOMPARE(view->notifySwitch()->accessibleName(), QStringLiteral("Notify when finished"));
-}
-
-void TestPurge::runningPurgeSurvivesModeAndShow() {
-    ServedZones s;
-    QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.on("POST", ServedZones::api + "/zones/z1/purge_cache", heldPurge());
-    s.h.store().updatePrefs([](Prefs& p) {
-        p.purgeConfirm = false; // no alert: the first press purges
-        p.purgeNotify = false;
-    });
-    PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
-    QVERIFY(view);
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    QVERIFY(s.h.fake().alerts.empty());
-    QTRY_COMPARE(s.server.heldCount(), 1);
-    s.h.settle();
-    QCOMPARE(s.h.store().purgeState(), State::running(QStringLiteral("z1")));
-    QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purging\u2026"));
-    QVERIFY(!view->purgeButton()->isEnabled());
-
-    // Another mode, and the screen shown again: still running, the button still off.
-    choose(view, 1);
-    type(view, QStringLiteral("https://shop.example/a"));
-    s.h.settle();
-    QCOMPARE(s.h.store().purgeState(), State::running(QStringLiteral("z1")));
-    QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purging\u2026"));
-    QVERIFY(!view->purgeButton()->isEnabled());
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    s.h.root().hide();
-    s.h.show();
-    QCOMPARE(s.h.store().purgeState(), State::running(QStringLiteral("z1")));
-    QCOMPARE(s.requestsTo("POST", "/zones/z1/purge_cache").size(), 1);
-    QCOMPARE(bodyOf(s.requestsTo("POST", "/zones/z1/purge_cache").first()),
-             QJsonObject({{"purge_everything", true}}));
-
-    // The outcome arrives: its note, and the button back for the current mode.
-    s.server.release();
-    QTRY_COMPARE(s.h.store().purgeState(),
-                 State::done(QStringLiteral("z1"), QStringLiteral("Purged everything")));
-    s.h.settle();
-    QVERIFY(!view->doneNote()->isHidden());
-    QCOMPARE(view->doneNote()->text()->text(), QStringLiteral("Purged everything"));
-    QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purge URLs"));
-    QVERIFY(view->purgeButton()->isEnabled());
-
-    // Shown again after it finished: the note goes.
-    s.h.root().hide();
-    s.h.show();
-    QCOMPARE(s.h.store().purgeState(), State::idle());
-    QVERIFY(view->doneNote()->isHidden());
-}
-
-// A purge of one zone shows only on its own screen: another zone's screen can purge meanwhile
-// and shows neither "Purging…" nor the other's outcome.
-void TestPurge::anotherZonesPurge() {
-    ServedZones s;
-    QVERIFY(s.signIn(
-        {ServedZones::zone("z1", "shop.example"), ServedZones::zone("z2", "blog.example")}));
-    s.server.on("POST", ServedZones::api + "/zones/z1/purge_cache", heldPurge());
-    s.h.store().updatePrefs([](Prefs& p) {
-        p.purgeConfirm = false;
-        p.purgeNotify = false;
-    });
-    PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    QTRY_COMPARE(s.server.heldCount(), 1);
-
-    view = showPurge(s.h, QStringLiteral("z2"));
-    QCOMPARE(view->zone().id, QStringLiteral("z2"));
-    s.h.settle();
-    QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purge everything"));
-    QVERIFY(view->purgeButton()->isEnabled());
-
-    s.server.release();
-    QTRY_COMPARE(s.h.store().purgeState().kind, State::Kind::done);
-    s.h.settle();
-    QVERIFY(view->doneNote()->isHidden());
-    QCOMPARE(view->purgeButton()->title(), QStringLiteral("Purge everything"));
-
-    // Back on the first zone's screen the outcome was seen elsewhere first: showing a screen
-    // clears a finished purge, whoever's it was.
-    view = showPurge(s.h, QStringLiteral("z1"));
-    s.h.settle();
-    QVERIFY(view->doneNote()->isHidden());
-}
-
-void TestPurge::confirmedList() {
-    ServedZones s;
-    QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200,
-                    ServedZones::ok(R"({"id":"z1"})"));
-    s.h.store().updatePrefs([](Prefs& p) { p.purgeNotify = false; });
-    PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
-    choose(view, 2);
-    const QStringList hosts = numbered(QStringLiteral("h%1.shop.example"), 31);
-    type(view, QStringLiteral(" ") + hosts.join(QStringLiteral("\r\n")) + QStringLiteral("\n\n"));
-    s.h.fake().answers = {0};
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    QCOMPARE(s.h.fake().alerts.size(), std::size_t(1));
-    const Alert& alert = s.h.fake().alerts[0];
-    QCOMPARE(alert.message, QStringLiteral("Purge hostnames for shop.example?"));
-    QVERIFY(alert.details.endsWith(QStringLiteral("h30.shop.example\n\u2026 and 1 more")));
-    QCOMPARE(alert.detailedText, hosts.join('\n'));
-    QTRY_COMPARE(s.h.store().purgeState(),
-                 State::done(QStringLiteral("z1"), QStringLiteral("Purged 31 hostnames")));
-    const QList<RecordedRequest> sent = s.requestsTo("POST", "/zones/z1/purge_cache");
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(bodyOf(sent.first()), QJsonObject({{"hosts", QJsonArray::fromStringList(hosts)}}));
-}
-
-// A no-break space inside an item is part of it: it goes out as U+00A0, not as a space.
-void TestPurge::sentAsTyped() {
-    ServedZones s;
-    QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200,
-                    ServedZones::ok(R"({"id":"z1"})"));
-    s.h.store().updatePrefs([](Prefs& p) { p.purgeNotify = false; });
-    PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
-    choose(view, 3);
-    const QString tag = QStringLiteral("summer\u00a0sale");
-    view->field()->editor()->setFocus();
-    QTest::keyClicks(view->field()->editor(), tag);
-    QCOMPARE(view->field()->text(), tag);
-    s.h.fake().answers = {0};
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    QTRY_COMPARE(s.requestsTo("POST", "/zones/z1/purge_cache").size(), 1);
-    const QJsonObject body = bodyOf(s.requestsTo("POST", "/zones/z1/purge_cache").first());
-    QCOMPARE(body, QJsonObject({{"tags", QJsonArray{tag}}}));
-}
-
-void TestPurge::cancelOrZoneGone() {
-    ServedZones s;
-    QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson("POST", ServedZones::api + "/zones/z1/purge_cache", 200,
-                    ServedZones::ok(R"({"id":"z1"})"));
-    const QPointer<PurgeView> view = showPurge(s.h, QStringLiteral("z1"));
-
-    // Cancel: nothing sent, nothing changes.
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    QCOMPARE(s.h.fake().alerts.size(), std::size_t(1));
-    QCOMPARE(s.h.fake().alerts[0].details, QStringLiteral("Every cached file will be removed."));
-    QCOMPARE(s.h.store().purgeState(), State::idle());
-
-    // The zone goes while the alert is open: the purge is confirmed for a zone no longer there.
-    s.h.fake().answers = {0};
-    s.h.fake().whileAsking = [&s] {
-        s.h.store().setZones({});
-        s.h.settle();
-    };
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    s.h.fake().whileAsking = {};
-    s.h.settle();
-    QTest::qWait(50);
-    QVERIFY(s.requestsTo("POST", "/zones/z1/purge_cache").isEmpty());
-    QCOMPARE(s.h.store().purgeState(), State::idle());
-    QVERIFY(!s.h.screen<PurgeView>()); // the route fell back to the domain list
-}
-
-void TestPurge::refusedToken() {
-    ServedZones s;
-    QVERIFY(s.signIn({ServedZones::zone("z1", "shop.example")}));
-    s.server.onJson(
-        "POST", ServedZones::api + "/zones/z1/purge_cache", 403,
-        R"({"success":false,"errors":[{"code":10000,"message":"Authentication error"}],"messages":[],"result":null})");
-    s.h.store().updatePrefs([](Prefs& p) { p.purgeConfirm = false; });
-    PurgeView* view = showPurge(s.h, QStringLiteral("z1"));
-    QTest::mouseClick(view->purgeButton(), Qt::LeftButton);
-    QTRY_VERIFY(view->failedNote()->isVisibleTo(view));
-    QCOMPARE(
-        view->failedNote()->message(),
-        QStringLiteral(
-            "Token can't purge cache. Add Cache & Performance \u00b7 Cache Purge \u00b7 Purge."));
-    QVERIFY(!view->purgeButton()->isEnabled()); // the right is known missing now
 }
 
 void TestPurge::pictures() {

@@ -140,7 +140,7 @@ BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
     frame->addContent(m_error);
 
     m_list = new Kit::PaintedList;
-    m_list->setMono(false, true);
+    m_list->setMono({.monoSubtitle = true});
     m_list->setPainter(std::make_shared<Kit::DecorPainter>());
     m_list->setOnActivate([this](const QString& id) { activate(id); });
     m_list->hide();
@@ -158,7 +158,7 @@ BucketView::BucketView(ScreenContext context, QString name, QWidget* parent)
     m_footer = new FooterNote(QString(), false);
     frame->addFooter(m_footer, 1);
     m_link = makeDashboardLink(QStringLiteral("Open in R2"),
-                               QStringLiteral("/r2/default/buckets/") + m_name, true);
+                               QStringLiteral("/r2/default/buckets/") + m_name, {.small = true});
     frame->addFooter(m_link);
 }
 

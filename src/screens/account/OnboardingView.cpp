@@ -52,7 +52,7 @@ OnboardingView::OnboardingView(ScreenContext context, QWidget* parent)
     m_save = new HLButton(saveTitle(), {.primary = true, .small = true, .disabled = true},
                           [this] { save(); });
     frame->addFooter(makeDashboardLink(QStringLiteral("Create token"),
-                                       QStringLiteral("profile/api-tokens"), true));
+                                       QStringLiteral("profile/api-tokens"), {.small = true}));
     frame->addFooterStretch();
     frame->addFooter(m_save);
 

@@ -50,7 +50,7 @@ Section section(const QString& title) {
     stack->setSpacing(0);
     part.label = new SectionLabel(title, QStringLiteral("0"));
     part.list = new Kit::PaintedList;
-    part.list->setMono(false, true);
+    part.list->setMono({.monoSubtitle = true});
     part.list->setPainter(std::make_shared<Kit::DecorPainter>());
     part.list->hide();
     part.text = new BodyText;

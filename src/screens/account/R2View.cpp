@@ -141,7 +141,8 @@ R2View::R2View(ScreenContext context, QWidget* parent)
     frame->addContent(buckets.box);
 
     frame->addFooter(new FooterNote(QStringLiteral("Egress is free on R2"), false), 1);
-    m_link = makeDashboardLink(QStringLiteral("Open R2"), QStringLiteral("/r2/overview"), true);
+    m_link = makeDashboardLink(QStringLiteral("Open R2"), QStringLiteral("/r2/overview"),
+                               {.small = true});
     frame->addFooter(m_link);
 }
 

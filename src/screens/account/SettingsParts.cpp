@@ -109,7 +109,7 @@ ProfileRow::ProfileRow(const QString& id, std::function<void(const QString&)> se
     selector->setContentsMargins(0, 0, 0, 0);
     selector->setSpacing(10);
     m_glyph = new SymbolView("circle", 12, HL::faint, QFont::Normal, QSize(16, 16));
-    m_text = new RowText(QString(), QString(), true, false);
+    m_text = new RowText(QString(), QString(), {.monoSubtitle = true});
     for (QWidget* part : {static_cast<QWidget*>(m_glyph), static_cast<QWidget*>(m_text)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     selector->addWidget(m_glyph, 0, Qt::AlignVCenter);
@@ -282,7 +282,7 @@ void PermissionRow::setLook(const Look& shown) {
     if (!shown.checking) {
         m_tag->setText(shown.tag);
         if (m_tag->ring() != shown.ring)
-            m_tag->setStyle(shown.ring, false);
+            m_tag->setStyle({.ring = shown.ring});
     }
     if (m_tag->isHidden() != shown.checking)
         m_tag->setVisible(!shown.checking);

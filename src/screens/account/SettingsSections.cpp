@@ -27,7 +27,7 @@ constexpr int kMostMinutes = int(Prefs::kMostRefreshMinutes);
 HLRow* SettingsView::toggleRow(const QString& title, const QString& subtitle, HLSwitch* toggle,
                                RowText** text) {
     auto* row = new HLRow(44);
-    auto* texts = new RowText(title, subtitle, false, false);
+    auto* texts = new RowText(title, subtitle);
     row->add(texts, 1);
     row->add(toggle);
     if (text)

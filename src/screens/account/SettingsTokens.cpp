@@ -45,7 +45,7 @@ QWidget* SettingsView::buildTokenSection() {
     }));
     line->addStretch(1);
     line->addWidget(makeDashboardLink(QStringLiteral("Create token"),
-                                      QStringLiteral("profile/api-tokens"), true));
+                                      QStringLiteral("profile/api-tokens"), {.small = true}));
     m_addSlot = inset(m_addLine, 0, 8, 0, 0);
 
     m_keyringNote = new Kit::TextFlow(
@@ -181,10 +181,11 @@ void SettingsView::openForm(Editing editing) {
         fields.name = profile->name;
         break;
     }
-    DashboardLink* link = fields.tokenPlaceholder
-                              ? makeDashboardLink(QStringLiteral("Create token"),
-                                                  QStringLiteral("profile/api-tokens"), true)
-                              : nullptr;
+    DashboardLink* link =
+        fields.tokenPlaceholder
+            ? makeDashboardLink(QStringLiteral("Create token"),
+                                QStringLiteral("profile/api-tokens"), {.small = true})
+            : nullptr;
     auto* form = new TokenForm(
         fields, link, [this] { save(); }, [this] { cancel(); });
     form->setOnEdited([this] { syncForm(); });

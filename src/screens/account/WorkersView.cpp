@@ -127,7 +127,7 @@ WorkersView::WorkersView(ScreenContext context, QWidget* parent)
 
     frame->addFooter(new FooterNote(QStringLiteral("Error rate over 1% is flagged"), false), 1);
     m_link = makeDashboardLink(QStringLiteral("Open Workers"), QStringLiteral("/workers-and-pages"),
-                               true);
+                               {.small = true});
     frame->addFooter(m_link);
 }
 

@@ -32,13 +32,13 @@ DNSRecordView::DNSRecordView(ScreenContext context, Zone zone, std::optional<DNS
                              QWidget* parent)
     : ZoneScreen(std::move(context), std::move(zone), parent)
     , m_record(std::move(record))
-    , m_formMode(!m_record || DNSRecord::editableTypes.contains(m_record->type))
-    , m_form(RecordForm::initial(this->zone(), m_record)) {
+    , m_formMode(inForm(m_record))
+    , m_own{RecordForm::initial(this->zone(), m_record), false, std::nullopt} {
     m_header = new SubHeader(m_record ? QStringLiteral("Edit ") : QStringLiteral("Add "),
                              QStringLiteral("record"), this->zone().name, true, [this] { back(); });
     QWidget* tabs = nullptr;
     if (m_formMode) {
-        m_seg = new Seg(DNSRecord::editableTypes, typeIndex(m_form.type), false,
+        m_seg = new Seg(DNSRecord::editableTypes, typeIndex(m_own.form.type), false,
                         [this](int i) { chooseType(i); });
         tabs = Kit::tabsSlot(m_seg);
     }
@@ -70,35 +70,34 @@ DNSRecordView::DNSRecordView(ScreenContext context, Zone zone, std::optional<DNS
     m_cancel = new HLButton(QStringLiteral("Cancel"), {}, [this] { back(); });
     frame->addFooter(m_cancel);
     if (m_formMode) {
-        m_primary =
-            new HLButton(m_record ? QStringLiteral("Save") : QStringLiteral("Add record"),
-                         {.primary = true, .disabled = !m_form.canSave(false)}, [this] { save(); });
+        m_primary = new HLButton(m_record ? QStringLiteral("Save") : QStringLiteral("Add record"),
+                                 {.primary = true, .disabled = !m_own.form.canSave(false)},
+                                 [this] { save(); });
         frame->addFooter(m_primary);
     } else {
-        m_dashboard = makeDashboardLink(QStringLiteral("Open dashboard"), QString(), false);
+        m_dashboard = makeDashboardLink(QStringLiteral("Open dashboard"), QString());
         frame->addFooter(m_dashboard);
     }
-    render();
 }
 
 void DNSRecordView::buildForm(Screen* frame) {
-    m_name = new RecordField(QStringLiteral("Name"), QStringLiteral("@ or subdomain"), m_form.name,
-                             false);
-    m_priority =
-        new RecordField(QStringLiteral("Priority"), QStringLiteral("10"), m_form.priority, false);
-    m_content = new RecordField(m_form.contentLabel(), m_form.placeholder(), m_form.content,
-                                m_form.multiline());
+    m_name = new RecordField(QStringLiteral("Name"), QStringLiteral("@ or subdomain"),
+                             m_own.form.name, false);
+    m_priority = new RecordField(QStringLiteral("Priority"), QStringLiteral("10"),
+                                 m_own.form.priority, false);
+    m_content = new RecordField(m_own.form.contentLabel(), m_own.form.placeholder(),
+                                m_own.form.content, m_own.form.multiline());
     connect(m_name->edit(), &FieldEdit::edited, this, [this](const QString& text) {
-        m_form.name = text;
-        render();
+        m_own.form.name = text;
+        sync();
     });
     connect(m_priority->edit(), &FieldEdit::edited, this, [this](const QString& text) {
-        m_form.priority = text;
-        render();
+        m_own.form.priority = text;
+        sync();
     });
     connect(m_content->edit(), &FieldEdit::edited, this, [this](const QString& text) {
-        m_form.content = text;
-        render();
+        m_own.form.content = text;
+        sync();
     });
     // Return in a field (Alt+Return in the multi-line content) presses the primary button.
     for (RecordField* field : {m_name, m_priority, m_content})
@@ -109,10 +108,10 @@ void DNSRecordView::buildForm(Screen* frame) {
 
     m_proxyRow = new HLRow(44);
     m_proxyText = new RowText(QStringLiteral("Proxy through Cloudflare"), QString());
-    m_switch = new HLSwitch(Kit::Binding<bool>{[this] { return m_form.proxied; },
+    m_switch = new HLSwitch(Kit::Binding<bool>{[this] { return m_own.form.proxied; },
                                                [this](bool on) {
-                                                   m_form.proxied = on;
-                                                   render();
+                                                   m_own.form.proxied = on;
+                                                   sync();
                                                }},
                             false, QStringLiteral("Proxy through Cloudflare"));
     m_proxyRow->add(m_proxyText, 1);
@@ -120,14 +119,14 @@ void DNSRecordView::buildForm(Screen* frame) {
 
     m_ttlRow = new HLRow(44);
     m_ttlText = new RowText(QStringLiteral("TTL"), QString());
-    m_ttlMenu = new MenuButton(RecordForm::ttlLabel(m_form.shownTtl()), MenuButton::kFieldBox,
+    m_ttlMenu = new MenuButton(RecordForm::ttlLabel(m_own.form.shownTtl()), MenuButton::kFieldBox,
                                QStringLiteral("TTL"), [this](QMenu* menu) {
-                                   const qint64 shown = m_form.shownTtl();
+                                   const qint64 shown = m_own.form.shownTtl();
                                    for (const auto& [seconds, label] : RecordForm::ttls())
                                        Kit::addMenuItem(menu, label, seconds == shown,
                                                         [this, seconds = seconds] {
-                                                            m_form.ttl = seconds;
-                                                            render();
+                                                            m_own.form.ttl = seconds;
+                                                            sync();
                                                         });
                                });
     m_ttlRow->add(m_ttlText, 1);
@@ -139,70 +138,102 @@ void DNSRecordView::buildForm(Screen* frame) {
     frame->addContent(m_rows);
 }
 
+bool DNSRecordView::inForm(const std::optional<DNSRecord>& record) {
+    return !record || DNSRecord::editableTypes.contains(record->type);
+}
+
+bool DNSRecordView::deleting() const {
+    return m_record && store().deletingDNSRecord(zone().id, m_record->id);
+}
+
 bool DNSRecordView::busy() const {
-    return m_busy || (m_record && store().deletingDNSRecord(zone().id, m_record->id));
+    return m_own.busy || deleting();
 }
 
 // ---- Showing the form -----------------------------------------------------------------------
 
 void DNSRecordView::sync() {
-    m_header->setTrailing(zone().name);
-    render();
+    apply(look(zone().name, dashboardPath(), m_record, deleting(), m_own));
 }
 
-// What the form shows, worked out from its state: labels, hints, rows and buttons. The fields'
-// texts, the chosen type, the switch and the TTL choice are written only by the user.
-void DNSRecordView::render() {
-    if (m_dashboard) {
-        QString account;
-        if (zone().account)
-            account = zone().account->id;
-        else if (const std::optional<Account> selected = store().account())
-            account = selected->id;
-        m_dashboard->setPath(account + QLatin1Char('/') + zone().name +
-                             QStringLiteral("/dns/records"));
-    }
-    if (m_errorNote) {
-        if (m_error && m_errorNote->message() != *m_error)
-            m_errorNote->setMessage(*m_error);
-        setShown(m_errorNote, m_error.has_value());
-    }
-    const bool busy = this->busy();
+// The fields' texts, the chosen type, the switch and the TTL choice are written only by the
+// user: what is written here is worked out from them (labels, hints, rows and buttons), and the
+// picker, the switch and the TTL menu follow the form, which only the user changes.
+void DNSRecordView::apply(const Look& look) {
+    m_header->setTrailing(look.zoneName);
+    if (look.dashboardPath)
+        m_dashboard->setPath(*look.dashboardPath);
+    if (look.error && m_errorNote->message() != *look.error)
+        m_errorNote->setMessage(*look.error);
+    setShown(m_errorNote, look.error.has_value());
     if (m_delete)
-        m_delete->setEnabled(!busy);
-    if (!m_formMode)
+        m_delete->setEnabled(look.canDelete);
+    if (!look.form)
         return;
 
-    m_seg->setSelected(typeIndex(m_form.type));
-    m_name->setHint(m_form.fullName(zone().name));
-    setShown(m_priority, m_form.type == QLatin1String("MX"));
-    m_content->setLabel(m_form.contentLabel());
-    m_content->setPlaceholder(m_form.placeholder());
-    m_content->setHint(m_form.problem());
-    m_content->setMultiline(m_form.multiline());
+    const FormLook& form = *look.form;
+    m_seg->setSelected(form.type);
+    m_name->setHint(form.fullName);
+    setShown(m_priority, form.priority);
+    m_content->setLabel(form.contentLabel);
+    m_content->setPlaceholder(form.placeholder);
+    m_content->setHint(form.problem);
+    m_content->setMultiline(form.multiline);
 
-    setShown(m_proxyRow, m_form.proxiable());
-    m_proxyText->setSubtitle(m_form.proxied
-                                 ? QStringLiteral("Hides the origin address")
-                                 : QStringLiteral("DNS only, the origin address is public"));
-    m_switch->sync();
-    const bool locked = m_form.locked();
-    m_ttlText->setSubtitle(locked ? QStringLiteral("Proxied records always use Auto")
-                                  : QStringLiteral("How long resolvers cache the answer"));
-    m_ttlMenu->setValue(RecordForm::ttlLabel(m_form.shownTtl()));
-    m_ttlMenu->setEnabled(!locked);
+    setShown(m_proxyRow, form.proxiable);
+    m_proxyText->setSubtitle(form.proxyText);
+    m_switch->sync(); // its binding reads the same value as `form.proxied`
+    m_ttlText->setSubtitle(form.ttlText);
+    m_ttlMenu->setValue(form.ttl);
+    m_ttlMenu->setEnabled(form.ttlEnabled);
 
-    m_primary->setTitle(m_busy     ? QStringLiteral("Saving…")
-                        : m_record ? QStringLiteral("Save")
-                                   : QStringLiteral("Add record"));
-    m_primary->setEnabled(m_form.canSave(busy));
+    m_primary->setTitle(form.primary);
+    m_primary->setEnabled(form.canSave);
+}
+
+DNSRecordView::Look DNSRecordView::look(const QString& zoneName, const QString& zonePath,
+                                        const std::optional<DNSRecord>& record, bool deleting,
+                                        const Own& own) {
+    const bool busy = own.busy || deleting;
+    Look look;
+    look.zoneName = zoneName;
+    look.error = own.error;
+    look.canDelete = record && !busy;
+    if (!inForm(record)) {
+        look.dashboardPath = zonePath + QStringLiteral("/dns/records");
+        return look;
+    }
+
+    const RecordForm& f = own.form;
+    FormLook form;
+    form.type = typeIndex(f.type);
+    form.fullName = f.fullName(zoneName);
+    form.priority = f.type == QLatin1String("MX");
+    form.contentLabel = f.contentLabel();
+    form.placeholder = f.placeholder();
+    form.problem = f.problem();
+    form.multiline = f.multiline();
+    form.proxiable = f.proxiable();
+    form.proxied = f.proxied;
+    form.proxyText = f.proxied ? QStringLiteral("Hides the origin address")
+                               : QStringLiteral("DNS only, the origin address is public");
+    form.ttlText = f.locked() ? QStringLiteral("Proxied records always use Auto")
+                              : QStringLiteral("How long resolvers cache the answer");
+    form.ttl = RecordForm::ttlLabel(f.shownTtl());
+    form.ttlEnabled = !f.locked();
+    form.primary = own.busy ? QStringLiteral("Saving…")
+                   : record ? QStringLiteral("Save")
+                            : QStringLiteral("Add record");
+    form.canSave = f.canSave(busy);
+    look.form = form;
+    return look;
 }
 
 void DNSRecordView::chooseType(int index) {
     if (index < 0 || index >= DNSRecord::editableTypes.size())
         return;
-    m_form.type = DNSRecord::editableTypes.at(index);
-    render();
+    m_own.form.type = DNSRecord::editableTypes.at(index);
+    sync();
 }
 
 // ---- Leaving, saving, deleting --------------------------------------------------------------
@@ -217,12 +248,12 @@ void DNSRecordView::back() {
 }
 
 void DNSRecordView::save() {
-    if (!m_formMode || !m_form.canSave(busy()))
+    if (!m_formMode || !m_own.form.canSave(busy()))
         return; // one write at a time, and only of a valid form
-    const AppStore::DNSDraft draft = m_form.draft();
-    m_busy = true;
-    m_error.reset();
-    render();
+    const AppStore::DNSDraft draft = m_own.form.draft();
+    m_own.busy = true;
+    m_own.error.reset();
+    sync();
     run(write(guard(this), zone(), m_record ? std::optional<QString>(m_record->id) : std::nullopt,
               draft),
         QStringLiteral("Saving a DNS record"));
@@ -248,9 +279,9 @@ void DNSRecordView::askDelete() {
         return;
     if (!self || !DNSView::stillThere(*self.store, zone.id, session) || busy())
         return; // the editor, the zone or the token went, or a write began, while it was open
-    m_busy = true;
-    m_error.reset();
-    render();
+    m_own.busy = true;
+    m_own.error.reset();
+    sync();
     run(remove(self, zone, record), QStringLiteral("Deleting a DNS record"));
 }
 
@@ -265,7 +296,7 @@ QCoro::Task<> DNSRecordView::remove(TaskGuard<DNSRecordView> self, Zone zone, DN
 void DNSRecordView::finish(std::optional<QString> failure) {
     if (!failure && store().route() == ownRoute())
         writableStore().setRoute(route::DNS{zone().id});
-    m_busy = false;
-    m_error = std::move(failure);
-    render();
+    m_own.busy = false;
+    m_own.error = std::move(failure);
+    sync();
 }

@@ -39,13 +39,61 @@ public:
     DNSRecordView(ScreenContext context, Zone zone, std::optional<DNSRecord> record,
                   QWidget* parent = nullptr);
 
+    // Whether a record is edited in the form (a new record, or one of an editable type); else
+    // the note shows.
+    static bool inForm(const std::optional<DNSRecord>& record);
+
+    // What the editor keeps of its own: the form's input, whether a save or delete of its own
+    // runs, and the last one's failure.
+    struct Own {
+        RecordForm form;
+        bool busy = false;
+        std::optional<QString> error;
+    };
+
+    // The form's parts as shown around what the user typed and chose.
+    struct FormLook {
+        int type = 0;          // the picker's segment
+        QString fullName;      // the name's hint
+        bool priority = false; // the priority field (MX)
+        QString contentLabel;  // the content's caption, placeholder and hint
+        QString placeholder;
+        std::optional<QString> problem;
+        bool multiline = false;
+        bool proxiable = false;  // the proxy row
+        bool proxied = false;    // the switch (its binding reads the form)
+        QString proxyText;       // the proxy row's subtitle
+        QString ttlText;         // the TTL row's subtitle
+        QString ttl;             // the TTL menu's value
+        bool ttlEnabled = false; // off while a proxied record locks it to Auto
+        QString primary;         // "Add record", "Save" or "Saving…"
+        bool canSave = false;
+
+        bool operator==(const FormLook&) const = default;
+    };
+
+    // What the editor shows for the zone (its name and dashboard path), the record it edits
+    // (none: a new one), whether a delete of that record runs (started here or from the list)
+    // and its own state.
+    struct Look {
+        QString zoneName;                     // the header's trailing text
+        std::optional<QString> dashboardPath; // the note's "Open dashboard"
+        std::optional<QString> error;
+        bool canDelete = false;       // "Delete", for an existing record
+        std::optional<FormLook> form; // none: the note
+
+        bool operator==(const Look&) const = default;
+    };
+    static Look look(const QString& zoneName, const QString& zonePath,
+                     const std::optional<DNSRecord>& record, bool deleting, const Own& own);
+
     const std::optional<DNSRecord>& record() const { return m_record; }
     // The form is shown (a new record, or a record of an editable type); else the note.
     bool formMode() const { return m_formMode; }
-    const RecordForm& form() const { return m_form; }
+    const RecordForm& form() const { return m_own.form; }
     // A save or delete of this editor runs, or a delete of its record started elsewhere.
     bool busy() const;
-    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& error() const { return m_own.error; }
 
     // The primary button's action, and the Delete button's.
     void save();
@@ -74,7 +122,9 @@ protected:
 
 private:
     void buildForm(Screen* frame);
-    void render();
+    // A delete of the record runs, started here or from the list.
+    bool deleting() const;
+    void apply(const Look& look);
     void chooseType(int index);
     void back();
     // The route that shows this editor.
@@ -89,9 +139,7 @@ private:
 
     std::optional<DNSRecord> m_record;
     bool m_formMode;
-    RecordForm m_form;
-    bool m_busy = false;
-    std::optional<QString> m_error;
+    Own m_own;
 
     SubHeader* m_header;
     Seg* m_seg = nullptr;

@@ -91,7 +91,7 @@ DNSView::DNSView(ScreenContext context, Zone zone, QWidget* parent)
 
     m_list = new Kit::PaintedList;
     m_list->setRowHeight(44);
-    m_list->setMono(true, true);
+    m_list->setMono({.monoTitle = true, .monoSubtitle = true});
     m_list->setPainter(std::make_shared<dnsrows::Painter>());
     m_list->setOnActivate([this](const QString& id) { clickRow(id); });
     m_list->setOnContextMenu([this](const QString& id, const QPoint& at) { openRowMenu(id, at); });

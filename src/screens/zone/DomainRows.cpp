@@ -1,7 +1,6 @@
 #include "screens/zone/DomainRows.h"
 
 #include "access/Fmt.h"
-#include "core/AppStore.h"
 #include "kit/Cards.h"
 #include "kit/Headers.h"
 #include "kit/Meters.h"
@@ -47,25 +46,30 @@ QString subtitle(const Zone& zone, const std::optional<CertInfo>& cert, double r
     return plan + Fmt::capitalized(zone.status);
 }
 
-std::vector<Kit::ListRow> rows(const AppStore& store, const QString& query) {
+std::vector<Kit::ListRow> rows(const std::vector<Zone>& zones,
+                               const QHash<QString, CertInfo>& certs,
+                               const QHash<QString, double>& req24,
+                               const QHash<QString, std::vector<double>>& spark,
+                               const QString& query) {
     std::vector<Kit::ListRow> list;
-    list.reserve(store.zones().size());
-    for (const Zone& zone : store.zones()) {
+    list.reserve(zones.size());
+    for (const Zone& zone : zones) {
         if (!matches(zone.name, query))
             continue;
-        const std::optional<CertInfo> cert = certOf(store, zone.id);
+        const auto found = certs.constFind(zone.id);
+        const std::optional<CertInfo> cert =
+            found == certs.constEnd() ? std::nullopt : std::optional<CertInfo>(*found);
         DomainLook look;
         look.dot = ZoneStatus::color(zone, cert);
         if (zone.paused == true) {
             look.state = DomainLook::State::paused;
-        } else if (const auto spark = store.spark().constFind(zone.id);
-                   spark != store.spark().constEnd()) {
+        } else if (const auto line = spark.constFind(zone.id); line != spark.constEnd()) {
             look.state = DomainLook::State::sparkline;
-            look.sparkline = *spark;
+            look.sparkline = *line;
         }
         list.push_back(Kit::ListRow{zone.id, zone.name,
-                                    subtitle(zone, cert, store.req24().value(zone.id, 0)),
-                                    QString(), QVariant::fromValue(look)});
+                                    subtitle(zone, cert, req24.value(zone.id, 0)), QString(),
+                                    QVariant::fromValue(look)});
     }
     return list;
 }

@@ -16,7 +16,6 @@
 #include <optional>
 #include <vector>
 
-class AppStore;
 class Chevron;
 class Dot;
 class Sparkline;
@@ -47,8 +46,13 @@ const Zone* firstPending(const std::vector<Zone>& zones, const QHash<QString, Ce
 // request count and " requests" (an active zone) or the status capitalised.
 QString subtitle(const Zone& zone, const std::optional<CertInfo>& cert, double requests);
 
-// The rows of the zones that match the search, in the store's order.
-std::vector<Kit::ListRow> rows(const AppStore& store, const QString& query);
+// The rows of the zones that match the search, in the zones' order, each with its certificate
+// summary, its request count (0 without one) and its sparkline from the tables by zone id.
+std::vector<Kit::ListRow> rows(const std::vector<Zone>& zones,
+                               const QHash<QString, CertInfo>& certs,
+                               const QHash<QString, double>& req24,
+                               const QHash<QString, std::vector<double>>& spark,
+                               const QString& query);
 
 // Draws a row as a row of kit widgets would look: the dot, then the texts, then the "paused" tag
 // or the sparkline, then the chevron, 10 points apart.

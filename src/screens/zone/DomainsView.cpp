@@ -73,7 +73,7 @@ DomainsView::DomainsView(ScreenContext context, QWidget* parent)
     frame->addContent(m_list);
     frame->addContent(m_pending);
 
-    m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), QString(), true);
+    m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), QString(), {.small = true});
     frame->addFooter(makeUpdatedText(), 1);
     frame->addFooter(m_token);
     frame->addFooter(m_dashboard);
@@ -86,41 +86,78 @@ QString DomainsView::pendingText() {
 
 void DomainsView::sync() {
     const AppStore& s = store();
-    m_domains->setValue(QString::number(s.zones().size()));
-    m_active->setValue(QString::number(s.activeCount()));
-    m_requests->setValue(Fmt::compact(s.totalRequests24()));
-
-    // A failed refresh shows only while there is no list to show; an older list stays instead.
-    const bool none = s.zones().empty();
-    const bool failed = none && s.error().has_value();
-    if (failed && m_error->message() != *s.error())
-        m_error->setMessage(*s.error());
-    m_error->setVisible(failed);
-    m_empty->setText(s.loading() ? QStringLiteral("Loading domains\u2026")
-                                 : QStringLiteral("No domains in this account."));
-    m_empty->parentWidget()->setVisible(none && !failed);
-
-    syncList();
-    syncPending();
-
-    m_token->setText(s.tokenLabel());
     const std::optional<Account> account = s.account();
-    m_dashboard->setPath(account ? account->id : QString());
+    apply(look(s.zones(),
+               Data{.certs = s.certs(),
+                    .req24 = s.req24(),
+                    .spark = s.spark(),
+                    .active = s.activeCount(),
+                    .requests = s.totalRequests24(),
+                    .loading = s.loading(),
+                    .error = s.error(),
+                    .tokenLabel = s.tokenLabel(),
+                    .accountID = account ? account->id : QString()},
+               m_query));
+}
+
+void DomainsView::apply(Look look) {
+    m_domains->setValue(look.domains);
+    m_active->setValue(look.active);
+    m_requests->setValue(look.requests);
+
+    if (look.error && m_error->message() != *look.error)
+        m_error->setMessage(*look.error);
+    m_error->setVisible(look.error.has_value());
+    m_empty->setText(look.emptyText);
+    m_empty->parentWidget()->setVisible(look.emptyShown);
+
+    applyRows(std::move(look.rows));
+    applyPending(look.pending);
+
+    m_token->setText(look.tokenLabel);
+    m_dashboard->setPath(look.dashboardPath);
 }
 
 void DomainsView::syncList() {
-    std::vector<Kit::ListRow> rows = DomainRows::rows(store(), m_query);
+    const AppStore& s = store();
+    applyRows(DomainRows::rows(s.zones(), s.certs(), s.req24(), s.spark(), m_query));
+}
+
+void DomainsView::applyRows(std::vector<Kit::ListRow> rows) {
     // No zones, or none that matches: no group, and no text saying so.
     m_list->setVisible(!rows.empty());
     m_list->setRows(std::move(rows));
 }
 
-void DomainsView::syncPending() {
-    const Zone* first = DomainRows::firstPending(store().zones(), store().certs());
-    m_pending->setVisible(first != nullptr);
-    if (!first || first->name == m_pendingName)
+void DomainsView::applyPending(const std::optional<QString>& name) {
+    m_pending->setVisible(name.has_value());
+    if (!name || name == m_pendingName)
         return;
-    m_pendingName = first->name;
+    m_pendingName = name;
     m_pending->text()->setRuns({Kit::TextRun{*m_pendingName, Kit::font(12, QFont::Medium), HL::ink},
                                 Kit::TextRun{pendingText(), std::nullopt, std::nullopt}});
+}
+
+DomainsView::Look DomainsView::look(const std::vector<Zone>& zones, const Data& data,
+                                    const QString& query) {
+    Look look;
+    look.domains = QString::number(zones.size());
+    look.active = QString::number(data.active);
+    look.requests = Fmt::compact(data.requests);
+
+    // A failed refresh shows only while there is no list to show; an older list stays instead.
+    const bool none = zones.empty();
+    if (none && data.error)
+        look.error = data.error;
+    look.emptyText = data.loading ? QStringLiteral("Loading domains\u2026")
+                                  : QStringLiteral("No domains in this account.");
+    look.emptyShown = none && !look.error;
+
+    look.rows = DomainRows::rows(zones, data.certs, data.req24, data.spark, query);
+    if (const Zone* first = DomainRows::firstPending(zones, data.certs))
+        look.pending = first->name;
+
+    look.tokenLabel = data.tokenLabel;
+    look.dashboardPath = data.accountID;
+    return look;
 }

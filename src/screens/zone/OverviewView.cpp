@@ -45,7 +45,7 @@ OverviewView::OverviewView(ScreenContext context, Zone zone, QWidget* parent)
     frame->addContent(makeQuickActions());
 
     frame->addFooter(makeUpdatedText());
-    m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), dashboardPath(), true);
+    m_dashboard = makeDashboardLink(QStringLiteral("Dashboard"), dashboardPath(), {.small = true});
     frame->addFooter(m_dashboard);
     m_purge = new HLButton(QStringLiteral("Purge cache"), {.primary = true, .small = true},
                            [this] { openPurge(); });
@@ -92,7 +92,8 @@ QWidget* OverviewView::makeQuickActions() {
 
     auto* nsRow = new HLRow(44);
     nsRow->add(rowSymbol("globe", 12));
-    m_nameServers = new RowText(QStringLiteral("Nameservers"), Figures::kDash, true);
+    m_nameServers =
+        new RowText(QStringLiteral("Nameservers"), Figures::kDash, {.monoSubtitle = true});
     nsRow->add(m_nameServers);
     m_copy = new IconButton("doc.on.doc", QStringLiteral("Copy nameservers"), false,
                             [this] { copyText(nameServerText(zone())); });

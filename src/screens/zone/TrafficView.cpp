@@ -52,7 +52,7 @@ TrafficView::TrafficView(ScreenContext context, Zone zone, QWidget* parent)
     frame->addContent(makeCountries());
 
     frame->addFooter(makeUpdatedText());
-    m_dashboard = makeDashboardLink(QStringLiteral("Full analytics"), QString(), true);
+    m_dashboard = makeDashboardLink(QStringLiteral("Full analytics"), QString(), {.small = true});
     frame->addFooter(m_dashboard);
 }
 
