@@ -18,7 +18,7 @@
 //    a chosen period), and `apply(look)` writes it to the widgets; tests check looks as data.
 //
 //        void R2View::sync() {
-//            apply(look(store().r2(), store().account().has_value()));
+//            apply(look(store().r2(), store().account()));
 //        }
 //
 //    `apply` updates derived widgets only: set a text, a colour, a visibility, the rows of a

@@ -1,8 +1,8 @@
 // The onboarding screen on the fake server with a store that keeps its tokens in the test's own
 // keyring: one save at a time (the button and Return share the guard), a success that replaces
 // the screen while the save task waits, a failure that keeps the text and shows the store's
-// message; the form's content and the field focused when shown. Pictures of the empty form and
-// of a failure go to <build>/tests/screens/.
+// message; the form's content, what it shows for each state (its look) and the field focused
+// when shown. Pictures of the empty form and of a failure go to <build>/tests/screens/.
 
 #include "ScreenHarness.h"
 
@@ -59,6 +59,8 @@ class TestOnboarding : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void content();
+    void look_data();
+    void look();
     void fieldFocusedWhenShown();
     void buttonFollowsTheField();
     void blankTokens_data();
@@ -100,6 +102,65 @@ void TestOnboarding::content() {
     QCOMPARE(o.edit()->echoMode(), QLineEdit::Password);
     QCOMPARE(o.message(), QString());
     o.h.savePng(QStringLiteral("onboarding-empty"));
+}
+
+void TestOnboarding::look_data() {
+    QTest::addColumn<std::optional<QString>>("tokenError");
+    QTest::addColumn<std::optional<QString>>("keyringError");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("retry");
+    QTest::addColumn<bool>("retryEnabled");
+    QTest::addColumn<QString>("saveTitle");
+    QTest::addColumn<bool>("saveEnabled");
+
+    using T = std::optional<QString>;
+    const T none;
+    const T locked = QStringLiteral("The system keyring is locked.");
+    const T rejected = QStringLiteral("Cloudflare rejected this token. Authentication error");
+    const QString save = OnboardingView::saveTitle();
+    const QString checking = QStringLiteral("Checking\u2026");
+    QTest::newRow("no token, nothing typed")
+        << none << none << false << false << false << false << false << true << save << false;
+    QTest::newRow("no token, a token typed")
+        << none << none << false << false << false << true << false << true << save << true;
+    QTest::newRow("checking") << none << none << false << false << true << true << false << true
+                              << checking << false;
+    QTest::newRow("checking, the field emptied meanwhile")
+        << none << none << false << false << true << false << false << true << checking << false;
+    QTest::newRow("the check failed: the text kept")
+        << rejected << none << false << false << false << true << false << true << save << true;
+    QTest::newRow("keyring error, a token stored")
+        << none << locked << true << false << false << false << true << true << save << false;
+    QTest::newRow("keyring error, the token read again")
+        << none << locked << true << true << false << false << true << false << save << false;
+    QTest::newRow("keyring error, no token stored")
+        << none << locked << false << false << false << false << false << true << save << false;
+    QTest::newRow("keyring error and a failed check")
+        << rejected << locked << true << false << false << true << true << true << save << true;
+}
+
+void TestOnboarding::look() {
+    QFETCH(std::optional<QString>, tokenError);
+    QFETCH(std::optional<QString>, keyringError);
+    QFETCH(bool, stored);
+    QFETCH(bool, loading);
+    QFETCH(bool, saving);
+    QFETCH(bool, typed);
+    QFETCH(bool, retry);
+    QFETCH(bool, retryEnabled);
+    QFETCH(QString, saveTitle);
+    QFETCH(bool, saveEnabled);
+    const OnboardingView::Look look =
+        OnboardingView::look(tokenError, keyringError, stored, loading, saving, typed);
+    QCOMPARE(look.error, tokenError);
+    QCOMPARE(look.keyring, keyringError);
+    QCOMPARE(look.retry, retry);
+    QCOMPARE(look.retryEnabled, retryEnabled);
+    QCOMPARE(look.saveTitle, saveTitle);
+    QCOMPARE(look.saveEnabled, saveEnabled);
 }
 
 void TestOnboarding::fieldFocusedWhenShown() {

@@ -210,7 +210,8 @@ void TestR2::bucketRows() {
     data.buckets = {bucket};
     if (usageMissing)
         data.usageError = usageText;
-    const R2View::Look look = R2View::look(Loadable<R2Data>{data, false, std::nullopt}, true);
+    const R2View::Look look = R2View::look(Loadable<R2Data>{data, false, std::nullopt},
+                                           Account{QStringLiteral("a"), QStringLiteral("Acme")});
     QCOMPARE(look.rows.size(), std::size_t(1));
     const Kit::ListRow& row = look.rows.front();
     QCOMPARE(row.id, bucket.name); // what a click opens: the name itself

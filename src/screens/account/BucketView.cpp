@@ -93,13 +93,18 @@ std::vector<Kit::ListRow> BucketView::fileRows(const BrowseState& browse, const 
     return rows;
 }
 
-BucketView::Look BucketView::look(const BrowseState& browse, const QLocale& locale,
-                                  const QTimeZone& zone) {
-    return look(browse, fileRows(browse, locale, zone));
+QString BucketView::dashboardPath(const std::optional<Account>& account, const QString& name) {
+    return (account ? account->id : QString()) + QStringLiteral("/r2/default/buckets/") + name;
 }
 
-BucketView::Look BucketView::look(const BrowseState& browse,
-                                  const std::vector<Kit::ListRow>& files) {
+BucketView::Look BucketView::look(const BrowseState& browse, const std::optional<Account>& account,
+                                  const QString& name, const QLocale& locale,
+                                  const QTimeZone& zone) {
+    return look(browse, fileRows(browse, locale, zone), dashboardPath(account, name));
+}
+
+BucketView::Look BucketView::look(const BrowseState& browse, const std::vector<Kit::ListRow>& files,
+                                  const QString& path) {
     Look look;
     look.trailing = Kit::oneLine(QStringLiteral("/") + browse.prefix);
     look.error = browse.error;
@@ -120,6 +125,7 @@ BucketView::Look BucketView::look(const BrowseState& browse,
     }
     look.footer = QString::number(browse.folders.size()) + QStringLiteral(" folders \u00b7 ") +
                   QString::number(browse.files.size()) + QStringLiteral(" files");
+    look.dashboardPath = path;
     return look;
 }
 
@@ -166,12 +172,9 @@ QCoro::Task<> BucketView::loadMore(TaskGuard<BucketView> self) {
 }
 
 void BucketView::sync() {
-    const std::optional<Account> account = store().account();
-    m_link->setPath((account ? account->id : QString()) + QStringLiteral("/r2/default/buckets/") +
-                    m_name);
-
     const BrowseState& browse = store().browse();
-    if (m_shown && *m_shown == browse)
+    const QString path = dashboardPath(store().account(), m_name);
+    if (m_shown && *m_shown == browse && m_shownPath == path)
         return; // another part of the store changed
     // While the folders' sizes arrive one by one only the folder rows change: the file rows (a
     // thousand of them on a full page) are made again only for new files.
@@ -180,12 +183,15 @@ void BucketView::sync() {
     if (!sameFiles)
         m_fileRows = fileRows(browse, seams().locale, seams().timeZone);
     m_shown = browse;
-    Look look = BucketView::look(browse, m_fileRows);
+    m_shownPath = path;
+    apply(look(browse, m_fileRows, path));
+}
 
+void BucketView::apply(const Look& look) {
     m_header->setTrailing(look.trailing);
     showError(m_error, look.error);
     setShown(m_list, !look.rows.empty());
-    m_list->setRows(std::move(look.rows));
+    m_list->setRows(look.rows);
     if (look.more) {
         m_more->setTitle(*look.more);
         m_more->setEnabled(look.moreEnabled);
@@ -193,4 +199,5 @@ void BucketView::sync() {
     setShown(m_more, look.more.has_value());
     m_bodyText->setText(look.bodyText);
     m_footer->setText(look.footer);
+    m_link->setPath(look.dashboardPath);
 }

@@ -5,6 +5,7 @@
 // Back goes up a folder, and from the bucket's root to the R2 screen. Keys and names are
 // outside text: each row shows them on one line (see Kit::oneLine), cut at the end.
 
+#include "access/RestModels.h"
 #include "core/StoreTypes.h"
 #include "kit/PaintedList.h"
 #include "screens/ScreenView.h"
@@ -40,8 +41,15 @@ public:
         bool moreEnabled = false;
         std::optional<QString> bodyText; // in place of the list when nothing is listed
         QString footer;                  // "2 folders · 5 files"
+        QString dashboardPath;           // `dashboardPath(account, name)`
+
+        bool operator==(const Look&) const = default;
     };
-    static Look look(const BrowseState& browse, const QLocale& locale, const QTimeZone& zone);
+    // The browse state of the bucket `name` of the store's `account`.
+    static Look look(const BrowseState& browse, const std::optional<Account>& account,
+                     const QString& name, const QLocale& locale, const QTimeZone& zone);
+    // The bucket's page in the dashboard: the account's id, "/r2/default/buckets/" and the name.
+    static QString dashboardPath(const std::optional<Account>& account, const QString& name);
     // The file rows alone: they change only with a new page, while the folder rows change as
     // each folder's measurement arrives.
     static std::vector<Kit::ListRow> fileRows(const BrowseState& browse, const QLocale& locale,
@@ -77,7 +85,9 @@ protected:
 
 private:
     // The look with the file rows made already.
-    static Look look(const BrowseState& browse, const std::vector<Kit::ListRow>& files);
+    static Look look(const BrowseState& browse, const std::vector<Kit::ListRow>& files,
+                     const QString& path);
+    void apply(const Look& look);
     static QCoro::Task<> loadMore(TaskGuard<BucketView> self);
     void activate(const QString& id);
 
@@ -89,6 +99,8 @@ private:
     AccountParts::BodyText* m_bodyText;
     FooterNote* m_footer;
     DashboardLink* m_link;
-    std::optional<BrowseState> m_shown;   // the browse state the list was last built from
+    // What the last look was made from: the browse state and the dashboard path.
+    std::optional<BrowseState> m_shown;
+    QString m_shownPath;
     std::vector<Kit::ListRow> m_fileRows; // the file rows of `m_shown`
 };

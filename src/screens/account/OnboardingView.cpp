@@ -57,8 +57,9 @@ OnboardingView::OnboardingView(ScreenContext context, QWidget* parent)
     frame->addFooter(m_save);
 
     connect(m_field, &InputField::submitted, this, &OnboardingView::save);
-    connect(m_field, &InputField::edited, this, &OnboardingView::syncSave);
-    connect(m_gate, &SaveGate::changed, this, &OnboardingView::syncSave);
+    // The Save button follows the field and the gate as well as the store.
+    connect(m_field, &InputField::edited, this, &OnboardingView::sync);
+    connect(m_gate, &SaveGate::changed, this, &OnboardingView::sync);
 }
 
 QString OnboardingView::saveTitle() {
@@ -127,25 +128,36 @@ QWidget* OnboardingView::makePermissions() {
 }
 
 void OnboardingView::sync() {
-    const std::optional<QString>& error = store().tokenError();
-    QWidget* message = m_error->parentWidget();
-    if (error && m_error->text() != *error)
-        m_error->setPlainText(*error);
-    message->setVisible(error.has_value());
-    const std::optional<QString>& keyring = store().keyringError();
-    if (keyring && m_keyringText->text() != *keyring)
-        m_keyringText->setPlainText(*keyring);
-    m_keyringNote->setVisible(keyring.has_value());
-    // Only a stored token can be read again; while it is read, the button waits.
-    m_retry->setVisible(store().activeProfile().has_value());
-    m_retry->setEnabled(!store().loading());
-    syncSave();
+    apply(look(store().tokenError(), store().keyringError(), store().activeProfile().has_value(),
+               store().loading(), m_gate->busy(), !m_field->text().isEmpty()));
 }
 
-void OnboardingView::syncSave() {
-    const bool busy = m_gate->busy();
-    m_save->setTitle(busy ? QStringLiteral("Checking\u2026") : saveTitle());
-    m_save->setEnabled(!busy && !m_field->text().isEmpty());
+void OnboardingView::apply(const Look& look) {
+    QWidget* message = m_error->parentWidget();
+    if (look.error && m_error->text() != *look.error)
+        m_error->setPlainText(*look.error);
+    message->setVisible(look.error.has_value());
+    if (look.keyring && m_keyringText->text() != *look.keyring)
+        m_keyringText->setPlainText(*look.keyring);
+    m_keyringNote->setVisible(look.keyring.has_value());
+    m_retry->setVisible(look.retry);
+    m_retry->setEnabled(look.retryEnabled);
+    m_save->setTitle(look.saveTitle);
+    m_save->setEnabled(look.saveEnabled);
+}
+
+OnboardingView::Look OnboardingView::look(const std::optional<QString>& tokenError,
+                                          const std::optional<QString>& keyringError, bool stored,
+                                          bool loading, bool saving, bool typed) {
+    Look look;
+    look.error = tokenError;
+    look.keyring = keyringError;
+    // Only a stored token can be read again; while it is read, the button waits.
+    look.retry = stored;
+    look.retryEnabled = !loading;
+    look.saveTitle = saving ? QStringLiteral("Checking\u2026") : saveTitle();
+    look.saveEnabled = !saving && typed;
+    return look;
 }
 
 void OnboardingView::appeared() {

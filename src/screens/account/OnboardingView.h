@@ -8,6 +8,7 @@
 #include "screens/SaveGate.h"
 #include "screens/ScreenView.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,23 @@ public:
     static QString saveTitle();
     const SaveGate* gate() const { return m_gate; }
 
+    // What the screen shows.
+    struct Look {
+        std::optional<QString> error;   // the store's message under the field
+        std::optional<QString> keyring; // why the keyring gave no token: the warning note
+        bool retry = false;             // "Try Again" shown: there is a stored token to read
+        bool retryEnabled = false;      // and no read runs
+        QString saveTitle;              // `saveTitle()`, or "Checking…" while a save runs
+        bool saveEnabled = false;       // something typed and no save running
+
+        bool operator==(const Look&) const = default;
+    };
+    // `stored`: a profile is active (its token can be read again); `loading`: the store reads
+    // or refreshes; `saving`: a token save runs (the gate); `typed`: the field holds text.
+    static Look look(const std::optional<QString>& tokenError,
+                     const std::optional<QString>& keyringError, bool stored, bool loading,
+                     bool saving, bool typed);
+
 protected:
     void sync() override;
     void appeared() override;
@@ -53,7 +71,7 @@ private:
     void save();
     static QCoro::Task<> saveTask(TaskGuard<OnboardingView> self, QString token,
                                   SaveGate::Hold hold);
-    void syncSave();
+    void apply(const Look& look);
 
     TokenField* m_field = nullptr;
     Kit::TextFlow* m_error = nullptr;

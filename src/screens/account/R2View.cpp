@@ -76,7 +76,7 @@ int R2View::freeTierPercent(double bytes) {
     return int(qint64(bytes) / 100'000'000);
 }
 
-R2View::Look R2View::look(const Loadable<R2Data>& r2, bool hasAccount) {
+R2View::Look R2View::look(const Loadable<R2Data>& r2, const std::optional<Account>& account) {
     Look look;
     const std::optional<R2Data>& value = r2.value;
     const bool usageMissing = value && value->usageError;
@@ -112,9 +112,10 @@ R2View::Look R2View::look(const Loadable<R2Data>& r2, bool hasAccount) {
             look.listText = QStringLiteral("No buckets yet.");
     } else if (!r2.error) {
         // Without an account nothing is ever loaded: say so rather than wait for ever.
-        look.listText = hasAccount ? QStringLiteral("Loading buckets\u2026")
-                                   : QStringLiteral("No account available.");
+        look.listText = account ? QStringLiteral("Loading buckets\u2026")
+                                : QStringLiteral("No account available.");
     }
+    look.dashboardPath = (account ? account->id : QString()) + QStringLiteral("/r2/overview");
     return look;
 }
 
@@ -188,9 +189,10 @@ QCoro::Task<> R2View::load(TaskGuard<R2View> self) {
 }
 
 void R2View::sync() {
-    const std::optional<Account> account = store().account();
-    Look look = R2View::look(store().r2(), account.has_value());
+    apply(look(store().r2(), store().account()));
+}
 
+void R2View::apply(const Look& look) {
     showError(m_error, look.error);
     m_amount->setText(look.amount);
     setShare(m_storage, look.storage);
@@ -203,8 +205,8 @@ void R2View::sync() {
 
     m_label->setTexts(QStringLiteral("Buckets"), look.bucketCount);
     setShown(m_buckets, !look.rows.empty());
-    m_buckets->setRows(std::move(look.rows));
+    m_buckets->setRows(look.rows);
     m_listText->setText(look.listText);
 
-    m_link->setPath((account ? account->id : QString()) + QStringLiteral("/r2/overview"));
+    m_link->setPath(look.dashboardPath);
 }

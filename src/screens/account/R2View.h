@@ -48,8 +48,12 @@ public:
         QString bucketCount;             // the section label's right text
         std::optional<QString> listText; // the text in place of the list
         std::vector<Kit::ListRow> rows;  // one per bucket, in the store's order
+        QString dashboardPath;           // the account's id and "/r2/overview"
+
+        bool operator==(const Look&) const = default;
     };
-    static Look look(const Loadable<R2Data>& r2, bool hasAccount);
+    // `account`: the store's account; without one nothing is ever loaded.
+    static Look look(const Loadable<R2Data>& r2, const std::optional<Account>& account);
 
     // The whole per cent of the 10 GB free tier that `bytes` fill, at most 999.
     static int freeTierPercent(double bytes);
@@ -73,6 +77,7 @@ protected:
 
 private:
     static QCoro::Task<> load(TaskGuard<R2View> self);
+    void apply(const Look& look);
     Tile* storageTile();
     // An operations tile: its title, count, meter and allowance ("of 1M").
     Tile* opsTile(const QString& title, const QString& allowance, Kit::TextLine*& count,

@@ -82,11 +82,22 @@ protected:
 
 } // namespace
 
-ProfileRow::Look ProfileRow::look(bool active, std::optional<bool> tokenValid) {
-    if (!active)
-        return {"circle", HL::faint, QStringLiteral("Switch to this token")};
-    return {"checkmark.circle.fill", tokenValid == false ? HL::red : HL::emerald,
-            QStringLiteral("In use")};
+ProfileRow::Look ProfileRow::look(const TokenProfile& profile, bool active,
+                                  std::optional<bool> tokenValid) {
+    Look look;
+    look.id = profile.id;
+    look.label = Kit::profileLabel(profile);
+    look.masked = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022") + profile.tail;
+    if (active) {
+        look.glyph = "checkmark.circle.fill";
+        look.color = tokenValid == false ? HL::red : HL::emerald;
+        look.tooltip = QStringLiteral("In use");
+    } else {
+        look.glyph = "circle";
+        look.color = HL::faint;
+        look.tooltip = QStringLiteral("Switch to this token");
+    }
+    return look;
 }
 
 ProfileRow::ProfileRow(const QString& id, std::function<void(const QString&)> select,
@@ -119,13 +130,10 @@ ProfileRow::ProfileRow(const QString& id, std::function<void(const QString&)> se
     add(m_menu);
 }
 
-void ProfileRow::showProfile(const TokenProfile& profile, bool active,
-                             std::optional<bool> tokenValid) {
-    const QString label = Kit::profileLabel(profile);
+void ProfileRow::setLook(const Look& shown) {
+    const QString& label = shown.label;
     m_text->setTitle(label);
-    m_text->setSubtitle(QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022") +
-                        profile.tail);
-    const Look shown = look(active, tokenValid);
+    m_text->setSubtitle(shown.masked);
     m_glyph->setSymbol(shown.glyph);
     m_glyph->setColor(shown.color);
     const QString tooltip = Kit::tooltip(shown.tooltip);
@@ -268,8 +276,7 @@ PermissionRow::PermissionRow(const QString& title, CheckingTag::Clock clock, QWi
     setAccessibleName(title);
 }
 
-void PermissionRow::showState(CapState state, bool pending) {
-    const Look shown = look(state, pending);
+void PermissionRow::setLook(const Look& shown) {
     m_glyph->setSymbol(shown.glyph);
     m_glyph->setColor(shown.color);
     if (!shown.checking) {

@@ -54,21 +54,24 @@ private:
 class ProfileRow : public HLRow {
     Q_OBJECT
 public:
-    // How the row shows a profile's state.
+    // How the row shows a profile and its state.
     struct Look {
+        QString id;     // the profile's
+        QString label;  // `Kit::profileLabel`: its name, or the tail's
+        QString masked; // eight bullets and the tail
         Kit::Symbol glyph;
         QColor color;
         QString tooltip;
         bool operator==(const Look&) const = default;
     };
-    static Look look(bool active, std::optional<bool> tokenValid);
+    static Look look(const TokenProfile& profile, bool active, std::optional<bool> tokenValid);
 
     ProfileRow(const QString& id, std::function<void(const QString& id)> select,
                std::function<void(const QString& id, QWidget* from)> openMenu,
                QWidget* parent = nullptr);
 
-    // Shows the profile (compares before it writes).
-    void showProfile(const TokenProfile& profile, bool active, std::optional<bool> tokenValid);
+    // Shows the profile (compares before it writes); the look's id is the row's.
+    void setLook(const Look& shown);
 
     const QString& id() const { return m_id; }
     QAbstractButton* selector() const { return m_selector; }
@@ -149,7 +152,7 @@ public:
 
     PermissionRow(const QString& title, CheckingTag::Clock clock, QWidget* parent = nullptr);
 
-    void showState(CapState state, bool pending);
+    void setLook(const Look& shown);
 
     const QString& title() const { return m_title; }
     SymbolView* glyph() const { return m_glyph; }

@@ -120,6 +120,7 @@ QWidget* SettingsView::buildUpdates() {
 
 // ---- General --------------------------------------------------------------------------------
 
+// In the order of `Look::general`.
 QWidget* SettingsView::buildGeneral() {
     auto* group = new HLGroup;
     const auto add = [this, group](const QString& title, const QString& subtitle,
@@ -137,34 +138,27 @@ QWidget* SettingsView::buildGeneral() {
     return sectionOf({new SectionLabel(QStringLiteral("General")), group});
 }
 
-// ---- Sync -----------------------------------------------------------------------------------
+// ---- Apply ----------------------------------------------------------------------------------
 
-void SettingsView::syncSections() {
+void SettingsView::applySections(const Look& look) {
     // The store's rows never change in number or order.
-    const std::vector<Capability>& caps = store().caps();
-    const bool busy = store().probing() || store().loading();
-    for (std::size_t i = 0; i < std::min(caps.size(), m_permissions.size()); ++i)
-        m_permissions[i]->showState(caps[i].state, caps[i].state == CapState::unknown && busy);
+    for (std::size_t i = 0; i < std::min(look.permissions.size(), m_permissions.size()); ++i)
+        m_permissions[i]->setLook(look.permissions[i]);
 
-    const qint64 minutes = store().prefs().refreshMinutes;
-    m_refreshCaption->setTexts(QStringLiteral("REFRESH"), intervalText(minutes));
-    // Never under the user's hand; a stored value outside the range is shown at its end and
-    // left as it is.
-    const int shown = int(std::clamp<qint64>(minutes, kFewestMinutes, kMostMinutes));
-    if (!m_slider->isSliderDown() && m_slider->value() != shown)
-        m_slider->reflect(shown);
+    m_refreshCaption->setTexts(QStringLiteral("REFRESH"), look.interval);
+    // Never under the user's hand.
+    if (!m_slider->isSliderDown() && m_slider->value() != look.slider)
+        m_slider->reflect(look.slider);
 
-    const Updater& checker = updater();
-    m_updatesLabel->setTexts(QStringLiteral("Updates"), QStringLiteral("v") + checker.version());
-    m_autoCheckText->setSubtitle(checker.isEnabled()
-                                     ? QStringLiteral("Check for new versions every day")
-                                     : QStringLiteral("Off in test builds"));
-    if (m_autoCheck->isEnabled() != checker.isEnabled())
-        m_autoCheck->setEnabled(checker.isEnabled());
-    m_autoCheck->sync();
-    if (m_check->isEnabled() != checker.canCheck())
-        m_check->setEnabled(checker.canCheck());
+    const UpdatesLook& updates = look.updates;
+    m_updatesLabel->setTexts(QStringLiteral("Updates"), updates.version);
+    m_autoCheckText->setSubtitle(updates.autoCheck);
+    if (m_autoCheck->isEnabled() != updates.autoEnabled)
+        m_autoCheck->setEnabled(updates.autoEnabled);
+    m_autoCheck->sync(); // its binding reads the same state as `updates.automatic`
+    if (m_check->isEnabled() != updates.canCheck)
+        m_check->setEnabled(updates.canCheck);
 
     for (HLSwitch* toggle : m_general)
-        toggle->sync();
+        toggle->sync(); // their bindings read the same preferences as `look.general`
 }

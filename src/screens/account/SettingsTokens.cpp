@@ -26,21 +26,6 @@ std::optional<TokenProfile> profileWithID(const AppStore& store, const QString& 
     return std::nullopt;
 }
 
-// Spaces and tabs cut at both ends; line breaks stay.
-QString trimmedBlanks(const QString& text) {
-    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype from = 0, to = text.size();
-    while (from < to && blank(text[from]))
-        ++from;
-    while (to > from && blank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
-
-QString replacePlaceholder(const TokenProfile& profile) {
-    return QStringLiteral("Paste new token for ") + Kit::profileLabel(profile);
-}
-
 } // namespace
 
 QWidget* SettingsView::buildTokenSection() {
@@ -71,14 +56,11 @@ QWidget* SettingsView::buildTokenSection() {
         {m_tokenCaption, m_profiles, m_removalBox, m_addSlot, inset(m_keyringNote, 2, 6, 2, 0)});
 }
 
-void SettingsView::syncTokens() {
-    const std::optional<bool> valid = store().tokenValid();
-    m_tokenCaption->setTexts(store().prefs().profiles.size() < 2 ? QStringLiteral("API TOKEN")
-                                                                 : QStringLiteral("API TOKENS"),
-                             statusText(valid));
-    m_tokenCaption->setValueColor(valid == false ? HL::red : HL::inkSoft);
-    syncRows();
-    syncForm();
+void SettingsView::applyTokens(const TokensLook& look) {
+    m_tokenCaption->setTexts(look.caption, look.status);
+    m_tokenCaption->setValueColor(look.statusColor);
+    applyRows(look.rows);
+    applyForm(look.form);
 }
 
 // ---- Profile rows ---------------------------------------------------------------------------
@@ -104,11 +86,10 @@ ProfileRow* SettingsView::makeRow(const QString& id) {
 
 // The rows follow the store's list: rows of removed profiles go, new profiles are added at the
 // end. Any other change of order builds the rows again.
-void SettingsView::syncRows() {
-    const std::vector<TokenProfile>& profiles = store().prefs().profiles;
-    const auto listed = [&profiles](const QString& id) {
-        return std::any_of(profiles.begin(), profiles.end(),
-                           [&id](const TokenProfile& p) { return p.id == id; });
+void SettingsView::applyRows(const std::vector<ProfileRow::Look>& rows) {
+    const auto listed = [&rows](const QString& id) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&id](const ProfileRow::Look& row) { return row.id == id; });
     };
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (listed((*it)->id())) {
@@ -120,31 +101,29 @@ void SettingsView::syncRows() {
         m_profiles->remove(*it);
         it = m_rows.erase(it);
     }
-    bool inOrder = m_rows.size() <= profiles.size();
+    bool inOrder = m_rows.size() <= rows.size();
     for (std::size_t i = 0; inOrder && i < m_rows.size(); ++i)
-        inOrder = m_rows[i]->id() == profiles[i].id;
+        inOrder = m_rows[i]->id() == rows[i].id;
     if (!inOrder) {
-        rebuildRows();
+        rebuildRows(rows);
     } else {
-        for (std::size_t i = m_rows.size(); i < profiles.size(); ++i) {
-            m_rows.push_back(makeRow(profiles[i].id));
+        for (std::size_t i = m_rows.size(); i < rows.size(); ++i) {
+            m_rows.push_back(makeRow(rows[i].id));
             m_profiles->add(m_rows.back());
         }
     }
-    const std::optional<TokenProfile> active = store().activeProfile();
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        m_rows[i]->showProfile(profiles[i], active && active->id == profiles[i].id,
-                               store().tokenValid());
+        m_rows[i]->setLook(rows[i]);
 }
 
-void SettingsView::rebuildRows() {
+void SettingsView::rebuildRows(const std::vector<ProfileRow::Look>& rows) {
     if (m_editing && m_editing->kind != Editing::Kind::add)
         closeForm();
     for (ProfileRow* row : m_rows)
         m_profiles->remove(row);
     m_rows.clear();
-    for (const TokenProfile& p : store().prefs().profiles) {
-        m_rows.push_back(makeRow(p.id));
+    for (const ProfileRow::Look& row : rows) {
+        m_rows.push_back(makeRow(row.id));
         m_profiles->add(m_rows.back());
     }
 }
@@ -256,24 +235,28 @@ void SettingsView::cancel() {
     writableStore().setTokenError(std::nullopt);
 }
 
-bool SettingsView::canSave() const {
+std::optional<SettingsView::Draft> SettingsView::draft() const {
     if (!m_editing || !m_form)
-        return false;
-    if (m_editing->kind == Editing::Kind::rename)
-        return !trimmedBlanks(m_form->nameDraft()).isEmpty();
-    // The token is not trimmed here: the store trims it and says so when nothing is left.
-    return !m_form->draft().isEmpty();
+        return std::nullopt;
+    return Draft{*m_editing, m_form->nameDraft(), m_form->draft(), m_gate->busy()};
+}
+
+bool SettingsView::canSave() const {
+    const std::optional<Draft> inputs = draft();
+    return inputs && canSave(*inputs);
 }
 
 void SettingsView::syncForm() {
-    if (!m_form || !m_editing)
+    applyForm(formLook(draft(), store().prefs().profiles, store().tokenError()));
+}
+
+void SettingsView::applyForm(const std::optional<FormLook>& look) {
+    if (!look || !m_form || !m_editing)
         return;
-    m_form->setError(store().tokenError());
-    const bool busy = m_gate->busy();
-    m_form->setSaveState(busy, canSave() && !busy);
-    if (m_editing->kind == Editing::Kind::replace && m_form->tokenField())
-        if (const std::optional<TokenProfile> profile = profileWithID(store(), m_editing->id))
-            m_form->tokenField()->setPlaceholder(replacePlaceholder(*profile));
+    m_form->setError(look->error);
+    m_form->setSaveState(look->saving, look->saveEnabled);
+    if (look->placeholder && m_form->tokenField())
+        m_form->tokenField()->setPlaceholder(*look->placeholder);
 }
 
 // The button and Return share one guard: nothing while a token is being saved, by this form or

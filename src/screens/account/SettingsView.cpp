@@ -4,6 +4,7 @@
 #include "screens/account/SettingsView.h"
 
 #include "core/AppStore.h"
+#include "core/Updater.h"
 #include "kit/Buttons.h"
 #include "kit/Headers.h"
 #include "kit/Screen.h"
@@ -32,18 +33,6 @@ SettingsView::SettingsView(ScreenContext context, QWidget* parent)
     frame->addFooter(m_done);
 }
 
-QString SettingsView::statusText(std::optional<bool> tokenValid) {
-    if (!tokenValid)
-        return QStringLiteral("Checking");
-    return *tokenValid ? QStringLiteral("Valid") : QStringLiteral("Invalid");
-}
-
-QString SettingsView::intervalText(qint64 minutes) {
-    if (minutes == 1)
-        return QStringLiteral("every minute");
-    return QStringLiteral("every %1 min").arg(minutes);
-}
-
 QString SettingsView::removalFailedText(const QString& why) {
     const QString text = QStringLiteral("Couldn't remove the token from the keyring.");
     return why.isEmpty() ? text : text + QLatin1Char(' ') + why;
@@ -54,13 +43,23 @@ void SettingsView::goBack() {
 }
 
 void SettingsView::sync() {
-    syncTokens();
-    syncSections();
-    m_signOut->setTitle(store().prefs().profiles.size() < 2 ? QStringLiteral("Sign out")
-                                                            : QStringLiteral("Remove all"));
+    apply(look(store().prefs(), store().tokenValid(), store().tokenError(), store().caps(),
+               store().probing() || store().loading(), updaterState(), draft()));
     if (store().addingToken())
         queueAddRequest();
     startProbe();
+}
+
+void SettingsView::apply(const Look& look) {
+    applyTokens(look.tokens);
+    applySections(look);
+    m_signOut->setTitle(look.signOut);
+}
+
+SettingsView::UpdaterState SettingsView::updaterState() const {
+    const Updater& checker = updater();
+    return {checker.version(), checker.isEnabled(), checker.canCheck(),
+            checker.automaticallyChecks()};
 }
 
 void SettingsView::appeared() {

@@ -8,13 +8,15 @@
 // list, and an open form keeps what the user typed through every store change.
 //
 // The implementation is split by area: the frame, the add request, the probe and sign-out
-// (SettingsView.cpp), the token section with its rows and forms (SettingsTokens.cpp), and the
-// permissions, refresh, updates and general sections (SettingsSections.cpp).
+// (SettingsView.cpp), what the screen shows as values (SettingsLook.cpp), the token section with
+// its rows and forms (SettingsTokens.cpp), and the permissions, refresh, updates and general
+// sections (SettingsSections.cpp).
 
 #include "screens/SaveGate.h"
 #include "screens/ScreenView.h"
 #include "screens/account/SettingsParts.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -40,6 +42,73 @@ public:
         bool operator==(const Editing&) const = default;
     };
 
+    // ---- What the screen shows (see ScreenView.h) ---------------------------------------------
+
+    // The open form's inputs: which form, what its fields hold, whether a token save runs.
+    struct Draft {
+        Editing editing;
+        QString name;  // the name field's text (empty without one)
+        QString token; // the token field's text (empty without one)
+        bool saving = false;
+    };
+    // The open form as shown.
+    struct FormLook {
+        std::optional<QString> error; // the store's message under the fields
+        bool saving = false;          // "Checking…" in place of "Save"
+        bool saveEnabled = false;
+        std::optional<QString> placeholder; // the replace form's token field, naming its profile
+
+        bool operator==(const FormLook&) const = default;
+    };
+    // The token section: its caption line, one row per profile in the store's order, the form.
+    struct TokensLook {
+        QString caption; // "API TOKEN", or "API TOKENS" from two profiles on
+        QString status;  // `statusText`
+        QColor statusColor;
+        std::vector<ProfileRow::Look> rows;
+        std::optional<FormLook> form; // while a form is open
+
+        bool operator==(const TokensLook&) const = default;
+    };
+    // The updater as the screen reads it.
+    struct UpdaterState {
+        QString version;
+        bool enabled = false; // updates run in this build
+        bool canCheck = false;
+        bool automatic = false;
+    };
+    struct UpdatesLook {
+        QString version;          // "v" and the version, the section label's right text
+        QString autoCheck;        // the automatic check's subtitle
+        bool autoEnabled = false; // its switch can be changed
+        bool automatic = false;   // its switch's state (the switch reads its binding)
+        bool canCheck = false;    // the Check button is enabled
+
+        bool operator==(const UpdatesLook&) const = default;
+    };
+    struct Look {
+        TokensLook tokens;
+        std::vector<PermissionRow::Look> permissions; // one per capability, in the store's order
+        QString interval;                             // `intervalText`
+        int slider = 0;                               // the interval, within the slider's range
+        UpdatesLook updates;
+        // The general switches' states, in their order (each switch reads its binding).
+        std::array<bool, 4> general{};
+        QString signOut; // "Sign out", or "Remove all" from two profiles on
+
+        bool operator==(const Look&) const = default;
+    };
+    // `busy`: the store probes the token's rights or refreshes; `draft`: the open form's inputs.
+    static Look look(const Prefs& prefs, std::optional<bool> tokenValid,
+                     const std::optional<QString>& tokenError, const std::vector<Capability>& caps,
+                     bool busy, const UpdaterState& updater, const std::optional<Draft>& draft);
+    static std::optional<FormLook> formLook(const std::optional<Draft>& draft,
+                                            const std::vector<TokenProfile>& profiles,
+                                            const std::optional<QString>& tokenError);
+    // Whether the form's inputs can be saved: a name with more than blanks to rename, else a
+    // token (not trimmed: the store trims it and says so when nothing is left).
+    static bool canSave(const Draft& draft);
+
     // "Checking", "Valid" or "Invalid".
     static QString statusText(std::optional<bool> tokenValid);
     // "every minute", or "every " and the minutes and " min".
@@ -64,6 +133,7 @@ public:
     // ---- What is shown ----------------------------------------------------------------------
 
     const std::optional<Editing>& editing() const { return m_editing; }
+    // Whether the open form can be saved.
     bool canSave() const;
     TokenForm* form() const { return m_form; }
     std::vector<ProfileRow*> profileRows() const;
@@ -90,6 +160,8 @@ protected:
 
 private:
     // Frame and requests.
+    void apply(const Look& look);
+    UpdaterState updaterState() const;
     QString probeKey() const;
     void startProbe();
     void queueAddRequest();
@@ -98,11 +170,17 @@ private:
 
     // Token section.
     QWidget* buildTokenSection();
-    void syncTokens();
-    void syncRows();
+    void applyTokens(const TokensLook& look);
+    void applyRows(const std::vector<ProfileRow::Look>& rows);
+    void applyForm(const std::optional<FormLook>& look);
+    // The open form's inputs; none while no form is open.
+    std::optional<Draft> draft() const;
+    // Shows the form again after its inputs or the gate changed.
     void syncForm();
-    void rebuildRows();
+    void rebuildRows(const std::vector<ProfileRow::Look>& rows);
     ProfileRow* makeRow(const QString& id);
+    // "Paste new token for " and the profile's label.
+    static QString replacePlaceholder(const TokenProfile& profile);
     void openRowMenu(const QString& id, QWidget* from);
     // Closes the open form without touching the store.
     void closeForm();
@@ -117,7 +195,7 @@ private:
     QWidget* buildRefresh();
     QWidget* buildUpdates();
     QWidget* buildGeneral();
-    void syncSections();
+    void applySections(const Look& look);
     HLRow* toggleRow(const QString& title, const QString& subtitle, HLSwitch* toggle,
                      RowText** text = nullptr);
     HLSwitch* preferenceSwitch(const QString& title, bool Prefs::*field);

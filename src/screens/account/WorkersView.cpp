@@ -86,8 +86,8 @@ Kit::ListRow WorkersView::tunnelRow(const TunnelRow& tunnel) {
                         Kit::DecorPainter::data(decor)};
 }
 
-WorkersView::Look WorkersView::look(const Loadable<WorkersData>& workers, bool hasAccount,
-                                    const QDateTime& now) {
+WorkersView::Look WorkersView::look(const Loadable<WorkersData>& workers,
+                                    const std::optional<Account>& account, const QDateTime& now) {
     Look look;
     look.error = workers.error;
     if (const std::optional<WorkersData>& value = workers.value) {
@@ -102,8 +102,9 @@ WorkersView::Look WorkersView::look(const Loadable<WorkersData>& workers, bool h
     } else if (!workers.error) {
         // Without an account nothing is ever loaded: say so rather than wait for ever.
         look.bodyText =
-            hasAccount ? QStringLiteral("Loading\u2026") : QStringLiteral("No account available.");
+            account ? QStringLiteral("Loading\u2026") : QStringLiteral("No account available.");
     }
+    look.dashboardPath = (account ? account->id : QString()) + QStringLiteral("/workers-and-pages");
     return look;
 }
 
@@ -151,9 +152,10 @@ QCoro::Task<> WorkersView::load(TaskGuard<WorkersView> self) {
 }
 
 void WorkersView::sync() {
-    const std::optional<Account> account = store().account();
-    Look look = WorkersView::look(store().workers(), account.has_value(), now());
+    apply(look(store().workers(), store().account(), now()));
+}
 
+void WorkersView::apply(const Look& look) {
     showError(m_error, look.error);
     showError(m_analytics, look.analyticsError);
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
@@ -161,13 +163,13 @@ void WorkersView::sync() {
         setShown(part.box, look.sections.has_value());
         if (!look.sections)
             continue;
-        Rows& shown = (*look.sections)[i];
+        const Rows& shown = (*look.sections)[i];
         part.label->setTexts(kTitles[i], shown.count);
         part.text->setText(shown.rows.empty() ? std::optional<QString>(QStringLiteral("None"))
                                               : std::nullopt);
         setShown(part.list, !shown.rows.empty());
-        part.list->setRows(std::move(shown.rows));
+        part.list->setRows(shown.rows);
     }
     m_bodyText->setText(look.bodyText);
-    m_link->setPath((account ? account->id : QString()) + QStringLiteral("/workers-and-pages"));
+    m_link->setPath(look.dashboardPath);
 }

@@ -28,6 +28,8 @@ public:
     struct Rows {
         QString count;
         std::vector<Kit::ListRow> rows;
+
+        bool operator==(const Rows&) const = default;
     };
     // What the screen shows for a state of the store's Workers data.
     struct Look {
@@ -35,8 +37,13 @@ public:
         std::optional<QString> analyticsError;       // the whole note's text
         std::optional<std::array<Rows, 3>> sections; // Workers, Pages, Tunnels
         std::optional<QString> bodyText;             // while nothing is held
+        QString dashboardPath;                       // the account's id and "/workers-and-pages"
+
+        bool operator==(const Look&) const = default;
     };
-    static Look look(const Loadable<WorkersData>& workers, bool hasAccount, const QDateTime& now);
+    // `account`: the store's account; without one nothing is ever loaded.
+    static Look look(const Loadable<WorkersData>& workers, const std::optional<Account>& account,
+                     const QDateTime& now);
 
     static Kit::ListRow workerRow(const WorkerRow& worker);
     static Kit::ListRow pageRow(const PageRow& page, const QDateTime& now);
@@ -60,6 +67,7 @@ protected:
 
 private:
     static QCoro::Task<> load(TaskGuard<WorkersView> self);
+    void apply(const Look& look);
 
     ErrorNote* m_error;
     ErrorNote* m_analytics;
