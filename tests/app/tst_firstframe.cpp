@@ -42,10 +42,13 @@ void FirstFrameTest::startsAfterThePaint() {
     QObject context;
     int runs = 0;
     int paintsBeforeRun = -1;
-    afterFirstFrame(&window, &context, [&] {
-        ++runs;
-        paintsBeforeRun = window.paints;
-    }, 10s);
+    afterFirstFrame(
+        &window, &context,
+        [&] {
+            ++runs;
+            paintsBeforeRun = window.paints;
+        },
+        10s);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(runs, 1);
@@ -69,7 +72,8 @@ void FirstFrameTest::startsWithoutAPaint() {
     CountingWindow window;
     QObject context;
     int runs = 0;
-    afterFirstFrame(withWindow ? &window : nullptr, &context, [&] { ++runs; }, 100ms);
+    afterFirstFrame(
+        withWindow ? &window : nullptr, &context, [&] { ++runs; }, 100ms);
     QCOMPARE(runs, 0); // never before the event loop turns
     QTRY_COMPARE(runs, 1);
     QTest::qWait(150);
@@ -82,7 +86,8 @@ void FirstFrameTest::nothingAfterTheContextIsGone() {
     window.resize(200, 100);
     auto context = std::make_unique<QObject>();
     int runs = 0;
-    afterFirstFrame(&window, context.get(), [&] { ++runs; }, 50ms);
+    afterFirstFrame(
+        &window, context.get(), [&] { ++runs; }, 50ms);
     context.reset();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
