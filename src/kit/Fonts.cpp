@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Kit {
@@ -64,12 +65,14 @@ qreal logicalDpi() {
 QString family(Design design) {
     // Decided once per run: the installed fonts do not change while the program runs. The list
     // is searched rather than asking `QFontDatabase::hasFamily`, which first puts each name
-    // through fontconfig's whole substitution (a third of the work before the first frame).
-    static const QStringList installed = QFontDatabase::families();
-    static const QString families[] = {resolve(Design::standard, installed),
-                                       resolve(Design::mono, installed),
-                                       resolve(Design::serif, installed)};
-    return families[static_cast<int>(design)];
+    // through fontconfig's substitution.
+    static const std::array<QString, 3> families = [] {
+        const QStringList installed = QFontDatabase::families();
+        return std::array<QString, 3>{resolve(Design::standard, installed),
+                                      resolve(Design::mono, installed),
+                                      resolve(Design::serif, installed)};
+    }();
+    return families[static_cast<std::size_t>(design)];
 }
 
 QFont font(qreal points, QFont::Weight weight, Design design, qreal tracking, bool italic) {
