@@ -45,7 +45,7 @@ public:
     // client's TLS connections (tests reach a local server with an authority of their own).
     explicit CFClient(QString token, QString base = defaultBase(),
                       std::chrono::milliseconds timeout = std::chrono::seconds(30),
-                      std::optional<QList<QSslCertificate>> caCertificates = std::nullopt)
+                      std::optional<http::Authorities> caCertificates = std::nullopt)
         : m_token(std::move(token))
         , m_base(std::move(base))
         , m_timeout(timeout)
@@ -54,7 +54,7 @@ public:
     const QString& token() const { return m_token; }
     const QString& base() const { return m_base; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
-    const std::optional<QList<QSslCertificate>>& caCertificates() const { return m_caCertificates; }
+    const std::optional<http::Authorities>& caCertificates() const { return m_caCertificates; }
 
     // GET of the path; the body as text (invalid UTF-8 replaced by U+FFFD). A status of 400 or
     // above fails with "HTTP <status>" without looking at the body; a body below 400 that is a
@@ -212,5 +212,5 @@ private:
     QString m_token;
     QString m_base;
     std::chrono::milliseconds m_timeout;
-    std::optional<QList<QSslCertificate>> m_caCertificates;
+    std::optional<http::Authorities> m_caCertificates;
 };

@@ -4,7 +4,6 @@
 #include "access/Http.h"
 #include "access/SigV4.h"
 
-#include <QHostAddress>
 #include <QUrl>
 
 namespace {
@@ -46,7 +45,8 @@ std::optional<Target> targetOf(const S3Client& client) {
     // the network layer does when it writes the Host header. A default port is left out of the
     // address, so the Host header carries no port either.
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (QHostAddress(url.host()).protocol() == QAbstractSocket::IPv6Protocol)
+    // Only an IPv6 literal holds a colon: it is written in brackets.
+    if (url.host().contains(QLatin1Char(':')))
         host = '[' + host + ']';
     const int defaultPort = scheme == u"https" ? 443 : 80;
     const int port = url.port(defaultPort);

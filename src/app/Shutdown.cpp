@@ -1,8 +1,9 @@
 #include "app/Shutdown.h"
 
+#include "access/Http.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QNetworkReply>
 #include <QThreadPool>
 
 void finishPendingWork(std::chrono::milliseconds limit) {
@@ -12,14 +13,7 @@ void finishPendingWork(std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
     QThreadPool* pool = QThreadPool::globalInstance();
     for (;;) {
-        bool busy = false;
-        // Replies belong to the process's network manager, a child of the application.
-        for (QNetworkReply* reply : app->findChildren<QNetworkReply*>()) {
-            if (reply->isRunning()) {
-                reply->abort();
-                busy = true;
-            }
-        }
+        bool busy = http::abortRunning();
         if (pool->activeThreadCount() > 0) {
             busy = true;
             pool->waitForDone(static_cast<int>(std::min<qint64>(50, deadline.remainingTime())));

@@ -6,9 +6,9 @@
 #include "core/AppStore.h"
 #include "core/Detached.h"
 #include "platform/Defaults.h"
+#include "platform/IpAddress.h"
 
 #include <QDebug>
-#include <QHostAddress>
 #include <QPointer>
 #include <QTimer>
 
@@ -39,8 +39,7 @@ UpdateOutcome failure(QString message) {
 bool isLoopback(const QString& host) {
     if (host == QLatin1String("localhost"))
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return ip::isLoopback(host);
 }
 
 // Clears the running flag whichever way the check ends, unless the checker is gone.

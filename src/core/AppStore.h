@@ -51,7 +51,7 @@ struct StoreEnvironment {
     std::chrono::milliseconds minute = std::chrono::minutes(1); // one timer minute
     std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
     // The certificate authorities the API client trusts; absent: the system's.
-    std::optional<QList<QSslCertificate>> caCertificates;
+    std::optional<http::Authorities> caCertificates;
     std::optional<QString> prefsPath; // absent: the user's preferences file
     // The preferences to start from instead of those in the file, which is then not read (it is
     // opened only when the store saves to it).

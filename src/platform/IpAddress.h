@@ -13,4 +13,8 @@ namespace ip {
 bool isIPv4(QStringView text);
 bool isIPv6(QStringView text);
 
+// Whether the text, in one of those forms, is a loopback address: 127.0.0.0/8, ::1, or
+// 127.0.0.0/8 written as an IPv4-mapped IPv6 address.
+bool isLoopback(QStringView text);
+
 } // namespace ip

@@ -65,7 +65,7 @@ void TestTls::trustedAuthorities() {
     QFETCH(bool, reached);
     FakeServer server(m_certs->serverConfiguration());
     server.on("GET", kPing, ScriptedReply::text(200, "pong", "text/plain"));
-    std::optional<QList<QSslCertificate>> authorities;
+    std::optional<http::Authorities> authorities;
     if (trust == 0)
         authorities = m_certs->authority();
     else if (trust == 1)

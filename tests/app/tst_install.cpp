@@ -2,8 +2,10 @@
 // from there), a desktop entry that desktop-file-validate accepts and that shows in the
 // applications menu, the icon it names as a scalable SVG in the hicolor theme, and an autostart
 // entry for the installed program that the validator accepts as well. Every name agrees with the
-// id the program gives itself on the desktop.
+// id the program gives itself on the desktop. The network module lands where the installed
+// program looks for it, and loads from there.
 
+#include "access/NetworkModule.h"
 #include "platform/DesktopId.h"
 #include "platform/LoginItem.h"
 
@@ -68,6 +70,7 @@ class TestInstall : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void program();
+    void networkModule();
     void desktopEntry();
     void icon();
     void loginItem();
@@ -97,6 +100,19 @@ void TestInstall::program() {
     environment.insert(QStringLiteral("ORVEX_SNAPSHOT"), QString());
     const Run result = run(program.filePath(), {}, environment);
     QVERIFY2(result.status == 0 && result.output.isEmpty(), result.output.constData());
+}
+
+void TestInstall::networkModule() {
+    const QStringList paths = http::modulePaths(staged(QStringLiteral("bin")));
+    // An installed program never looks in the build tree.
+    QVERIFY(std::none_of(paths.begin(), paths.end(), [](const QString& path) {
+        return path.startsWith(QFileInfo(QStringLiteral(ORVEX_BUILD_DIR)).canonicalFilePath());
+    }));
+    const http::LoadedModule module = http::loadModule(paths);
+    QVERIFY2(module.functions, qPrintable(module.error));
+    QVERIFY(QFileInfo::exists(
+        staged(QStringLiteral("%1/orvex/%2")
+                   .arg(QLatin1String(ORVEX_INSTALL_LIBDIR), QLatin1String(http::kModuleFile)))));
 }
 
 void TestInstall::desktopEntry() {

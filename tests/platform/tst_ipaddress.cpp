@@ -1,5 +1,6 @@
 // The address check of the DNS editor: only the standard textual forms pass, nothing around
-// them, and an IPv4 text is no IPv6 address.
+// them, and an IPv4 text is no IPv6 address. And which of them are loopback addresses (the
+// update feed may be plain http there, in tests).
 
 #include "platform/IpAddress.h"
 
@@ -10,6 +11,8 @@ class TestIpAddress : public QObject {
 private Q_SLOTS:
     void forms_data();
     void forms();
+    void loopback_data();
+    void loopback();
 };
 
 void TestIpAddress::forms_data() {
@@ -53,6 +56,30 @@ void TestIpAddress::forms() {
     QFETCH(bool, v6);
     QCOMPARE(ip::isIPv4(text), v4);
     QCOMPARE(ip::isIPv6(text), v6);
+}
+
+void TestIpAddress::loopback_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("loopback");
+    QTest::newRow("v4 usual") << "127.0.0.1" << true;
+    QTest::newRow("v4 whole block") << "127.255.0.9" << true;
+    QTest::newRow("v4 next block") << "128.0.0.1" << false;
+    QTest::newRow("v4 private") << "10.0.0.1" << false;
+    QTest::newRow("v4 shortened") << "127.1" << false;
+    QTest::newRow("v6") << "::1" << true;
+    QTest::newRow("v6 full") << "0:0:0:0:0:0:0:1" << true;
+    QTest::newRow("v6 any") << "::" << false;
+    QTest::newRow("v6 other") << "2001:db8::1" << false;
+    QTest::newRow("v4-mapped loopback") << "::ffff:127.0.0.1" << true;
+    QTest::newRow("v4-mapped other") << "::ffff:192.0.2.1" << false;
+    QTest::newRow("name") << "localhost" << false;
+    QTest::newRow("bracketed") << "[::1]" << false;
+}
+
+void TestIpAddress::loopback() {
+    QFETCH(QString, text);
+    QFETCH(bool, loopback);
+    QCOMPARE(ip::isLoopback(text), loopback);
 }
 
 QTEST_GUILESS_MAIN(TestIpAddress)

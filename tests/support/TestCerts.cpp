@@ -109,3 +109,10 @@ QString TestCerts::certificateFile() const {
 QString TestCerts::keyFile() const {
     return m_dir.filePath(QStringLiteral("server.key"));
 }
+
+http::Authorities TestCerts::pem(const QList<QSslCertificate>& certificates) {
+    http::Authorities pems;
+    for (const QSslCertificate& certificate : certificates)
+        pems.append(certificate.toPem());
+    return pems;
+}

@@ -5,6 +5,8 @@
 // signed nothing. They are made with the openssl command into a temporary folder that goes with
 // this object; no key is kept anywhere else.
 
+#include "access/Http.h"
+
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -19,9 +21,10 @@ public:
     bool valid() const { return m_error.isEmpty(); }
     const QString& error() const { return m_error; }
 
-    // The authority that signed the server certificate, and one that did not.
-    const QList<QSslCertificate>& authority() const { return m_authority; }
-    const QList<QSslCertificate>& otherAuthority() const { return m_other; }
+    // The authority that signed the server certificate, and one that did not (in PEM, as the
+    // access layer takes them).
+    http::Authorities authority() const { return pem(m_authority); }
+    http::Authorities otherAuthority() const { return pem(m_other); }
 
     // A server configuration with the certificate and its key.
     QSslConfiguration serverConfiguration() const;
@@ -32,6 +35,7 @@ public:
 
 private:
     bool run(const QStringList& arguments);
+    static http::Authorities pem(const QList<QSslCertificate>& certificates);
 
     QTemporaryDir m_dir;
     QString m_error;

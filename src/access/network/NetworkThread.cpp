@@ -1,4 +1,4 @@
-#include "access/NetworkThread.h"
+#include "access/network/NetworkThread.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,0 +1,110 @@
+// The network module is found beside the program, under the prefix it is installed in, or (for a
+// program inside the build tree) at the top of that tree; a module that is missing, is no
+// module, or is not this version's is refused with a message that says what to do.
+
+#include "access/NetworkModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <dlfcn.h>
+
+namespace {
+
+QString thisProgramsDir() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+// A shared object that is loaded already and is not the module: Qt's core library.
+QString otherLibrary() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&qVersion), &info) || !info.dli_fname)
+        return {};
+    return QString::fromLocal8Bit(info.dli_fname);
+}
+
+} // namespace
+
+class TestNetworkModule : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loadsFromTheBuildTree();
+    void paths_data();
+    void paths();
+    void refused_data();
+    void refused();
+};
+
+void TestNetworkModule::loadsFromTheBuildTree() {
+    const QStringList paths = http::modulePaths(thisProgramsDir());
+    const http::LoadedModule module = http::loadModule(paths);
+    QVERIFY2(module.functions, qPrintable(module.error));
+    QCOMPARE(module.functions->version, http::kModuleVersion);
+    QVERIFY(module.error.isEmpty());
+    // The test programs sit in folders of their own, so the tree's top is the one that served.
+    QVERIFY(!QFileInfo::exists(paths.front()));
+    QVERIFY(QFileInfo::exists(paths.back()));
+}
+
+void TestNetworkModule::paths_data() {
+    QTest::addColumn<QString>("programDir");
+    QTest::addColumn<QStringList>("expected");
+    const QString file = QLatin1String(http::kModuleFile);
+    QTest::newRow("installed") << "/opt/orvex/bin"
+                               << QStringList{QStringLiteral("/opt/orvex/bin/") + file,
+                                              QStringLiteral("/opt/orvex/%1/orvex/%2")
+                                                  .arg(QLatin1String(ORVEX_INSTALL_LIBDIR), file)};
+    const QString tree = QFileInfo(QStringLiteral(ORVEX_BUILD_TREE)).canonicalFilePath();
+    QTest::newRow("inside the build tree")
+        << tree + QStringLiteral("/tests")
+        << QStringList{tree + QStringLiteral("/tests/") + file,
+                       QDir::cleanPath(tree + QStringLiteral("/%1/orvex/%2")
+                                                  .arg(QLatin1String(ORVEX_INSTALL_LIBDIR), file)),
+                       tree + u'/' + file};
+    QTest::newRow("unknown") << QString() << QStringList{};
+}
+
+void TestNetworkModule::paths() {
+    QFETCH(QString, programDir);
+    QFETCH(QStringList, expected);
+    QCOMPARE(http::modulePaths(programDir), expected);
+}
+
+void TestNetworkModule::refused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << "missing"
+                             << "is missing.";
+    QTest::newRow("not a shared object") << "text"
+                                         << "invalid ELF header";
+    QTest::newRow("another library") << "other"
+                                     << "is not the module of this version.";
+}
+
+void TestNetworkModule::refused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QLatin1String(http::kModuleFile));
+    if (kind == QLatin1String("text")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a module\n").repeated(400)); // longer than an ELF header
+    } else if (kind == QLatin1String("other")) {
+        path = otherLibrary();
+        QVERIFY(!path.isEmpty());
+    }
+    const http::LoadedModule module = http::loadModule({path});
+    QVERIFY(!module.functions);
+    QVERIFY2(module.error.contains(path), qPrintable(module.error));
+    QVERIFY2(module.error.contains(said), qPrintable(module.error));
+    QVERIFY2(module.error.endsWith(QLatin1String("Reinstalling Orvex puts it back in place.")),
+             qPrintable(module.error));
+}
+
+QTEST_GUILESS_MAIN(TestNetworkModule)
+#include "tst_networkmodule.moc"
