@@ -2,6 +2,7 @@
 
 #include "app/UpdateConfiguration.h"
 #include "core/Updater.h"
+#include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "screens/RootView.h"
 #include "screens/Sample.h"
@@ -156,6 +157,7 @@ int run(int& argc, char** argv, const QString& outputDir) {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
     }
     QApplication app(argc, argv);
+    Kit::useAsDefaultFont(); // as the program does
 
     InertUpdater updater(UpdateConfiguration::isEnabled(), UpdateConfiguration::version());
     Options options;

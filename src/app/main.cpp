@@ -1,10 +1,10 @@
 // Orvex's entry: the screenshot mode when asked for, else the tray application. Start-up runs in
 // this order: the screenshot check, fontconfig's start on a thread of its own, the update front
-// end, the store (preferences saved on change), the popover and the tray icon, and the store's
-// bootstrap. The bootstrap reads the keyring on a worker thread, which loads the secret store's
-// library and opens a bus connection of its own: it starts once the window has drawn its first
-// frame (in the tray, a turn of the event loop after the icon), so that frame does not share the
-// processor with it.
+// end, the store (preferences saved on change), the kit's default font, the popover and the tray
+// icon, and the store's bootstrap. The bootstrap reads the keyring on a worker thread, which loads
+// the secret store's library and opens a bus connection of its own: it starts once the window has
+// drawn its first frame (in the tray, a turn of the event loop after the icon), so that frame does
+// not share the processor with it.
 
 #include "app/AppDelegate.h"
 #include "app/FileExportSink.h"
@@ -19,6 +19,7 @@
 #include "app/UpdateConfiguration.h"
 #include "core/AppStore.h"
 #include "core/Detached.h"
+#include "kit/Fonts.h"
 #include "platform/DesktopId.h"
 
 #include <QApplication>
@@ -72,6 +73,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&shell, &AppDelegate::quitRequested, &app, &QApplication::quit,
                          Qt::QueuedConnection);
         fonts.wait(); // the popover measures its texts from here on
+        Kit::useAsDefaultFont();
         shell.launch(QSystemTrayIcon::isSystemTrayAvailable());
         Popover* shown = shell.popover()->isVisible() ? shell.popover() : nullptr;
         afterFirstFrame(shown, &store,

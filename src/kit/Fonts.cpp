@@ -86,6 +86,10 @@ QFont font(qreal points, QFont::Weight weight, Design design, qreal tracking, bo
     return f;
 }
 
+void useAsDefaultFont() {
+    QGuiApplication::setFont(font(12));
+}
+
 qreal pixelSize(const QFont& f) {
     if (f.pixelSize() > 0)
         return f.pixelSize();

@@ -25,6 +25,14 @@ QString family(Design design);
 QFont font(qreal points, QFont::Weight weight = QFont::Normal, Design design = Design::standard,
            qreal tracking = 0, bool italic = false);
 
+// Makes the kit's text face at 12 points the application's default font. Little is drawn in the
+// default font (every view chooses its own), but Qt lays out some text in it all the same: a line
+// edit lays out its empty text in it while it is made, before it has its own font. Under the kit's
+// face that costs nothing more, where the desktop's default would be a face of its own, opened
+// and matched against every installed font for one invisible line. Call once the application
+// object exists, before the first window is built.
+void useAsDefaultFont();
+
 // ---- Text at exact sizes --------------------------------------------------------------------
 // Qt's font engines work in whole pixels: a font asked for at 11.5 pixels is drawn at 12. The
 // kit's texts are therefore measured and drawn through these helpers, which take a fractional
