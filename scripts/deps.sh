@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecret-1-dev
-            libfontconfig-dev)
+            libfontconfig-dev libfreetype-dev)
 # The faces the views are drawn in (text, monospaced figures, the serif accent) and the symbol
 # font; the program and the rendering tests both need them.
 font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-design-icons-iconfont)

@@ -1,11 +1,12 @@
 #include "kit/Symbols.h"
 
+#include "kit/GlyphOutlines.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRawFont>
 #include <QtDebug>
 
 #include <cmath>
@@ -25,16 +26,17 @@ constexpr qreal kEmPerPoint = 1.3;
 // Outlines are taken large and scaled, so that no hinting distorts them.
 constexpr int kOutlinePixels = 100;
 
-// The symbol font read straight from its TrueType file. Asking fontconfig for the family instead
-// may give the package's WOFF2 copy of the same font, which FreeType decompresses first (a third
-// of the processor time of the first frame went to that), after a match against every font.
-const QRawFont& rawFont() {
-    static const QRawFont raw(QLatin1String(kFontFile), kOutlinePixels, QFont::PreferNoHinting);
-    return raw;
+// The symbol font's outlines read straight from its TrueType file. Asking fontconfig for the
+// family instead may give the package's WOFF2 copy of the same font, which FreeType decompresses
+// first (a third of the processor time of the first frame went to that), after a match against
+// every font.
+const GlyphOutlines& outlines() {
+    static const GlyphOutlines file(QLatin1String(kFontFile), kOutlinePixels);
+    return file;
 }
 
 bool loadFont() {
-    if (rawFont().isValid() || QFontDatabase::hasFamily(QLatin1String(kFamily)))
+    if (outlines().isValid() || QFontDatabase::hasFamily(QLatin1String(kFamily)))
         return true;
     // Fontconfig may not have listed the file yet (a fresh install without a cache refresh).
     if (QFontDatabase::addApplicationFont(QLatin1String(kFontFile)) >= 0 &&
@@ -101,16 +103,13 @@ QPainterPath outline(const SymbolGlyph& glyph) {
     if (glyph.drawing == SymbolDrawing::cylinder)
         return cylinder(kEm / kGrid);
     static_assert(kEm == kOutlinePixels);
-    const QString text(QChar(glyph.code));
     QPainterPath path;
-    if (const QRawFont& raw = rawFont(); raw.isValid()) {
-        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-        if (!glyphs.isEmpty() && glyphs.front() != 0)
-            path = raw.pathForGlyph(glyphs.front());
+    if (const GlyphOutlines& file = outlines(); file.isValid()) {
+        path = file.outline(glyph.code);
     } else {
         QFont f{QLatin1String(kFamily)};
         f.setPixelSize(kEm);
-        path.addText(0, 0, f, text);
+        path.addText(0, 0, f, QString(QChar(glyph.code)));
     }
     path.setFillRule(Qt::WindingFill);
     if (glyph.drawing == SymbolDrawing::glyphWithSlash && !path.isEmpty())
