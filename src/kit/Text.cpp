@@ -265,6 +265,11 @@ QString plainOf(const QList<TextRun>& runs) {
 
 } // namespace
 
+struct TextFlow::Laid {
+    int width = 0;
+    FlowLayout flow;
+};
+
 TextFlow::TextFlow(const QList<TextRun>& runs, const QFont& font, const QColor& color,
                    QWidget* parent)
     : QLabel(parent)
@@ -279,6 +284,8 @@ TextFlow::TextFlow(const QList<TextRun>& runs, const QFont& font, const QColor& 
 
 TextFlow::TextFlow(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
     : TextFlow(QList<TextRun>{TextRun{text, {}, {}}}, font, color, parent) {}
+
+TextFlow::~TextFlow() = default;
 
 void TextFlow::setRuns(const QList<TextRun>& runs) {
     m_runs = runs;
@@ -314,13 +321,21 @@ QStringList TextFlow::lines(int width) const {
     return texts;
 }
 
+const TextFlow::Laid& TextFlow::laidOut(int width) const {
+    if (!m_laid || m_laid->width != width) {
+        m_laid = std::make_unique<Laid>();
+        m_laid->width = width;
+        layOut(m_laid->flow, limited(m_runs, font(), m_color, width, m_maxLines), font(), m_color,
+               width);
+    }
+    return *m_laid;
+}
+
 int TextFlow::heightForWidth(int width) const {
     width = std::max(1, width);
     if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
         return *known;
-    FlowLayout flow;
-    const qreal w = width;
-    layOut(flow, limited(m_runs, font(), m_color, w, m_maxLines), font(), m_color, w);
+    const FlowLayout& flow = laidOut(width).flow;
     const int height =
         std::max(int(std::ceil(flow.height)), int(std::ceil(lineMetrics(font()).height())));
     if (m_heights.size() >= 16)
@@ -342,6 +357,7 @@ QSize TextFlow::sizeHint() const {
 void TextFlow::forgetSizes() {
     m_heights.clear();
     m_sizeHint.reset();
+    m_laid.reset();
 }
 
 void TextFlow::changeEvent(QEvent* event) {
@@ -357,8 +373,7 @@ QSize TextFlow::minimumSizeHint() const {
 }
 
 void TextFlow::paintEvent(QPaintEvent*) {
-    FlowLayout flow;
-    layOut(flow, limited(m_runs, font(), m_color, width(), m_maxLines), font(), m_color, width());
+    const FlowLayout& flow = laidOut(std::max(1, width())).flow;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(1 / flow.factor, 1 / flow.factor);

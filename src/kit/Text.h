@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 namespace Kit {
@@ -74,6 +75,7 @@ public:
              QWidget* parent = nullptr);
     TextFlow(const QString& text, const QFont& font, const QColor& color,
              QWidget* parent = nullptr);
+    ~TextFlow() override;
 
     void setRuns(const QList<TextRun>& runs);
     void setPlainText(const QString& text);
@@ -96,7 +98,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct Laid;
     void forgetSizes();
+    // The runs laid out in `width`, limited to the maximum lines: the one kept when it is for
+    // that width, else a new one, then kept.
+    const Laid& laidOut(int width) const;
 
     QList<TextRun> m_runs;
     QColor m_color;
@@ -105,6 +111,8 @@ private:
     // the whole text: the answers are kept until the text, the limit or the font changes.
     mutable QHash<int, int> m_heights;
     mutable std::optional<QSize> m_sizeHint;
+    // The last layout made, which the paint that follows the layouts' questions draws.
+    mutable std::unique_ptr<Laid> m_laid;
 };
 
 } // namespace Kit

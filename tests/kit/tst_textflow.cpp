@@ -1,5 +1,6 @@
 // Wrapping text with a line limit: it takes as many lines as it needs up to the limit, never
-// more, and a text that fits takes its own height.
+// more, and a text that fits takes its own height. A flow keeps the layout it drew; a change of
+// text, limit, font or width draws anew.
 
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void lineLimit_data();
     void lineLimit();
     void middleDotKeepsItsNeighbours();
+    void drawsWhatItWasLastGiven_data();
+    void drawsWhatItWasLastGiven();
 };
 
 void TestTextFlow::lineLimit_data() {
@@ -68,6 +71,45 @@ void TestTextFlow::middleDotKeepsItsNeighbours() {
     QVERIFY(wrapped > 0);
     // Where it fits, the dot and its spaces look as written.
     QCOMPARE(flow.lines(2000).join(QString()).remove(QChar(0x00a0)).count(QChar(0x00b7)), 2);
+}
+
+void TestTextFlow::drawsWhatItWasLastGiven_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("text") << "text";
+    QTest::newRow("line limit") << "limit";
+    QTest::newRow("font") << "font";
+    QTest::newRow("width") << "width";
+}
+
+// Drawn once, changed, drawn again: the picture is that of a flow made as it ends up.
+void TestTextFlow::drawsWhatItWasLastGiven() {
+    QFETCH(QString, change);
+    const QString before = QStringLiteral("Keys rotate every ninety days; the old one stays valid "
+                                          "for a day after the new one is made.");
+    const QString after = QStringLiteral("Purged. Edge servers fetch the files anew.");
+    const auto make = [](const QString& text, int limit, const QFont& font, int width) {
+        auto flow = std::make_unique<Kit::TextFlow>(text, font, HL::ink);
+        flow->setMaximumLines(limit);
+        flow->resize(width, 60);
+        return flow;
+    };
+    auto flow = make(before, 0, Kit::font(12), 220);
+    const QImage first = flow->grab().toImage();
+    QString text = before;
+    int limit = 0;
+    QFont font = Kit::font(12);
+    int width = 220;
+    if (change == QLatin1String("text"))
+        flow->setPlainText(text = after);
+    else if (change == QLatin1String("limit"))
+        flow->setMaximumLines(limit = 1);
+    else if (change == QLatin1String("font"))
+        flow->setFont(font = Kit::font(13, QFont::Medium));
+    else
+        flow->resize(width = 160, 60);
+    const QImage drawn = flow->grab().toImage();
+    QVERIFY(drawn != first);
+    QCOMPARE(drawn, make(text, limit, font, width)->grab().toImage());
 }
 
 QTEST_MAIN(TestTextFlow)
