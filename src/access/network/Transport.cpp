@@ -212,6 +212,20 @@ bool abortAll() {
     return running;
 }
 
+// The authorities in PEM, read once: a refresh sends hundreds of requests with the same ones, and
+// reading a certificate costs more than sending a request.
+const QList<QSslCertificate>& authoritiesFrom(const Authorities& pems) {
+    static Authorities read;
+    static QList<QSslCertificate> certificates;
+    if (pems != read) {
+        certificates.clear();
+        for (const QByteArray& pem : pems)
+            certificates += QSslCertificate::fromData(pem, QSsl::Pem);
+        read = pems;
+    }
+    return certificates;
+}
+
 // The request has been checked (see http::fetch).
 QCoro::Task<Reply> transfer(Request request) {
     QNetworkRequest req(request.url);
@@ -225,11 +239,8 @@ QCoro::Task<Reply> transfer(Request request) {
     for (const auto& [name, value] : request.headers)
         req.setRawHeader(name, value);
     if (request.caCertificates) {
-        QList<QSslCertificate> authorities;
-        for (const QByteArray& pem : *request.caCertificates)
-            authorities += QSslCertificate::fromData(pem, QSsl::Pem);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(authorities);
+        tls.setCaCertificates(authoritiesFrom(*request.caCertificates));
         req.setSslConfiguration(tls);
     }
 
