@@ -2,9 +2,9 @@
 
 // The network module: the part of the access layer that speaks HTTP through Qt's network library
 // (access/network), built as a module of its own and loaded on the first request. Qt's network
-// library brings a dozen libraries with it (Kerberos, the proxy library, the resolver) whose
-// loading and linking took about a tenth of the program's start; the first window needs none of
-// them.
+// library and the ten it brings with it (Kerberos, the proxy library, the resolver, QCoro's
+// network support) took about a tenth of the program's start to load and link; the first window
+// needs none of them.
 //
 // The module hands over a table of its functions. Both sides are built from the same sources in
 // one build, and the table carries a version all the same, so that a module left over from
