@@ -32,5 +32,8 @@ QString sslLabel(const QString& ssl);
 // The first letter of each word upper case, the other letters lower case: "healthy" ->
 // "Healthy", "origin_pull" -> "Origin_Pull".
 QString capitalized(const QString& text);
+// The text with its blanks cut at both ends: tabs and space separators (the space, the no-break
+// space, ...). Line breaks of every kind stay.
+QString trimBlanks(const QString& text);
 
 } // namespace Fmt

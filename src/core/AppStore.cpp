@@ -3,6 +3,7 @@
 
 #include "core/AppStore.h"
 
+#include "access/Fmt.h"
 #include "platform/Defaults.h"
 #include "platform/LoginItem.h"
 
@@ -193,13 +194,7 @@ bool AppStore::canEditDNS(const QString& zoneID) const {
 QString AppStore::fqdn(const QString& name, const QString& zoneName) {
     // Blanks and tabs are trimmed at both ends; line breaks of any kind (also vertical tab, form
     // feed, next line and the Unicode line and paragraph separators) are kept.
-    auto isTrimmed = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype from = 0, to = name.size();
-    while (from < to && isTrimmed(name[from]))
-        ++from;
-    while (to > from && isTrimmed(name[to - 1]))
-        --to;
-    QString n = name.mid(from, to - from).toLower();
+    QString n = Fmt::trimBlanks(name).toLower();
     while (n.startsWith(u'.'))
         n.remove(0, 1);
     while (n.endsWith(u'.'))

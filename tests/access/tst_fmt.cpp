@@ -53,6 +53,8 @@ private Q_SLOTS:
     void sslLabel();
     void capitalized_data();
     void capitalized();
+    void trimBlanks_data();
+    void trimBlanks();
 
 private:
     QLocale savedLocale;
@@ -399,6 +401,28 @@ void TestFmt::capitalized() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(Fmt::capitalized(text), expected);
+}
+
+// The rule a DNS name, a purge line and a profile name are trimmed by: blanks go, line breaks stay.
+void TestFmt::trimBlanks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("spaces and tabs") << " \t a b \t "
+                                     << "a b";
+    QTest::newRow("no-break and ideographic spaces") << QStringLiteral("\u00a0x\u3000") << "x";
+    QTest::newRow("only blanks") << " \t\u00a0"
+                                 << "";
+    QTest::newRow("line breaks stay") << "\nx\r\n"
+                                      << "\nx\r\n";
+    QTest::newRow("line separator stays") << QStringLiteral(" \u2028 ") << QStringLiteral("\u2028");
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestFmt::trimBlanks() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(Fmt::trimBlanks(text), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFmt)

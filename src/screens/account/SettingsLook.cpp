@@ -3,25 +3,11 @@
 
 #include "screens/account/SettingsView.h"
 
+#include "access/Fmt.h"
 #include "kit/Headers.h"
 #include "kit/Palette.h"
 
 #include <algorithm>
-
-namespace {
-
-// Spaces and tabs cut at both ends; line breaks stay.
-QString trimmedBlanks(const QString& text) {
-    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype from = 0, to = text.size();
-    while (from < to && blank(text[from]))
-        ++from;
-    while (to > from && blank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
-
-} // namespace
 
 QString SettingsView::statusText(std::optional<bool> tokenValid) {
     if (!tokenValid)
@@ -41,7 +27,7 @@ QString SettingsView::replacePlaceholder(const TokenProfile& profile) {
 
 bool SettingsView::canSave(const Draft& draft) {
     if (draft.editing.kind == Editing::Kind::rename)
-        return !trimmedBlanks(draft.name).isEmpty();
+        return !Fmt::trimBlanks(draft.name).isEmpty();
     return !draft.token.isEmpty();
 }
 

@@ -1,5 +1,6 @@
 #include "screens/zone/PurgeView.h"
 
+#include "access/Fmt.h"
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
 #include "kit/Fonts.h"
@@ -45,21 +46,6 @@ bool isLineBreak(char16_t c) {
     default:
         return false;
     }
-}
-
-// The blanks a line is trimmed of: the tab and the space separators.
-bool isBlank(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString& piece) {
-    qsizetype start = 0;
-    qsizetype end = piece.size();
-    while (start < end && isBlank(piece[start]))
-        ++start;
-    while (end > start && isBlank(piece[end - 1]))
-        --end;
-    return piece.mid(start, end - start);
 }
 
 HLRow* switchRow(const QString& title, const QString& subtitle, HLSwitch* toggle) {
@@ -322,7 +308,7 @@ QStringList PurgeView::items(const QString& input) {
     for (qsizetype i = 0; i <= input.size(); ++i) {
         if (i < input.size() && !isLineBreak(input[i].unicode()))
             continue;
-        const QString line = trimBlanks(input.mid(start, i - start));
+        const QString line = Fmt::trimBlanks(input.mid(start, i - start));
         if (!line.isEmpty())
             lines.append(line);
         start = i + 1;
