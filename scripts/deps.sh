@@ -6,15 +6,15 @@
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecret-1-dev
-            libfontconfig-dev libfreetype-dev)
+            libfontconfig-dev libfreetype-dev libxcb1-dev libxcb-xinput-dev)
 # The faces the views are drawn in (text, monospaced figures, the serif accent) and the symbol
 # font; the program and the rendering tests both need them.
 font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-design-icons-iconfont)
 # The TLS tests make their certificates with the openssl command; the install test checks the
 # desktop entries with desktop-file-validate; scripts/check-format.sh runs clang-format (Debian
-# 12's is version 14).
+# 12's is version 14); the X11 tests run on Xvfb and click through the X test extension.
 test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth openssl
-           desktop-file-utils clang-format)
+           desktop-file-utils clang-format libxcb-xtest0-dev)
 bench_pkgs=(nghttp2-proxy valgrind)
 
 wanted=("${build_pkgs[@]}" "${font_pkgs[@]}")

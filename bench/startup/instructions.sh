@@ -35,8 +35,10 @@ for pair in "$@"; do
   [ -s "$out/$name.1" ] || { echo "$name drew no frame within two minutes" >&2; exit 1; }
 done
 EOF
+# The display has no tray: Orvex is told not to wait for one, so that the window's own start is
+# counted.
 xvfb-run -a -s "-screen 0 1920x1080x24" ./scripts/with-keyring.sh \
-  env -u QT_QPA_PLATFORM bash "$out/measure.sh" "$out" \
+  env -u QT_QPA_PLATFORM ORVEX_TRAY_WAIT_MS=0 bash "$out/measure.sh" "$out" \
   "orvex=$build/orvex" "bare=$build/bench/startup/bare_tray"
 
 count() { sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$1"; }

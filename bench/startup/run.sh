@@ -18,7 +18,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_TESTS=
 cmake --build "$build" --parallel 3 --target orvex bare_tray startup_bench
 
 # with-keyring.sh gives a temporary HOME and a private bus with a keyring; it also selects the
-# offscreen platform, which the benchmark must not use.
+# offscreen platform, which the benchmark must not use. The display has no tray: Orvex is told
+# not to wait for one, so that the window's own start is timed.
 xvfb-run -a -s "-screen 0 1920x1080x24" ./scripts/with-keyring.sh \
-  env -u QT_QPA_PLATFORM "$build/bench/startup/startup_bench" "$@" \
+  env -u QT_QPA_PLATFORM ORVEX_TRAY_WAIT_MS=0 "$build/bench/startup/startup_bench" "$@" \
   "orvex=$build/orvex" "bare=$build/bench/startup/bare_tray"

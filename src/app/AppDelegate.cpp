@@ -5,6 +5,7 @@
 #include "app/Popover.h"
 #include "app/TrayIcon.h"
 #include "app/UpdateChecker.h"
+#include "app/XEmbedIcon.h"
 #include "core/AppStore.h"
 #include "core/Detached.h"
 #include "screens/RootView.h"
@@ -12,12 +13,14 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTimer>
 
 AppDelegate::AppDelegate(AppStore& store, UpdateChecker& updates, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_updates(updates)
-    , m_menu(std::make_unique<QMenu>()) {
+    , m_menu(std::make_unique<QMenu>())
+    , m_presence(new TrayPresence(this)) {
     // Built afresh each time it opens; also kept current in between, for trays that show the
     // menu themselves from what they were last given.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &AppDelegate::rebuildMenu);
@@ -30,23 +33,64 @@ AppDelegate::~AppDelegate() {
     delete m_tray; // before the menu it shows
 }
 
-QSystemTrayIcon* AppDelegate::trayIcon() const {
+XEmbedIcon* AppDelegate::trayIcon() const {
     return m_tray ? m_tray->windowIcon() : nullptr;
 }
 
-void AppDelegate::launch(bool trayAvailable) {
+void AppDelegate::makePopover(bool trayAvailable) {
     const Popover::Kind kind = trayAvailable ? Popover::Kind::tray : Popover::Kind::window;
     auto* root = new RootView(m_store, m_updates, Seams::live());
     m_popover = std::make_unique<Popover>(kind, root);
     connect(m_popover.get(), &Popover::shown, &m_store, &AppStore::popoverOpened);
     connect(m_popover.get(), &Popover::shown, root, &RootView::popoverShown);
     connect(m_popover.get(), &Popover::closed, this, &AppDelegate::quitRequested);
+    if (trayAvailable)
+        return;
+    // A tray that appears later takes over from the window.
+    const auto trayAppeared = [this] {
+        if (m_presence->any())
+            useTray();
+    };
+    connect(m_presence, &TrayPresence::watcherChanged, this, trayAppeared);
+    connect(m_presence, &TrayPresence::xTrayChanged, this, trayAppeared);
+}
 
-    if (!trayAvailable) {
-        m_popover->show();
+void AppDelegate::launch(bool trayAvailable) {
+    makePopover(trayAvailable);
+    if (trayAvailable)
+        useTray();
+    else
+        showWindow();
+}
+
+void AppDelegate::launchWhenTrayKnown(std::chrono::milliseconds wait) {
+    if (m_presence->any() || !m_presence->canAppear() || wait <= std::chrono::milliseconds(0)) {
+        launch(m_presence->any());
         return;
     }
-    m_tray = new TrayIcon(*m_menu, this);
+    makePopover(false);
+    QTimer::singleShot(wait, this, [this] {
+        if (!m_tray)
+            showWindow();
+    });
+}
+
+void AppDelegate::showWindow() {
+    m_popover->show();
+}
+
+void AppDelegate::useTray() {
+    if (m_tray)
+        return;
+    if (m_popover->kind() == Popover::Kind::window) {
+        // Not under a dialog of its own: it would lose the window it belongs to.
+        if (m_popover->ownsOpenWindow()) {
+            QTimer::singleShot(std::chrono::seconds(1), this, &AppDelegate::useTray);
+            return;
+        }
+        m_popover->setKind(Popover::Kind::tray);
+    }
+    m_tray = new TrayIcon(*m_menu, *m_presence, this);
     connect(m_tray, &TrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason, const QRect& anchor) {
                 trayActivated(reason, QGuiApplication::queryKeyboardModifiers(), anchor);
@@ -105,7 +149,7 @@ void AppDelegate::trayActivated(QSystemTrayIcon::ActivationReason reason,
 void AppDelegate::togglePopover(const QRect& anchor) {
     if (!m_popover)
         return;
-    if (m_popover->isVisible()) {
+    if (m_popover->isOpen()) {
         m_popover->hide();
         return;
     }

@@ -3,7 +3,7 @@
 // The application shell: the tray icon, the popover that shows the screens, and the context menu.
 // It routes the icon's clicks, the popover's showing and the menu's items to the store and to the
 // update front end. Without a tray on the desktop the popover is an ordinary window instead, and
-// closing it quits.
+// closing it quits; when a tray appears later, the window gives way to the icon.
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +12,9 @@
 
 #include "access/Prefs.h"
 #include "app/TrayIcon.h"
+#include "app/TrayPresence.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +23,7 @@ class AppStore;
 class Popover;
 class QMenu;
 class UpdateChecker;
+class XEmbedIcon;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -32,6 +35,12 @@ public:
     // Makes the popover with the root view, then, with a tray, the tray icon (last); without a
     // tray, shows the popover as a window.
     void launch(bool trayAvailable);
+    // As launch(), with the tray the desktop has; when it has none yet but one could still
+    // appear (a session bus or an X display is there), it waits up to `wait` for one (a panel
+    // that starts with the program at login) before it shows the window.
+    void launchWhenTrayKnown(std::chrono::milliseconds wait);
+    // How long the program waits for a tray at start, unless told otherwise.
+    static constexpr std::chrono::milliseconds trayWait{3000};
 
     // What a click on the tray icon does: a right click, or a left click with Control held,
     // opens the menu; a left click toggles the popover; other clicks do nothing.
@@ -58,15 +67,21 @@ public:
 
     Popover* popover() const { return m_popover.get(); }
     QMenu* menu() const { return m_menu.get(); }
-    // The tray icon in its window form; null without a tray, or while the D-Bus form shows it.
-    QSystemTrayIcon* trayIcon() const;
+    // The tray icon in its X tray form; null without a tray icon, or while the D-Bus form shows
+    // it.
+    XEmbedIcon* trayIcon() const;
     TrayIcon* tray() const { return m_tray; }
+    TrayPresence& presence() { return *m_presence; }
 
 Q_SIGNALS:
     // "Quit Orvex" was chosen, or the window form was closed.
     void quitRequested();
 
 private:
+    void makePopover(bool trayAvailable);
+    // Puts the icon in the tray; a window form gives way to it.
+    void useTray();
+    void showWindow();
     void checkUpdates();
     void exportMenu();
     void rebuildMenuIfStale();
@@ -82,6 +97,7 @@ private:
     AppStore& m_store;
     UpdateChecker& m_updates;
     std::unique_ptr<QMenu> m_menu;
+    TrayPresence* m_presence;
     std::unique_ptr<Popover> m_popover;
     QPointer<TrayIcon> m_tray;
     MenuInputs m_built; // what the menu was last built from

@@ -1,7 +1,11 @@
 #include "app/Popover.h"
 
+#include "app/OutsideClicks.h"
+#include "app/X11.h"
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -19,7 +23,7 @@ constexpr qint64 focusClickMs = 300;
 
 Qt::WindowFlags flagsFor(Popover::Kind kind) {
     if (kind == Popover::Kind::tray)
-        return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+        return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     return Qt::Window;
 }
 
@@ -28,12 +32,26 @@ Qt::WindowFlags flagsFor(Popover::Kind kind) {
 Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
     : QWidget(parent, flagsFor(kind))
     , m_kind(kind)
-    , m_content(content) {
+    , m_content(content)
+    , m_outside(new OutsideClicks(this)) {
     setWindowTitle(QStringLiteral("Orvex"));
     setFixedSize(panelSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    connect(m_outside, &OutsideClicks::pressed, this, &Popover::hideOnOutsideClick);
+}
+
+void Popover::setKind(Kind kind) {
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    setWindowFlags(flagsFor(kind)); // hides it
+    hide();
+}
+
+bool Popover::isOpen() const {
+    return isVisible() && !isMinimized();
 }
 
 Popover::Edge Popover::panelEdge(QPoint anchor, const QRect& screen, const QRect& available) {
@@ -90,6 +108,15 @@ void Popover::showNear(const QRect& icon, const QPoint& cursor) {
         screen = QGuiApplication::primaryScreen();
     if (screen)
         setGeometry(placement(panelSize, anchor, screen->geometry(), screen->availableGeometry()));
+    if (isMinimized()) {
+        // Minimized by the window manager: mapped afresh, on this desktop.
+        hide();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    if (!isVisible() && m_kind == Kind::tray) {
+        if (const std::optional<X11::Display> x11 = X11::display())
+            X11::keepOffTaskbars(x11->connection, xcb_window_t(winId()));
+    }
     show();
     raise();
     activateWindow();
@@ -110,6 +137,23 @@ bool Popover::event(QEvent* event) {
 void Popover::hideIfUnfocused() {
     if (!isVisible() || isActiveWindow() || ownsOpenWindow())
         return;
+    dismiss();
+}
+
+void Popover::hideOnOutsideClick() {
+    if (m_kind != Kind::tray || !isVisible() || ownsOpenWindow())
+        return;
+    // A click in a window of ours (the popover, a menu it opened) is not outside.
+    const QPoint at = QCursor::pos();
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    if (std::any_of(windows.cbegin(), windows.cend(), [at](const QWidget* window) {
+            return window->isVisible() && window->frameGeometry().contains(at);
+        }))
+        return;
+    dismiss();
+}
+
+void Popover::dismiss() {
     hide();
     m_focusHide.start();
 }
@@ -129,7 +173,27 @@ bool Popover::ownsOpenWindow() const {
 void Popover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_focusHide.invalidate();
+    m_outside->setActive(m_kind == Kind::tray);
     Q_EMIT shown();
+}
+
+void Popover::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_outside->setActive(false);
+}
+
+void Popover::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A minimized panel could only come back through a task bar it is not in: minimizing it
+    // closes it, and the next click on the icon opens it afresh.
+    if (event->type() == QEvent::WindowStateChange && m_kind == Kind::tray && isMinimized() &&
+        isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) {
+                hide();
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            }
+        });
 }
 
 void Popover::closeEvent(QCloseEvent* event) {

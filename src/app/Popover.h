@@ -2,17 +2,22 @@
 
 // The panel that shows the screens: 380 × 604, frameless, above other windows. With a tray it
 // opens next to the icon (or the cursor when the tray does not say where the icon is) and hides
-// when it loses focus, except while a window of its own (a dialog, a menu) is open. Without a
-// tray it is an ordinary window, and closing it ends the program.
+// when it loses focus or a click lands outside it, except while a window of its own (a dialog,
+// a menu) is open. It stays out of task bars and pagers, shows on every desktop, and a minimize
+// closes it. Without a tray it is an ordinary window, and closing it ends the program; it can
+// become the tray's panel later, when a tray appears.
 //
-// It is a frameless tool window, not a Qt::Popup: a popup closes as soon as one of its own
-// dialogs opens.
+// It is a frameless window, not a Qt::Popup: a popup closes as soon as one of its own dialogs
+// opens. Nor is it a Qt::Tool: on X11 a tool window without a parent names an unmapped window
+// of Qt's as the one it belongs to, which window managers refuse.
 
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+
+class OutsideClicks;
 
 class Popover : public QWidget {
     Q_OBJECT
@@ -25,12 +30,19 @@ public:
     Popover(Kind kind, QWidget* content, QWidget* parent = nullptr);
 
     Kind kind() const { return m_kind; }
+    // Turns the popover into the other form; it is hidden afterwards.
+    void setKind(Kind kind);
+    // Shown and not minimized: what a click on the tray icon closes.
+    bool isOpen() const;
     QWidget* content() const { return m_content; }
 
     // Places the popover next to the icon when its geometry is known (not empty), else next to
     // the cursor, inside the available area of the screen it opens on, and shows it. The icon may
     // be a single pixel: the point a tray gave for it.
     void showNear(const QRect& icon, const QPoint& cursor);
+
+    // Whether a window of its own (a dialog, a menu) is open.
+    bool ownsOpenWindow() const;
 
     // True for a short while after the popover hid because it lost focus: the click on the tray
     // icon that took the focus away should not open it again at once.
@@ -58,15 +70,21 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Hides the tray form unless it is active again or a window of its own is open.
     void hideIfUnfocused();
-    bool ownsOpenWindow() const;
+    void hideOnOutsideClick();
+    // Hides the popover as focus loss does: the click on the tray icon that caused it must not
+    // open it again.
+    void dismiss();
 
     Kind m_kind;
     QWidget* m_content;
     QElapsedTimer m_focusHide; // started when the popover hid because it lost focus
+    OutsideClicks* m_outside;
 };

@@ -2,15 +2,17 @@
 
 #include "app/CloudIcon.h"
 #include "app/MenuExport.h"
+#include "app/TrayPresence.h"
+#include "app/XEmbedIcon.h"
 #include "platform/DesktopId.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 #include <QDebug>
 #include <QImage>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,31 +52,48 @@ QRect pointAt(QPoint at) {
 
 } // namespace
 
-TrayIcon::TrayIcon(QMenu& menu, QObject* parent)
+TrayIcon::TrayIcon(QMenu& menu, TrayPresence& presence, QObject* parent)
     : QObject(parent)
-    , m_menu(menu) {}
+    , m_menu(menu)
+    , m_presence(presence) {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &TrayIcon::registerItem);
+}
 
 TrayIcon::~TrayIcon() {
-    delete m_windowIcon; // before the menu it shows
+    delete m_windowIcon;
 }
 
 void TrayIcon::show() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString watcher = QString::fromLatin1(StatusNotifierItem::watcherService);
-    if (bus.isConnected()) {
-        m_watch =
-            new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(m_watch, &QDBusServiceWatcher::serviceRegistered, this, &TrayIcon::useItem);
-        connect(m_watch, &QDBusServiceWatcher::serviceUnregistered, this, &TrayIcon::useWindowIcon);
-    }
-    if (bus.isConnected() && bus.interface()->isServiceRegistered(watcher))
-        useItem();
-    else
-        useWindowIcon();
+    if (m_shown)
+        return;
+    m_shown = true;
+    connect(&m_presence, &TrayPresence::watcherChanged, this, [this] {
+        // A new watcher (or none): whatever the last one did to the item is forgotten.
+        m_retry.stop();
+        m_retryDelay = firstRetry;
+        follow();
+    });
+    follow();
 }
 
 QRect TrayIcon::geometry() const {
     return m_windowIcon && !m_registered ? m_windowIcon->geometry() : QRect();
+}
+
+void TrayIcon::follow() {
+    if (m_presence.hasWatcher()) {
+        // The X tray's icon stays until the watcher has taken the item.
+        if (!m_item)
+            makeItem();
+        registerItem();
+        return;
+    }
+    const bool wasRegistered = m_registered;
+    m_registered = false;
+    useWindowIcon();
+    if (wasRegistered)
+        Q_EMIT formChanged();
 }
 
 void TrayIcon::makeItem() {
@@ -95,37 +114,45 @@ void TrayIcon::makeItem() {
             [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::MiddleClick, pointAt(at)); });
     connect(m_item, &StatusNotifierItem::contextMenuRequested, this,
             [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Context, pointAt(at)); });
-    connect(m_item, &StatusNotifierItem::registered, this, [this] {
-        // The watcher shows the item now: the window icon would be a second one.
-        m_registered = true;
-        delete m_windowIcon;
-        Q_EMIT formChanged();
-    });
+    connect(m_item, &StatusNotifierItem::registered, this, &TrayIcon::itemRegistered);
+    connect(m_item, &StatusNotifierItem::dropped, this, &TrayIcon::itemDropped);
     connect(m_item, &StatusNotifierItem::registrationFailed, this, [this](const QString& why) {
-        qWarning().noquote() << "The tray did not take the icon:" << why;
+        // A watcher that ended meanwhile is no news: the change of watcher is on its way.
+        if (m_presence.hasWatcher())
+            qWarning().noquote() << "The tray did not take the icon:" << why;
         useWindowIcon();
     });
 }
 
-void TrayIcon::useItem() {
-    if (!m_item)
-        makeItem();
-    m_item->registerWithWatcher();
+void TrayIcon::registerItem() {
+    if (m_item && m_presence.hasWatcher())
+        m_item->registerWithWatcher();
+}
+
+void TrayIcon::itemRegistered() {
+    if (!m_presence.hasWatcher())
+        return; // the answer of a watcher that has ended since
+    const bool was = m_registered;
+    m_registered = true;
+    // The watcher shows the item now: the X tray's icon would be a second one.
+    delete m_windowIcon;
+    if (!was)
+        Q_EMIT formChanged();
+}
+
+void TrayIcon::itemDropped() {
+    m_registered = false;
+    m_retry.start(m_retryDelay);
+    m_retryDelay = std::min(m_retryDelay * 2, longestRetry);
+    Q_EMIT formChanged();
 }
 
 void TrayIcon::useWindowIcon() {
-    const bool wasRegistered = m_registered;
-    m_registered = false;
-    if (!m_windowIcon) {
-        m_windowIcon = new QSystemTrayIcon(CloudIcon::icon(), this);
-        m_windowIcon->setToolTip(toolTip());
-        m_windowIcon->setContextMenu(&m_menu);
-        connect(m_windowIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    Q_EMIT activated(reason, m_windowIcon->geometry());
-                });
-        m_windowIcon->show();
-    }
-    if (wasRegistered)
-        Q_EMIT formChanged();
+    if (m_windowIcon)
+        return;
+    m_windowIcon = new XEmbedIcon(m_presence.xTray(), CloudIcon::icon(), toolTip(), this);
+    connect(m_windowIcon, &XEmbedIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                Q_EMIT activated(reason, m_windowIcon->geometry());
+            });
 }

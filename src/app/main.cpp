@@ -3,8 +3,8 @@
 // end, the store (preferences saved on change), the kit's default font, the popover and the tray
 // icon, and the store's bootstrap. The bootstrap reads the keyring on a worker thread, which loads
 // the secret store's library and opens a bus connection of its own: it starts once the window has
-// drawn its first frame (in the tray, a turn of the event loop after the icon), so that frame does
-// not share the processor with it.
+// drawn its first frame (in the tray, or while the program waits for a tray to start, a turn of
+// the event loop later), so that frame does not share the processor with it.
 
 #include "app/AppDelegate.h"
 #include "app/FileExportSink.h"
@@ -24,9 +24,22 @@
 
 #include <QApplication>
 #include <QProcessEnvironment>
-#include <QSystemTrayIcon>
 
 #include <vector>
+
+namespace {
+
+// How long to wait for a tray at start: ORVEX_TRAY_WAIT_MS when it holds a whole number of
+// milliseconds up to a minute (the benchmarks set 0 to time the window itself), else the default.
+std::chrono::milliseconds trayWait() {
+    bool ok = false;
+    const int given = qEnvironmentVariableIntValue("ORVEX_TRAY_WAIT_MS", &ok);
+    if (ok && given >= 0 && given <= 60000)
+        return std::chrono::milliseconds(given);
+    return AppDelegate::trayWait;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // Before anything else: the screenshot mode neither reads the preferences nor touches the
@@ -74,7 +87,7 @@ int main(int argc, char* argv[]) {
                          Qt::QueuedConnection);
         fonts.wait(); // the popover measures its texts from here on
         Kit::useAsDefaultFont();
-        shell.launch(QSystemTrayIcon::isSystemTrayAvailable());
+        shell.launchWhenTrayKnown(trayWait());
         Popover* shown = shell.popover()->isVisible() ? shell.popover() : nullptr;
         afterFirstFrame(shown, &store,
                         [&store] { detach(store.bootstrap(), QStringLiteral("Start-up")); });

@@ -1,24 +1,14 @@
 #include "platform/StatusNotifierItem.h"
 
-#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-#include <atomic>
-
 namespace {
 
 // How long the watcher may take to answer the registration.
 constexpr int registerTimeoutMs = 5000;
-
-QString nextServiceName() {
-    static std::atomic<int> count{0};
-    return QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
-        .arg(QCoreApplication::applicationPid())
-        .arg(++count);
-}
 
 } // namespace
 
@@ -33,23 +23,40 @@ StatusNotifierItem::StatusNotifierItem(Description description, QObject* parent)
 StatusNotifierItem::~StatusNotifierItem() {
     if (m_service.isEmpty())
         return;
+    m_bus.disconnect(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
+                     QString::fromLatin1(watcherService),
+                     QStringLiteral("StatusNotifierItemUnregistered"), this,
+                     SLOT(watcherDroppedItem(QString)));
     m_bus.unregisterObject(QString::fromLatin1(itemPath));
-    m_bus.unregisterService(m_service);
 }
 
 bool StatusNotifierItem::exportOn(QDBusConnection bus) {
     if (!bus.isConnected())
         return false;
-    const QString service = nextServiceName();
     if (!bus.registerObject(QString::fromLatin1(itemPath), this, QDBusConnection::ExportAdaptors))
         return false;
-    if (!bus.registerService(service)) {
-        bus.unregisterObject(QString::fromLatin1(itemPath));
-        return false;
-    }
     m_bus = bus;
-    m_service = service;
+    m_service = bus.baseService();
+    // From whichever process owns the watcher's name at the time.
+    m_bus.connect(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
+                  QString::fromLatin1(watcherService),
+                  QStringLiteral("StatusNotifierItemUnregistered"), this,
+                  SLOT(watcherDroppedItem(QString)));
     return true;
+}
+
+bool StatusNotifierItem::namesItem(const QString& watcherName, const QString& service) {
+    if (service.isEmpty() || !watcherName.startsWith(service))
+        return false;
+    if (watcherName.size() == service.size())
+        return true;
+    const QChar next = watcherName.at(service.size());
+    return next == QLatin1Char('/') || next == QLatin1Char('@');
+}
+
+void StatusNotifierItem::watcherDroppedItem(const QString& name) {
+    if (namesItem(name, m_service))
+        Q_EMIT dropped();
 }
 
 void StatusNotifierItem::registerWithWatcher() {

@@ -1,9 +1,11 @@
 #pragma once
 
 // The program's icon in a tray that hosts items over D-Bus (org.kde.StatusNotifierItem): it is
-// exported at /StatusNotifierItem under a name of its own and registered with the
-// org.kde.StatusNotifierWatcher. Unlike a tray icon in a window, it hears from the tray where
-// it was clicked: Activate and ContextMenu carry the point in screen coordinates.
+// exported at /StatusNotifierItem on the session bus connection and registered with the
+// org.kde.StatusNotifierWatcher by the connection's unique name. (A well-known name of its own
+// is one more name for the watcher to resolve: one tray dropped such items now and then while
+// it looked the name up.) Unlike a tray icon in a window, it hears from the tray where it was
+// clicked: Activate and ContextMenu carry the point in screen coordinates.
 //
 // The menu the tray shows itself is a DBusMenu exported separately; the item names its path.
 
@@ -34,11 +36,15 @@ public:
     StatusNotifierItem(Description description, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
-    // Exports the item under a name of its own; false when the bus is not there.
+    // Exports the item on the connection; false when the bus is not there or the path is taken.
     bool exportOn(QDBusConnection bus);
     // Asks the watcher to show the item; registered() or registrationFailed() follows. Call it
-    // again when a watcher (re)appears.
+    // again when a watcher (re)appears or dropped() was emitted.
     void registerWithWatcher();
+
+    // Whether the watcher's name for an item (the bus name, "name/path" or "name@path") is
+    // this item's; `service` is the item's bus name.
+    static bool namesItem(const QString& watcherName, const QString& service);
 
     const Description& description() const { return m_description; }
     QString serviceName() const { return m_service; }
@@ -46,12 +52,17 @@ public:
 Q_SIGNALS:
     void registered();
     void registrationFailed(const QString& message);
+    // The watcher said it no longer shows the item while both still run.
+    void dropped();
 
     // What the tray reports; points are in screen coordinates.
     void activated(QPoint at);
     void secondaryActivated(QPoint at);
     void contextMenuRequested(QPoint at);
     void scrolled(int delta, Qt::Orientation orientation);
+
+private Q_SLOTS:
+    void watcherDroppedItem(const QString& name);
 
 private:
     Description m_description;

@@ -5,6 +5,7 @@
 #include "app/CloudIcon.h"
 #include "app/Popover.h"
 #include "app/UpdateChecker.h"
+#include "app/XEmbedIcon.h"
 #include "core/AppStore.h"
 #include "support/FakeServer.h"
 
@@ -297,11 +298,12 @@ void TestMenu::trayIcon() {
     Shell shell;
     QCOMPARE(shell.delegate->trayIcon(), nullptr);
     shell.delegate->launch(true);
-    QSystemTrayIcon* tray = shell.delegate->trayIcon();
+    // No watcher: the icon waits for an X tray, which there never is off screen.
+    XEmbedIcon* tray = shell.delegate->trayIcon();
     QVERIFY(tray);
     QCOMPARE(tray->toolTip(), QStringLiteral("Cloudflare"));
-    QVERIFY(!tray->icon().isNull());
-    QCOMPARE(tray->contextMenu(), shell.delegate->menu());
+    QVERIFY(!tray->isDocked());
+    QCOMPARE(tray->geometry(), QRect());
 }
 
 void TestMenu::cloudReadsOnLightAndDark_data() {

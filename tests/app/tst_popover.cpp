@@ -1,6 +1,8 @@
 // The popover: where it opens, what kind of window it is, hiding on focus loss except while a
-// window of its own is open (a screen's alert included), Escape, the window form without a tray,
-// and that showing it asks the store to refresh stale data and brings the screen on screen.
+// window of its own is open (a screen's alert included), Escape, a minimize, the window form
+// without a tray, the wait for a tray at start and the window giving way to a tray that starts
+// later, and that showing it asks the store to refresh stale data and brings the screen on
+// screen.
 
 #include "app/AppDelegate.h"
 #include "app/FileExportSink.h"
@@ -12,15 +14,19 @@
 #include "screens/RootView.h"
 #include "support/Await.h"
 #include "support/FakeServer.h"
+#include "support/FakeWatcher.h"
 
 #include "RecordingPresenter.h"
 
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -121,7 +127,11 @@ private Q_SLOTS:
     void escapeHides();
     void escapeFromAFieldHides();
     void showingBringsTheScreenOnScreen();
+    void minimizingClosesIt();
     void windowFormWithoutTray();
+    void waitsForATrayAtStart_data();
+    void waitsForATrayAtStart();
+    void windowGivesWayToATrayThatStartsLater();
     void showingRefreshesStaleData();
 };
 
@@ -184,7 +194,9 @@ void TestPopover::trayForm() {
     Popover* popover = shell.delegate->popover();
     QCOMPARE(popover->kind(), Popover::Kind::tray);
     const Qt::WindowFlags flags = popover->windowFlags();
-    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    // Not a tool window: on X11 that would name a window the window manager refuses as the one
+    // it belongs to.
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
     QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(qobject_cast<RootView*>(popover->content()));
@@ -334,6 +346,21 @@ void TestPopover::showingBringsTheScreenOnScreen() {
     QVERIFY(!root->screen()->onScreen());
 }
 
+void TestPopover::minimizingClosesIt() {
+    Shell shell;
+    Popover* popover = shell.openFromTray();
+    // What a window manager's minimize does; there is no task bar button to bring it back.
+    popover->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!popover->isVisible());
+    QVERIFY(!popover->isMinimized());
+    QVERIFY(!popover->isOpen());
+    shell.delegate->togglePopover();
+    QVERIFY(popover->isOpen());
+    QVERIFY(!popover->isMinimized());
+    shell.delegate->togglePopover();
+    QVERIFY(!popover->isVisible());
+}
+
 void TestPopover::windowFormWithoutTray() {
     Shell shell;
     QSignalSpy quit(shell.delegate.get(), &AppDelegate::quitRequested);
@@ -360,6 +387,72 @@ void TestPopover::windowFormWithoutTray() {
     // Closing it ends the program.
     QVERIFY(popover->close());
     QCOMPARE(quit.size(), 1);
+}
+
+void TestPopover::waitsForATrayAtStart_data() {
+    QTest::addColumn<bool>("watcherFirst");  // a tray runs before the program starts
+    QTest::addColumn<bool>("watcherDuring"); // one starts while the program waits
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("tray"); // the program ends up in the tray
+    QTest::newRow("a tray already there") << true << false << 60000 << true;
+    QTest::newRow("a tray that starts with the program") << false << true << 60000 << true;
+    QTest::newRow("no tray within the wait") << false << false << 200 << false;
+    QTest::newRow("no wait") << false << false << 0 << false;
+}
+
+void TestPopover::waitsForATrayAtStart() {
+    QFETCH(bool, watcherFirst);
+    QFETCH(bool, watcherDuring);
+    QFETCH(int, waitMs);
+    QFETCH(bool, tray);
+    std::optional<FakeWatcher> watcher;
+    if (watcherFirst)
+        watcher.emplace();
+    Shell shell;
+    QSignalSpy quit(shell.delegate.get(), &AppDelegate::quitRequested);
+    shell.delegate->launchWhenTrayKnown(std::chrono::milliseconds(waitMs));
+    Popover* popover = shell.delegate->popover();
+    QSignalSpy shown(popover, &Popover::shown);
+    if (waitMs > 0)
+        QVERIFY(!popover->isVisible()); // no window yet, whatever comes
+    if (watcherDuring)
+        watcher.emplace();
+    if (tray) {
+        QTRY_VERIFY(shell.delegate->tray() && shell.delegate->tray()->item());
+        QCOMPARE(popover->kind(), Popover::Kind::tray);
+        QCOMPARE(watcher->items().size(), 1);
+        QCOMPARE(shown.size(), 0); // the window never showed
+        QVERIFY(!popover->isVisible());
+    } else {
+        QTRY_VERIFY(popover->isVisible());
+        QCOMPARE(popover->kind(), Popover::Kind::window);
+        QCOMPARE(shell.delegate->tray(), nullptr);
+    }
+    QCOMPARE(quit.size(), 0);
+}
+
+void TestPopover::windowGivesWayToATrayThatStartsLater() {
+    Shell shell;
+    QSignalSpy quit(shell.delegate.get(), &AppDelegate::quitRequested);
+    shell.delegate->launch(false);
+    Popover* popover = shell.delegate->popover();
+    QVERIFY(popover->isVisible());
+    QCOMPARE(shell.delegate->tray(), nullptr);
+
+    FakeWatcher watcher; // the panel starts
+    QTRY_COMPARE(watcher.items().size(), 1);
+    QTRY_VERIFY(shell.delegate->tray()->item());
+    QVERIFY(!popover->isVisible());
+    QCOMPARE(popover->kind(), Popover::Kind::tray);
+    QVERIFY(popover->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(quit.size(), 0); // hiding the window does not end the program
+
+    // The icon opens it now, as the tray's panel, and a second click closes it.
+    watcher.callItem(QStringLiteral("Activate"), {100, 5});
+    QTRY_VERIFY(popover->isVisible());
+    watcher.callItem(QStringLiteral("Activate"), {100, 5});
+    QVERIFY(!popover->isVisible());
+    QCOMPARE(quit.size(), 0);
 }
 
 void TestPopover::showingRefreshesStaleData() {

@@ -126,6 +126,9 @@ private Q_SLOTS:
     void clickingAnExportedItemTriggersIt();
     void exportedMenuFollowsTheStore();
     void followsTheWatcher();
+    void registersAgainWhenTheWatcherDropsIt_data();
+    void registersAgainWhenTheWatcherDropsIt();
+    void anotherItemsDropChangesNothing();
 };
 
 void TestTrayItem::initTestCase() {
@@ -137,8 +140,8 @@ void TestTrayItem::registersWithTheWatcher() {
     HostedShell shell;
     QVERIFY(shell.watcher.isRunning());
     QTRY_COMPARE(shell.watcher.items().size(), 1);
-    QVERIFY(
-        shell.watcher.items().first().startsWith(QStringLiteral("org.kde.StatusNotifierItem-")));
+    // By the connection's own name, not a well-known one: the watcher has nothing to look up.
+    QCOMPARE(shell.watcher.items().first(), QDBusConnection::sessionBus().baseService());
     QVERIFY(shell.delegate->tray()->item());
     QCOMPARE(shell.delegate->trayIcon(), nullptr); // no second icon in a tray window
 
@@ -339,6 +342,42 @@ void TestTrayItem::followsTheWatcher() {
     FakeWatcher again;
     QTRY_COMPARE(again.items().size(), 1);
     QTRY_COMPARE(shell.delegate->trayIcon(), nullptr);
+}
+
+void TestTrayItem::registersAgainWhenTheWatcherDropsIt_data() {
+    QTest::addColumn<QString>("suffix"); // after the bus name, as the watcher names the item
+    QTest::newRow("bus name") << QString();
+    QTest::newRow("bus name and path") << QStringLiteral("/StatusNotifierItem");
+    QTest::newRow("bus name at path") << QStringLiteral("@/StatusNotifierItem");
+}
+
+void TestTrayItem::registersAgainWhenTheWatcherDropsIt() {
+    QFETCH(QString, suffix);
+    HostedShell shell;
+    QTRY_COMPARE(shell.watcher.items().size(), 1);
+    const QString name = shell.watcher.items().first();
+    QCOMPARE(shell.watcher.registrations(), 1);
+
+    // The tray gave up on the item while both run: it comes back, once.
+    shell.watcher.dropItem(name + suffix);
+    QTRY_COMPARE(shell.delegate->tray()->item(), nullptr);
+    QTRY_VERIFY(shell.delegate->tray()->item());
+    QCOMPARE(shell.watcher.items(), QStringList{name});
+    QCOMPARE(shell.watcher.registrations(), 2);
+    QCOMPARE(shell.delegate->trayIcon(), nullptr); // no second icon meanwhile
+}
+
+void TestTrayItem::anotherItemsDropChangesNothing() {
+    HostedShell shell;
+    QTRY_COMPARE(shell.watcher.items().size(), 1);
+    const QString name = shell.watcher.items().first();
+    // A name that only begins like ours (":1.4" and ":1.42"), and a well-known one.
+    shell.watcher.dropItem(name + QStringLiteral("2/StatusNotifierItem"));
+    shell.watcher.dropItem(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+    // A call through the item's connection arrives after the signals it follows.
+    QCOMPARE(shell.watcher.itemProperty(QStringLiteral("Id")), QVariant(QStringLiteral("orvex")));
+    QVERIFY(shell.delegate->tray()->item());
+    QCOMPARE(shell.watcher.registrations(), 1);
 }
 
 // Two screens, through the off-screen platform's configuration file.

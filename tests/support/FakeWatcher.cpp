@@ -40,8 +40,16 @@ void FakeWatcher::stop() {
 }
 
 void FakeWatcher::registerItem(const QString& service) {
-    m_items.append(service);
+    ++m_registrations;
+    if (!m_items.contains(service))
+        m_items.append(service);
     Q_EMIT itemRegistered(service);
+}
+
+void FakeWatcher::dropItem(const QString& name) {
+    const QString service = name.section(QLatin1Char('/'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    m_items.removeAll(service);
+    Q_EMIT itemUnregistered(name);
 }
 
 QDBusMessage FakeWatcher::call(const QString& path, const QString& interface, const QString& method,
@@ -77,6 +85,8 @@ FakeWatcherAdaptor::FakeWatcherAdaptor(FakeWatcher* watcher)
     , m_watcher(watcher) {
     connect(watcher, &FakeWatcher::itemRegistered, this,
             &FakeWatcherAdaptor::StatusNotifierItemRegistered);
+    connect(watcher, &FakeWatcher::itemUnregistered, this,
+            &FakeWatcherAdaptor::StatusNotifierItemUnregistered);
 }
 
 void FakeWatcherAdaptor::RegisterStatusNotifierItem(const QString& service) {

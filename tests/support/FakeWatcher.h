@@ -26,6 +26,12 @@ public:
 
     QDBusConnection connection() const { return m_bus; }
     QStringList items() const { return m_items; }
+    // How many times an item was registered, the same one again included.
+    int registrations() const { return m_registrations; }
+
+    // Stops showing the item the name stands for, as a tray does that gives up on an item
+    // (`name` as the watcher's signal carries it: a bus name, possibly with "/path" or "@path").
+    void dropItem(const QString& name);
 
     // Calls a method of the first registered item's object at `path`, waits for the reply and
     // returns it (an error message when none came).
@@ -41,10 +47,12 @@ public:
 
 Q_SIGNALS:
     void itemRegistered(const QString& service);
+    void itemUnregistered(const QString& name);
 
 private:
     QDBusConnection m_bus;
     QStringList m_items;
+    int m_registrations = 0;
     bool m_running = false;
 };
 

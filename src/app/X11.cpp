@@ -1,0 +1,101 @@
+#include "app/X11.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace X11 {
+
+std::optional<Display> display() {
+    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = app ? app->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    // The screen the display's name asks for, as the connection was opened with.
+    int screen = 0;
+    char* host = nullptr;
+    int number = 0;
+    if (xcb_parse_display(nullptr, &host, &number, &screen) == 0)
+        screen = 0;
+    std::free(host);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && it.rem > 0; ++i)
+        xcb_screen_next(&it);
+    if (it.rem <= 0)
+        return std::nullopt;
+    return Display{connection, screen, it.data->root};
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const QByteArray& name) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
+        &error);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    std::free(error);
+    return found;
+}
+
+void quiet(xcb_connection_t* connection, xcb_void_cookie_t request) {
+    xcb_discard_reply(connection, request.sequence);
+}
+
+void addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t mask) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), &error);
+    std::free(error);
+    if (!reply)
+        return;
+    const uint32_t wanted = reply->your_event_mask | mask;
+    if (wanted != reply->your_event_mask)
+        quiet(connection,
+              xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &wanted));
+    std::free(reply);
+}
+
+void sendClientMessage(xcb_connection_t* connection, xcb_window_t to, xcb_window_t window,
+                       xcb_atom_t type, const uint32_t (&data)[5], uint32_t eventMask) {
+    // xcb_send_event sends 32 bytes whatever the event's type.
+    char buffer[32] = {};
+    auto* message = reinterpret_cast<xcb_client_message_event_t*>(buffer);
+    message->response_type = XCB_CLIENT_MESSAGE;
+    message->format = 32;
+    message->window = window;
+    message->type = type;
+    std::memcpy(message->data.data32, data, sizeof(data));
+    quiet(connection, xcb_send_event_checked(connection, 0, to, eventMask, buffer));
+}
+
+void keepOffTaskbars(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> states;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64), &error);
+    std::free(error);
+    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* held = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        states.assign(held, held + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    for (const char* name :
+         {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY"}) {
+        const xcb_atom_t wanted = atom(connection, name);
+        if (wanted != XCB_ATOM_NONE &&
+            std::find(states.begin(), states.end(), wanted) == states.end())
+            states.push_back(wanted);
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+    const uint32_t everyDesktop = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+                        atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &everyDesktop);
+}
+
+} // namespace X11

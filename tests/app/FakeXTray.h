@@ -1,0 +1,156 @@
+#pragma once
+
+// An X tray for tests, as another client of the display: it owns the screen's system tray
+// selection, announces itself on the root window, and takes in the icons that ask to dock:
+// each goes into a light grey slot of its own window, 24 × 24 pixels, at the slot's place.
+// With `visual` it names the screen's 32-bit visual as the one icons should use. It reads its
+// events only when asked (pump()), so that tests decide when the tray acts.
+
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QPoint>
+#include <QRect>
+#include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+class FakeXTray {
+public:
+    static constexpr QPoint slot{600, 0}; // where the docked icon sits on the screen
+    static constexpr int side = 24;
+    static constexpr uint32_t grey = 0xD0D0D0;
+
+    explicit FakeXTray(bool alphaVisual = false, bool saveSet = true)
+        : m_saveSet(saveSet) {
+        m_c = xcb_connect(nullptr, &m_screenNumber);
+        if (xcb_connection_has_error(m_c))
+            return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
+        for (int i = 0; i < m_screenNumber; ++i)
+            xcb_screen_next(&it);
+        m_screen = it.data;
+        m_selection = atom("_NET_SYSTEM_TRAY_S" + QByteArray::number(m_screenNumber));
+        m_opcode = atom("_NET_SYSTEM_TRAY_OPCODE");
+        m_tray = xcb_generate_id(m_c);
+        const uint32_t values[] = {grey, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_tray, m_screen->root, slot.x(), slot.y(),
+                          200, side, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        const uint32_t override = 1;
+        xcb_change_window_attributes(m_c, m_tray, XCB_CW_OVERRIDE_REDIRECT, &override);
+        xcb_map_window(m_c, m_tray);
+        if (alphaVisual) {
+            const xcb_visualid_t visual = argbVisual();
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_tray, atom("_NET_SYSTEM_TRAY_VISUAL"),
+                                XCB_ATOM_VISUALID, 32, 1, &visual);
+        }
+        xcb_set_selection_owner(m_c, m_tray, m_selection, XCB_CURRENT_TIME);
+        char buffer[32] = {};
+        auto* manager = reinterpret_cast<xcb_client_message_event_t*>(buffer);
+        manager->response_type = XCB_CLIENT_MESSAGE;
+        manager->format = 32;
+        manager->window = m_screen->root;
+        manager->type = atom("MANAGER");
+        manager->data.data32[0] = XCB_CURRENT_TIME;
+        manager->data.data32[1] = m_selection;
+        manager->data.data32[2] = m_tray;
+        xcb_send_event(m_c, 0, m_screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, buffer);
+        xcb_flush(m_c);
+    }
+    ~FakeXTray() { end(); }
+
+    bool isRunning() const { return m_c && !xcb_connection_has_error(m_c); }
+
+    // The tray ends: its client goes, and its windows with it.
+    void end() {
+        if (m_c)
+            xcb_disconnect(m_c);
+        m_c = nullptr;
+    }
+
+    // Reads what arrived: a request to dock takes the icon in.
+    void pump() {
+        if (!m_c)
+            return;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                if (message->type == m_opcode && message->data.data32[1] == 0)
+                    dock(message->data.data32[2]);
+            }
+            std::free(event);
+        }
+    }
+
+    // Pumps until the condition holds, at most the time out.
+    template <typename Condition> bool waitFor(Condition condition, int timeoutMs = 10000) {
+        return QTest::qWaitFor(
+            [&] {
+                pump();
+                return condition();
+            },
+            timeoutMs);
+    }
+
+    const std::vector<xcb_window_t>& icons() const { return m_icons; }
+
+    // The icon's pixels as the screen shows them (0xRRGGBB), read through this client.
+    std::vector<uint32_t> pixels(xcb_window_t icon) {
+        std::vector<uint32_t> out;
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, icon, 0, 0, side, side, ~0u),
+            &error);
+        std::free(error);
+        if (image && xcb_get_image_data_length(image) == side * side * 4) {
+            out.resize(side * side);
+            std::memcpy(out.data(), xcb_get_image_data(image), out.size() * 4);
+            for (uint32_t& pixel : out)
+                pixel &= 0xFFFFFF;
+        }
+        std::free(image);
+        return out;
+    }
+
+private:
+    xcb_atom_t atom(const QByteArray& name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_c, xcb_intern_atom(m_c, 0, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : 0;
+        std::free(reply);
+        return found;
+    }
+
+    xcb_visualid_t argbVisual() const {
+        for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(m_screen); d.rem;
+             xcb_depth_next(&d))
+            if (d.data->depth == 32)
+                for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem;
+                     xcb_visualtype_next(&v))
+                    return v.data->visual_id;
+        return 0;
+    }
+
+    void dock(xcb_window_t icon) {
+        if (m_saveSet)
+            xcb_change_save_set(m_c, XCB_SET_MODE_INSERT, icon);
+        xcb_reparent_window(m_c, icon, m_tray, 0, 0);
+        const uint32_t size[] = {side, side};
+        xcb_configure_window(m_c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_map_window(m_c, icon);
+        xcb_flush(m_c);
+        m_icons.push_back(icon);
+    }
+
+    xcb_connection_t* m_c = nullptr;
+    int m_screenNumber = 0;
+    xcb_screen_t* m_screen = nullptr;
+    xcb_atom_t m_selection = 0;
+    xcb_atom_t m_opcode = 0;
+    xcb_window_t m_tray = 0;
+    bool m_saveSet;
+    std::vector<xcb_window_t> m_icons;
+};

@@ -1,0 +1,283 @@
+// The tray and the popover on an X server (run on a virtual display of its own): the icon in an
+// X tray (docking, drawing over the tray's background or with the alpha channel, the clicks and
+// where they say the icon is, following the tray as it ends and starts again), the window that
+// gives way to an X tray that starts later, and the popover's window: kept off task bars and
+// pagers, on every desktop, belonging to no other window, and closed by a click outside it.
+
+#include "app/AppDelegate.h"
+#include "app/CloudIcon.h"
+#include "app/OutsideClicks.h"
+#include "app/Popover.h"
+#include "app/TrayPresence.h"
+#include "app/X11.h"
+#include "app/XEmbedIcon.h"
+#include "app/XEmbedTray.h"
+
+#include "FakeXTray.h"
+#include "MenuShell.h"
+
+#include <QDialog>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// A press and release of a pointer button at a point of the screen, as a user's.
+void click(QPoint at, uint8_t button = 1) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x()),
+                        int16_t(at.y()), 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, root, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all sent
+    xcb_disconnect(c);
+}
+
+bool isOrange(uint32_t rgb) {
+    const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
+    return r > 0xE0 && g > 0x60 && g < 0xA0 && b < 0x40;
+}
+
+// The atoms' names in a window's property of type ATOM.
+QList<QByteArray> atomNames(xcb_window_t window, const QByteArray& property) {
+    xcb_connection_t* c = X11::display()->connection;
+    QList<QByteArray> names;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, X11::atom(c, property), XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (reply) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+            xcb_get_atom_name_reply_t* name =
+                xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+            names.append(
+                QByteArray(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)));
+            std::free(name);
+        }
+    }
+    std::free(reply);
+    return names;
+}
+
+// A 32-bit property's first value, if the window has it.
+std::optional<uint32_t> cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    xcb_connection_t* c = X11::display()->connection;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr);
+    std::optional<uint32_t> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+        value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+// Whether the window still exists on the server.
+bool exists(xcb_window_t window) {
+    xcb_connection_t* c = X11::display()->connection;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error);
+    const bool found = reply != nullptr;
+    std::free(reply);
+    std::free(error);
+    return found;
+}
+
+} // namespace
+
+class TestX11Tray : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void docksAndDraws_data();
+    void docksAndDraws();
+    void clicksSayWhereTheIconIs_data();
+    void clicksSayWhereTheIconIs();
+    void followsTheTray_data();
+    void followsTheTray();
+    void windowGivesWayToAnXTray();
+    void popoverStaysOffTaskbars();
+    void clickOutsideCloses_data();
+    void clickOutsideCloses();
+};
+
+void TestX11Tray::initTestCase() {
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(X11::display());
+}
+
+void TestX11Tray::docksAndDraws_data() {
+    QTest::addColumn<bool>("alpha");
+    QTest::newRow("over the tray's background") << false;
+    QTest::newRow("with the alpha channel the tray asks for") << true;
+}
+
+void TestX11Tray::docksAndDraws() {
+    QFETCH(bool, alpha);
+    XEmbedTray presence;
+    XEmbedIcon icon(presence, CloudIcon::icon(), QStringLiteral("Cloudflare"));
+    QVERIFY(!icon.isDocked()); // no tray yet
+    QCOMPARE(icon.window(), xcb_window_t(0));
+
+    FakeXTray tray(alpha);
+    QVERIFY(tray.isRunning());
+    QVERIFY(tray.waitFor([&] { return icon.isDocked(); }));
+    QCOMPARE(tray.icons(), std::vector<xcb_window_t>{icon.window()});
+    QCOMPARE(presence.manager() != 0, true);
+    QCOMPARE(icon.geometry(), QRect(FakeXTray::slot, QSize(FakeXTray::side, FakeXTray::side)));
+
+    // The cloud in the middle; in a corner the tray's grey, or nothing where alpha is kept.
+    std::vector<uint32_t> pixels;
+    QVERIFY(tray.waitFor([&] {
+        pixels = tray.pixels(icon.window());
+        return !pixels.empty() && std::count_if(pixels.begin(), pixels.end(), isOrange) > 60;
+    }));
+    QCOMPARE(pixels.front(), alpha ? 0u : FakeXTray::grey);
+}
+
+void TestX11Tray::clicksSayWhereTheIconIs_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::newRow("left") << 1 << QSystemTrayIcon::Trigger;
+    QTest::newRow("right") << 3 << QSystemTrayIcon::Context;
+    QTest::newRow("middle") << 2 << QSystemTrayIcon::MiddleClick;
+}
+
+void TestX11Tray::clicksSayWhereTheIconIs() {
+    QFETCH(int, button);
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    FakeXTray tray;
+    MenuShell shell;
+    shell.delegate->launch(true);
+    XEmbedIcon* icon = shell.delegate->trayIcon();
+    QVERIFY(icon);
+    QVERIFY(tray.waitFor([&] { return icon->isDocked(); }));
+
+    QSignalSpy clicked(shell.delegate->tray(), &TrayIcon::activated);
+    click(FakeXTray::slot + QPoint(12, 12), uint8_t(button));
+    QTRY_COMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.first().at(0).value<QSystemTrayIcon::ActivationReason>(), reason);
+    const QRect where(FakeXTray::slot, QSize(FakeXTray::side, FakeXTray::side));
+    QCOMPARE(clicked.first().at(1).toRect(), where);
+    if (reason == QSystemTrayIcon::Trigger) {
+        // The popover opens under the icon of a tray at the top of the screen.
+        Popover* popover = shell.delegate->popover();
+        QTRY_VERIFY(popover->isVisible());
+        QCOMPARE(popover->geometry(), QRect(611 - 190, 28, 380, 604));
+    }
+    if (reason == QSystemTrayIcon::Context)
+        QTRY_VERIFY(shell.delegate->menu()->isVisible());
+    shell.delegate->menu()->hide();
+}
+
+void TestX11Tray::followsTheTray_data() {
+    QTest::addColumn<bool>("saveSet"); // the tray gives its icons back to the root as it ends
+    QTest::newRow("icons given back") << true;
+    QTest::newRow("icons destroyed with the tray") << false;
+}
+
+void TestX11Tray::followsTheTray() {
+    QFETCH(bool, saveSet);
+    XEmbedTray presence;
+    XEmbedIcon icon(presence, CloudIcon::icon(), QStringLiteral("Cloudflare"));
+    QSignalSpy changed(&icon, &XEmbedIcon::dockedChanged);
+    std::optional<FakeXTray> tray(std::in_place, false, saveSet);
+    QVERIFY(tray->waitFor([&] { return icon.isDocked(); }));
+    const xcb_window_t first = icon.window();
+
+    // The tray ends: the icon's window goes with it, rather than stay on the desktop.
+    tray.reset();
+    QTRY_VERIFY(!icon.isDocked());
+    QTRY_COMPARE(presence.manager(), xcb_window_t(0));
+    QCOMPARE(icon.window(), xcb_window_t(0));
+    QTRY_VERIFY(!exists(first));
+
+    // A tray starts again: the icon is back, once.
+    tray.emplace(false, saveSet);
+    QVERIFY(tray->waitFor([&] { return icon.isDocked(); }));
+    QCOMPARE(tray->icons().size(), size_t(1));
+    QVERIFY(changed.size() >= 3);
+}
+
+void TestX11Tray::windowGivesWayToAnXTray() {
+    MenuShell shell;
+    shell.delegate->launchWhenTrayKnown(std::chrono::milliseconds(0));
+    Popover* popover = shell.delegate->popover();
+    QCOMPARE(popover->kind(), Popover::Kind::window);
+    QTRY_VERIFY(popover->isVisible());
+
+    FakeXTray tray;
+    QVERIFY(tray.waitFor(
+        [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
+    QCOMPARE(popover->kind(), Popover::Kind::tray);
+    QVERIFY(!popover->isVisible());
+}
+
+void TestX11Tray::popoverStaysOffTaskbars() {
+    MenuShell shell;
+    shell.delegate->launch(true);
+    Popover* popover = shell.delegate->popover();
+    for (int round = 0; round < 2; ++round) { // and again after a hide
+        shell.delegate->togglePopover(QRect(600, 0, 24, 24));
+        QVERIFY(popover->isVisible());
+        const auto window = xcb_window_t(popover->winId());
+        const QList<QByteArray> states = atomNames(window, "_NET_WM_STATE");
+        for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                                  "_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE"})
+            QVERIFY2(states.contains(state), state);
+        xcb_connection_t* c = X11::display()->connection;
+        QCOMPARE(cardinal(window, X11::atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL),
+                 std::optional<uint32_t>(0xFFFFFFFF));
+        // It belongs to no other window (a window manager would refuse one it does not know).
+        QCOMPARE(cardinal(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW), std::nullopt);
+        shell.delegate->togglePopover();
+        QVERIFY(!popover->isVisible());
+    }
+}
+
+void TestX11Tray::clickOutsideCloses_data() {
+    QTest::addColumn<QPoint>("at");   // from the popover's top left corner
+    QTest::addColumn<bool>("dialog"); // a dialog of its own is open
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("on the bare desktop") << QPoint(-200, 300) << false << true;
+    QTest::newRow("inside it") << QPoint(190, 300) << false << false;
+    QTest::newRow("outside, with its own dialog open") << QPoint(-200, 300) << true << false;
+}
+
+void TestX11Tray::clickOutsideCloses() {
+    QFETCH(QPoint, at);
+    QFETCH(bool, dialog);
+    QFETCH(bool, closes);
+    MenuShell shell;
+    shell.delegate->launch(true);
+    Popover* popover = shell.delegate->popover();
+    shell.delegate->togglePopover(QRect(900, 0, 24, 24));
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+    std::optional<QDialog> own;
+    if (dialog) {
+        own.emplace(popover->content());
+        own->setGeometry(popover->geometry().left() - 300, 500, 200, 100);
+        own->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*own));
+    }
+
+    // Hears the same presses, after the popover has.
+    OutsideClicks heard;
+    heard.setActive(true);
+    QSignalSpy pressed(&heard, &OutsideClicks::pressed);
+    click(popover->geometry().topLeft() + at);
+    QTRY_COMPARE(pressed.size(), 1);
+    QCOMPARE(popover->isVisible(), !closes);
+    // The click on the icon that comes with such a press does not open it again.
+    QCOMPARE(popover->justHidByFocusLoss(), closes);
+}
+
+QTEST_MAIN(TestX11Tray)
+#include "tst_x11tray.moc"
