@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -137,6 +138,20 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent)
 void AlertBox::showEvent(QShowEvent* event) {
     fitTexts(); // the screen is known now
     QDialog::showEvent(event);
+}
+
+void AlertBox::keyPressEvent(QKeyEvent* event) {
+    // A button takes Space itself but passes Return and Enter on unless it is the default one:
+    // they press the button with the focus, not the default.
+    const int key = event->key();
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->modifiers() == Qt::KeypadModifier && key == Qt::Key_Enter);
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter) && focused) {
+        focused->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void AlertBox::fitTexts() {

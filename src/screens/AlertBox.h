@@ -4,6 +4,10 @@
 // (a DKIM key, a URL) needs to; the details scroll inside the box once they would make it
 // taller than the screen allows, so the buttons always stay on the screen. A detailed text
 // stands behind a "Show Details…" button, scrolling the same way.
+//
+// Return, Enter and Space press the button with the focus; Escape chooses the cancel button. The
+// box opens with the focus on the default button, and the default ring stays on it while Tab
+// moves the focus ring.
 
 #include "screens/Seams.h"
 
@@ -32,6 +36,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fitTexts();

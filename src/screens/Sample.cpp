@@ -69,7 +69,12 @@ WorkersData compute(const QDateTime& now) {
     WorkersData data;
     data.workers = {WorkerRow{s("edge-router"), 1400000, 140, 3},
                     WorkerRow{s("image-resize"), 8900, 187, 6}};
-    data.pages = {PageRow{s("marketing-site"), s("main"), true, false, false, now.addSecs(-7200)}};
+    data.pages = {PageRow{.name = s("marketing-site"),
+                          .branch = s("main"),
+                          .production = true,
+                          .building = false,
+                          .failed = false,
+                          .deployed = now.addSecs(-7200)}};
     data.tunnels = {TunnelRow{s("t"), s("office-gateway"), s("healthy"), 4, s("2026.10")}};
     return data;
 }

@@ -1,22 +1,29 @@
 // The program's seams: the alert shows outside data as plain text, in the popover's light
 // palette, window-modal to the window it is asked over, with the first button (or the one named)
 // as default and Escape choosing the cancel button; a menu returns the chosen item; the light
-// palette holds in every colour group.
+// palette holds in every colour group. The keys reach the box as a user's do: through the
+// window, to the widget with the focus; ctest runs this offscreen and on an X server.
 
 #include "kit/Palette.h"
 #include "screens/AlertBox.h"
 #include "screens/Seams.h"
+#include "screens/account/SettingsView.h"
+#include "screens/zone/DNSView.h"
+#include "screens/zone/PurgeView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -29,7 +36,64 @@ template <class F> void whenModal(QObject* context, F inspect) {
     });
 }
 
+// What a user at the keyboard saw: the answer, or that the box stayed open, and the first
+// step that could not be taken.
+struct KeyOutcome {
+    int answer = -1;
+    bool stayedOpen = false;
+    bool detailsShown = false;
+    QString failed;
+};
+
+// Picks the button to move the focus to; null leaves it where the box put it when it opened.
+using Pick = std::function<QPushButton*(const AlertBox&)>;
+
+// Answers `alert` from the keyboard: the box activated as the window system does it, Tab pressed
+// until the picked button has the focus, then `key` pressed and released on the box's window,
+// which hands it to the widget with the focus. A box still open afterwards is rejected.
+KeyOutcome pressKeys(const Alert& alert, const Pick& pick, Qt::Key key,
+                     Qt::KeyboardModifiers modifiers) {
+    KeyOutcome outcome;
+    QWidget window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        outcome.failed = QStringLiteral("the window was never shown");
+        return outcome;
+    }
+    whenModal(&window, [&](AlertBox* box) {
+        if (!box)
+            return;
+        const auto closeLeftOpen = qScopeGuard([&] {
+            outcome.stayedOpen = box->isVisible();
+            outcome.detailsShown = box->detailedView() && box->detailedView()->isVisible();
+            if (outcome.stayedOpen)
+                box->reject();
+        });
+        // Not QTest::qWaitForWindowActive(box): a window counts as active while the window it
+        // is transient for is, before the window system has moved the keyboard to it.
+        box->activateWindow();
+        if (!QTest::qWaitFor(
+                [box] { return QGuiApplication::focusWindow() == box->windowHandle(); })) {
+            outcome.failed = QStringLiteral("the box never had the keyboard");
+            return;
+        }
+        QWindow* handle = box->windowHandle();
+        QPushButton* target = pick(*box);
+        for (int tabs = 0; target && QApplication::focusWidget() != target && tabs < 5; ++tabs)
+            QTest::keyClick(handle, Qt::Key_Tab);
+        if (target && QApplication::focusWidget() != target) {
+            outcome.failed = QStringLiteral("Tab never reached ") + target->text();
+            return;
+        }
+        QTest::keyClick(handle, key, modifiers);
+    });
+    outcome.answer = Seams::live().ask(&window, alert);
+    return outcome;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Alert)
 
 class TestSeams : public QObject {
     Q_OBJECT
@@ -39,6 +103,10 @@ private Q_SLOTS:
     void alertKeepsLongTextsOnScreen();
     void alertAnswers_data();
     void alertAnswers();
+    void alertKeys_data();
+    void alertKeys();
+    void alertDetailsButtonKeys_data();
+    void alertDetailsButtonKeys();
     void menuReturnsTheChosenItem();
     void lightPalette();
 };
@@ -182,6 +250,91 @@ void TestSeams::alertAnswers() {
                 button->click();
     });
     QCOMPARE(Seams::live().ask(&window, alert), answer);
+}
+
+// Return, Enter and Space press the button with the focus ring; Escape cancels wherever the
+// focus is; at open the focus is on the default button, so Return presses that.
+void TestSeams::alertKeys_data() {
+    QTest::addColumn<Alert>("alert");
+    QTest::addColumn<int>("focus"); // a button's index; -1: as the box opened
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("answer");
+    DNSRecord record;
+    record.type = QStringLiteral("A");
+    record.name = QStringLiteral("www.example.com");
+    record.content = QStringLiteral("192.0.2.1");
+    struct Question {
+        const char* name;
+        Alert alert;
+        int defaultAnswer;
+    };
+    const Question questions[] = {
+        {"delete", DNSView::deleteAlert(record), 0},
+        {"purge", PurgeView::confirmation(0, QStringLiteral("example.com"), {}), 0},
+        {"sign out", SettingsView::signOutAlert(1), 1}, // Return cancels there
+    };
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+                        {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                        {"Space", Qt::Key_Space, Qt::NoModifier},
+                        {"Escape", Qt::Key_Escape, Qt::NoModifier}};
+    for (const Question& question : questions)
+        for (int focus = -1; focus < question.alert.buttons.size(); ++focus)
+            for (const Key& key : keys) {
+                const QString on = focus < 0
+                                       ? QStringLiteral("at open")
+                                       : QStringLiteral("on ") + question.alert.buttons[focus];
+                const int answer = key.key == Qt::Key_Escape ? question.alert.cancelIndex()
+                                   : focus < 0               ? question.defaultAnswer
+                                                             : focus;
+                QTest::addRow("%s, %s: %s", question.name, qPrintable(on), key.name)
+                    << question.alert << focus << int(key.key) << int(key.modifiers) << answer;
+            }
+}
+
+void TestSeams::alertKeys() {
+    QFETCH(Alert, alert);
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, answer);
+    const Pick pick = [focus](const AlertBox& box) { return box.buttons().value(focus); };
+    const KeyOutcome outcome =
+        pressKeys(alert, pick, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY2(outcome.failed.isEmpty(), qPrintable(outcome.failed));
+    QVERIFY(!outcome.stayedOpen);
+    QCOMPARE(alert.buttons.value(outcome.answer), alert.buttons.value(answer));
+}
+
+// "Show Details…" takes the keys as the answers do: it opens the list and the box stays.
+void TestSeams::alertDetailsButtonKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
+void TestSeams::alertDetailsButtonKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QStringList urls;
+    for (int i = 0; i <= PurgeView::kListedItems; ++i)
+        urls.append(QStringLiteral("https://example.com/%1.jpg").arg(i));
+    const Alert alert = PurgeView::confirmation(1, QStringLiteral("example.com"), urls);
+    QVERIFY(!alert.detailedText.isEmpty());
+    const Pick pick = [](const AlertBox& box) { return box.detailsButton(); };
+    const KeyOutcome outcome =
+        pressKeys(alert, pick, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY2(outcome.failed.isEmpty(), qPrintable(outcome.failed));
+    QVERIFY(outcome.stayedOpen);
+    QVERIFY(outcome.detailsShown);
+    QCOMPARE(outcome.answer, alert.cancelIndex()); // closed by the helper
 }
 
 void TestSeams::menuReturnsTheChosenItem() {

@@ -114,13 +114,10 @@ void SettingsView::startProbe() {
 
 // ---- Sign-out -------------------------------------------------------------------------------
 
-void SettingsView::signOutAsked() {
-    if (m_removing)
-        return;
-    const std::size_t count = store().prefs().profiles.size();
+Alert SettingsView::signOutAlert(std::size_t profiles) {
     Alert alert;
-    alert.message = count < 2 ? QStringLiteral("Sign out?")
-                              : QStringLiteral("Remove all %1 tokens?").arg(count);
+    alert.message = profiles < 2 ? QStringLiteral("Sign out?")
+                                 : QStringLiteral("Remove all %1 tokens?").arg(profiles);
     alert.details = QStringLiteral("They'll be deleted from the system keyring. Cloudflare won't "
                                    "show a token again, so you'll need a new one to reconnect.");
     alert.buttons = {QStringLiteral("Remove"), QStringLiteral("Cancel")};
@@ -128,7 +125,13 @@ void SettingsView::signOutAsked() {
     alert.cancelButton = 1;
     // Nothing can bring the tokens back: Return, like Escape, cancels.
     alert.defaultButton = 1;
-    if (ask(alert) != 0 || !onScreen() || m_removing)
+    return alert;
+}
+
+void SettingsView::signOutAsked() {
+    if (m_removing)
+        return;
+    if (ask(signOutAlert(store().prefs().profiles.size())) != 0 || !onScreen() || m_removing)
         return;
     m_removing = true;
     showRemovalFailed(false);

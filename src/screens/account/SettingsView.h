@@ -115,6 +115,8 @@ public:
     static QString intervalText(qint64 minutes);
     // The message shown when a token stayed in the keyring after a removal, with why.
     static QString removalFailedText(const QString& why = {});
+    // The question the footer's sign-out button asks, for that many profiles.
+    static Alert signOutAlert(std::size_t profiles);
 
     // ---- What the controls do (tests run them as the user would) ---------------------------
 
