@@ -29,15 +29,13 @@ QString reinstall(const QString& reason) {
 
 } // namespace
 
-QStringList modulePaths(const QString& programDir) {
+QStringList modulePaths(const QString& programDir, const QString& moduleDir) {
     QStringList paths;
     if (programDir.isEmpty())
         return paths;
     const QDir dir(programDir);
     paths << dir.filePath(QLatin1String(kModuleFile));
-    paths << QDir::cleanPath(
-        dir.filePath(QStringLiteral("../%1/orvex/%2")
-                         .arg(QLatin1String(ORVEX_INSTALL_LIBDIR), QLatin1String(kModuleFile))));
+    paths << QDir::cleanPath(dir.filePath(moduleDir) + u'/' + QLatin1String(kModuleFile));
     // Only a program inside the build tree looks there: an installed one never loads code from
     // where it was built.
     const QString tree = QFileInfo(QStringLiteral(ORVEX_BUILD_TREE)).canonicalFilePath();
@@ -45,6 +43,10 @@ QStringList modulePaths(const QString& programDir) {
     if (!tree.isEmpty() && (canonical == tree || canonical.startsWith(tree + QLatin1Char('/'))))
         paths << QDir(tree).filePath(QLatin1String(kModuleFile));
     return paths;
+}
+
+QStringList modulePaths(const QString& programDir) {
+    return modulePaths(programDir, QStringLiteral(ORVEX_MODULE_DIR));
 }
 
 LoadedModule loadModule(const QStringList& paths) {

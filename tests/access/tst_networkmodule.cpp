@@ -1,5 +1,6 @@
-// The network module is found beside the program, under the prefix it is installed in, or (for a
-// program inside the build tree) at the top of that tree; a module that is missing, is no
+// The network module is found beside the program, in the folder the build installs it in
+// (relative to the program's folder, or absolute), or (for a program inside the build tree) at
+// the top of that tree; a module that is missing, is no
 // module, or is not this version's is refused with a message that says what to do.
 
 #include "access/NetworkModule.h"
@@ -51,26 +52,41 @@ void TestNetworkModule::loadsFromTheBuildTree() {
 
 void TestNetworkModule::paths_data() {
     QTest::addColumn<QString>("programDir");
+    QTest::addColumn<QString>("moduleDir"); // as the build installs it
     QTest::addColumn<QStringList>("expected");
     const QString file = QLatin1String(http::kModuleFile);
     QTest::newRow("installed") << "/opt/orvex/bin"
+                               << "../lib/orvex"
                                << QStringList{QStringLiteral("/opt/orvex/bin/") + file,
-                                              QStringLiteral("/opt/orvex/%1/orvex/%2")
-                                                  .arg(QLatin1String(ORVEX_INSTALL_LIBDIR), file)};
+                                              QStringLiteral("/opt/orvex/lib/orvex/") + file};
+    QTest::newRow("multiarch library folder")
+        << "/usr/bin"
+        << "../lib/x86_64-linux-gnu/orvex"
+        << QStringList{QStringLiteral("/usr/bin/") + file,
+                       QStringLiteral("/usr/lib/x86_64-linux-gnu/orvex/") + file};
+    QTest::newRow("program folder three deep")
+        << "/usr/libexec/orvex/bin"
+        << "../../../lib/orvex"
+        << QStringList{QStringLiteral("/usr/libexec/orvex/bin/") + file,
+                       QStringLiteral("/usr/lib/orvex/") + file};
+    QTest::newRow("absolute module folder")
+        << "/opt/orvex/bin"
+        << "/usr/lib64/orvex"
+        << QStringList{QStringLiteral("/opt/orvex/bin/") + file,
+                       QStringLiteral("/usr/lib64/orvex/") + file};
     const QString tree = QFileInfo(QStringLiteral(ORVEX_BUILD_TREE)).canonicalFilePath();
     QTest::newRow("inside the build tree")
-        << tree + QStringLiteral("/tests")
+        << tree + QStringLiteral("/tests") << "../lib/orvex"
         << QStringList{tree + QStringLiteral("/tests/") + file,
-                       QDir::cleanPath(tree + QStringLiteral("/%1/orvex/%2")
-                                                  .arg(QLatin1String(ORVEX_INSTALL_LIBDIR), file)),
-                       tree + u'/' + file};
-    QTest::newRow("unknown") << QString() << QStringList{};
+                       tree + QStringLiteral("/lib/orvex/") + file, tree + u'/' + file};
+    QTest::newRow("unknown") << QString() << "../lib/orvex" << QStringList{};
 }
 
 void TestNetworkModule::paths() {
     QFETCH(QString, programDir);
+    QFETCH(QString, moduleDir);
     QFETCH(QStringList, expected);
-    QCOMPARE(http::modulePaths(programDir), expected);
+    QCOMPARE(http::modulePaths(programDir, moduleDir), expected);
 }
 
 void TestNetworkModule::refused_data() {
