@@ -52,10 +52,18 @@ QStringList modulePaths(const QString& programDir) {
 LoadedModule loadModule(const QStringList& paths) {
     const auto found = std::find_if(paths.begin(), paths.end(),
                                     [](const QString& path) { return QFileInfo::exists(path); });
-    if (found == paths.end())
-        return {nullptr,
-                reinstall(QStringLiteral("%1 is missing.")
-                              .arg(paths.isEmpty() ? QLatin1String(kModuleFile) : paths.front()))};
+    if (found == paths.end()) {
+        const QString file = QLatin1String(kModuleFile);
+        if (paths.isEmpty())
+            return {nullptr, reinstall(QStringLiteral("%1 is missing.").arg(file))};
+        // Every place, so that a module put elsewhere is seen to be in the wrong one.
+        const QString places = paths.size() == 1 ? paths.front()
+                                                 : paths.mid(0, paths.size() - 1).join(u", ") +
+                                                       QStringLiteral(" and ") + paths.back();
+        return {
+            nullptr,
+            reinstall(QStringLiteral("%1 is missing: it was looked for at %2.").arg(file, places))};
+    }
     // Never unloaded: coroutines and objects of the module live until the program ends.
     void* handle = dlopen(QFile::encodeName(*found).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)

@@ -93,7 +93,7 @@ void TestNetworkModule::refused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("said");
     QTest::newRow("missing") << "missing"
-                             << "is missing.";
+                             << "is missing: it was looked for at ";
     QTest::newRow("not a shared object") << "text"
                                          << "invalid ELF header";
     QTest::newRow("another library") << "other"
@@ -105,18 +105,24 @@ void TestNetworkModule::refused() {
     QFETCH(QString, said);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QString path = dir.filePath(QLatin1String(http::kModuleFile));
-    if (kind == QLatin1String("text")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("not a module\n").repeated(400)); // longer than an ELF header
+    const QString file = QLatin1String(http::kModuleFile);
+    QStringList paths{dir.filePath(file)};
+    if (kind == QLatin1String("missing")) {
+        // Every place it was looked for is named, the last one too.
+        paths << dir.filePath(QStringLiteral("lib/orvex/") + file)
+              << dir.filePath(QStringLiteral("build/") + file);
+    } else if (kind == QLatin1String("text")) {
+        QFile module(paths.front());
+        QVERIFY(module.open(QIODevice::WriteOnly));
+        module.write(QByteArray("not a module\n").repeated(400)); // longer than an ELF header
     } else if (kind == QLatin1String("other")) {
-        path = otherLibrary();
-        QVERIFY(!path.isEmpty());
+        paths = QStringList{otherLibrary()};
+        QVERIFY(!paths.front().isEmpty());
     }
-    const http::LoadedModule module = http::loadModule({path});
+    const http::LoadedModule module = http::loadModule(paths);
     QVERIFY(!module.functions);
-    QVERIFY2(module.error.contains(path), qPrintable(module.error));
+    for (const QString& path : paths)
+        QVERIFY2(module.error.contains(path), qPrintable(module.error));
     QVERIFY2(module.error.contains(said), qPrintable(module.error));
     QVERIFY2(module.error.endsWith(QLatin1String("Reinstalling Orvex puts it back in place.")),
              qPrintable(module.error));
