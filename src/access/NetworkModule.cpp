@@ -29,15 +29,13 @@ QString reinstall(const QString& reason) {
 
 } // namespace
 
-QStringList modulePaths(const QString& programDir) {
+QStringList modulePaths(const QString& programDir, const QString& moduleDir) {
     QStringList paths;
     if (programDir.isEmpty())
         return paths;
     const QDir dir(programDir);
     paths << dir.filePath(QLatin1String(kModuleFile));
-    paths << QDir::cleanPath(
-        dir.filePath(QStringLiteral("../%1/orvex/%2")
-                         .arg(QLatin1String(ORVEX_INSTALL_LIBDIR), QLatin1String(kModuleFile))));
+    paths << QDir::cleanPath(dir.filePath(moduleDir) + u'/' + QLatin1String(kModuleFile));
     // Only a program inside the build tree looks there: an installed one never loads code from
     // where it was built.
     const QString tree = QFileInfo(QStringLiteral(ORVEX_BUILD_TREE)).canonicalFilePath();
@@ -47,13 +45,25 @@ QStringList modulePaths(const QString& programDir) {
     return paths;
 }
 
+QStringList modulePaths(const QString& programDir) {
+    return modulePaths(programDir, QStringLiteral(ORVEX_MODULE_DIR));
+}
+
 LoadedModule loadModule(const QStringList& paths) {
     const auto found = std::find_if(paths.begin(), paths.end(),
                                     [](const QString& path) { return QFileInfo::exists(path); });
-    if (found == paths.end())
-        return {nullptr,
-                reinstall(QStringLiteral("%1 is missing.")
-                              .arg(paths.isEmpty() ? QLatin1String(kModuleFile) : paths.front()))};
+    if (found == paths.end()) {
+        const QString file = QLatin1String(kModuleFile);
+        if (paths.isEmpty())
+            return {nullptr, reinstall(QStringLiteral("%1 is missing.").arg(file))};
+        // Every place, so that a module put elsewhere is seen to be in the wrong one.
+        const QString places = paths.size() == 1 ? paths.front()
+                                                 : paths.mid(0, paths.size() - 1).join(u", ") +
+                                                       QStringLiteral(" and ") + paths.back();
+        return {
+            nullptr,
+            reinstall(QStringLiteral("%1 is missing: it was looked for at %2.").arg(file, places))};
+    }
     // Never unloaded: coroutines and objects of the module live until the program ends.
     void* handle = dlopen(QFile::encodeName(*found).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)

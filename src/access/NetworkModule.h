@@ -44,8 +44,12 @@ struct LoadedModule {
 LoadedModule loadModule(const QStringList& paths);
 
 // Where the module of the program in `programDir` is looked for, in order: beside the program
-// (the build tree), in the library folder of the prefix the program is installed in, and, for a
-// program inside the build tree (the tests), at the top of that tree.
+// (the build tree), in `moduleDir`, the folder the build installs it in (relative to the
+// program's folder, or absolute), and, for a program inside the build tree (the tests), at the
+// top of that tree.
+QStringList modulePaths(const QString& programDir, const QString& moduleDir);
+
+// The same with the folder this build installs the module in.
 QStringList modulePaths(const QString& programDir);
 
 // The process's module, loaded on the first call; throws TransportError with the reason when it

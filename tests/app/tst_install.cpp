@@ -3,7 +3,9 @@
 // applications menu, the icon it names as a scalable SVG in the hicolor theme, and an autostart
 // entry for the installed program that the validator accepts as well. Every name agrees with the
 // id the program gives itself on the desktop. The network module lands where the installed
-// program looks for it, and loads from there.
+// program looks for it, and loads from there: also for the folder layouts distributions choose
+// (another library folder, an absolute one, a program folder deeper down), installed under
+// another prefix or staged under DESTDIR.
 
 #include "access/NetworkModule.h"
 #include "platform/DesktopId.h"
@@ -12,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -63,6 +68,37 @@ QMap<QString, QString> entryKeys(const QString& path) {
     return keys;
 }
 
+QJsonObject readJson(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
+}
+
+// The folder of the network module that a configured build compiles into the program, as its
+// build system reports it (CMake's file API, asked for before the build was configured).
+QString bakedModuleDir(const QString& build) {
+    const QDir reply(build + QStringLiteral("/.cmake/api/v1/reply"));
+    const QStringList indexes = reply.entryList({QStringLiteral("index-*.json")}, QDir::Files);
+    if (indexes.isEmpty())
+        return {};
+    const QJsonObject index = readJson(reply.filePath(indexes.last()));
+    const QJsonObject model =
+        readJson(reply.filePath(index["reply"]["codemodel-v2"]["jsonFile"].toString()));
+    const QString name = QStringLiteral("ORVEX_MODULE_DIR=");
+    for (const QJsonValue target : model["configurations"][0]["targets"].toArray()) {
+        if (target["name"] != QLatin1String("orvex_access"))
+            continue;
+        const QJsonObject access = readJson(reply.filePath(target["jsonFile"].toString()));
+        for (const QJsonValue group : access["compileGroups"].toArray())
+            for (const QJsonValue define : group["defines"].toArray()) {
+                const QString text = define["define"].toString();
+                if (text.startsWith(name))
+                    return text.mid(name.size() + 1).chopped(1); // inside its quotes
+            }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestInstall : public QObject {
@@ -71,6 +107,8 @@ private Q_SLOTS:
     void initTestCase();
     void program();
     void networkModule();
+    void layouts_data();
+    void layouts();
     void desktopEntry();
     void icon();
     void loginItem();
@@ -110,9 +148,90 @@ void TestInstall::networkModule() {
     }));
     const http::LoadedModule module = http::loadModule(paths);
     QVERIFY2(module.functions, qPrintable(module.error));
-    QVERIFY(QFileInfo::exists(
-        staged(QStringLiteral("%1/orvex/%2")
-                   .arg(QLatin1String(ORVEX_INSTALL_LIBDIR), QLatin1String(http::kModuleFile)))));
+}
+
+void TestInstall::layouts_data() {
+    QTest::addColumn<QString>("prefix"); // configured; "" leaves CMake's default
+    QTest::addColumn<QString>("bindir");
+    QTest::addColumn<QString>("libdir");
+    QTest::addColumn<bool>("staged"); // installed under DESTDIR, else with --prefix
+    // Absolute folders under "@" are in the test's folder, so that they can be installed to.
+    QTest::newRow("multiarch library folder") << QString() << "bin"
+                                              << "lib/x86_64-linux-gnu" << false;
+    QTest::newRow("program folder three deep") << QString() << "libexec/orvex/bin"
+                                               << "lib" << false;
+    QTest::newRow("absolute library folder") << QString() << "bin"
+                                             << "@/usr/lib64" << false;
+    QTest::newRow("absolute library folder, staged") << "/usr"
+                                                     << "bin"
+                                                     << "/usr/lib64" << true;
+    QTest::newRow("absolute program folder, staged") << "/usr"
+                                                     << "/usr/libexec/orvex/bin"
+                                                     << "lib" << true;
+}
+
+// A build configured with the layout installs the files this build made (the layout changes
+// nothing in them but the module folder compiled into the program, which its configuration
+// reports); the installed program's way to its module, from where it ends up, finds the module
+// and loads it.
+void TestInstall::layouts() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, bindir);
+    QFETCH(QString, libdir);
+    QFETCH(bool, staged);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString here = root.filePath(QStringLiteral("a place"));
+    for (QString* dir : {&prefix, &bindir, &libdir})
+        dir->replace(u'@', here);
+
+    const QString build = root.filePath(QStringLiteral("build"));
+    const QString query = build + QStringLiteral("/.cmake/api/v1/query");
+    QVERIFY(QDir().mkpath(query));
+    QVERIFY(QFile(query + QStringLiteral("/codemodel-v2")).open(QIODevice::WriteOnly));
+    QStringList configure{QStringLiteral("-S"),
+                          QStringLiteral(ORVEX_SOURCE_DIR),
+                          QStringLiteral("-B"),
+                          build,
+                          QStringLiteral("-G"),
+                          QStringLiteral(ORVEX_CMAKE_GENERATOR),
+                          QStringLiteral("-DORVEX_TESTS=OFF"),
+                          QStringLiteral("-DCMAKE_INSTALL_BINDIR=") + bindir,
+                          QStringLiteral("-DCMAKE_INSTALL_LIBDIR=") + libdir};
+    if (!prefix.isEmpty())
+        configure << QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix;
+    const Run configured = run(QStringLiteral(ORVEX_CMAKE_COMMAND), configure);
+    QVERIFY2(configured.status == 0, configured.output.constData());
+    const QString moduleDir = bakedModuleDir(build);
+    QVERIFY(!moduleDir.isEmpty());
+    const QDir made(QStringLiteral(ORVEX_BUILD_DIR));
+    for (const QString& file : {QStringLiteral(ORVEX_PROGRAM), QStringLiteral(ORVEX_MODULE)})
+        QVERIFY(QFile::copy(file, build + u'/' + made.relativeFilePath(file)));
+
+    // Staged under DESTDIR, the tree is where the configured prefix says, inside the staging
+    // folder; else the prefix is given at install time, in place of the configured one.
+    const QString destdir = staged ? root.filePath(QStringLiteral("stage")) : QString();
+    if (!staged)
+        prefix = root.filePath(QStringLiteral("other prefix"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), destdir);
+    QStringList install{QStringLiteral("--install"), build};
+    if (!staged)
+        install << QStringLiteral("--prefix") << prefix;
+    const Run installed = run(QStringLiteral(ORVEX_CMAKE_COMMAND), install, environment);
+    QVERIFY2(installed.status == 0, installed.output.constData());
+
+    // Where the program is once the tree is in place, and where it looks from there.
+    const QString programDir = QDir(prefix).filePath(bindir);
+    QVERIFY(QFileInfo(destdir + programDir + QStringLiteral("/orvex")).isExecutable());
+    QStringList paths = http::modulePaths(programDir, moduleDir);
+    for (QString& path : paths) {
+        QVERIFY2(!path.startsWith(build) && !path.startsWith(made.canonicalPath()),
+                 qPrintable(path));
+        path.prepend(destdir);
+    }
+    const http::LoadedModule module = http::loadModule(paths);
+    QVERIFY2(module.functions, qPrintable(module.error));
 }
 
 void TestInstall::desktopEntry() {

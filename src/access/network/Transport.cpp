@@ -162,24 +162,24 @@ void stopNetworkThread(QNetworkAccessManager& manager) {
     awaitNetworkThreadGone(QDeadlineTimer(limit));
 }
 
-// Holds the process's network manager, a child of the application, and stops its thread before
-// the manager goes with the application.
-class NetworkOwner : public QObject {
-public:
-    using QObject::QObject;
-    ~NetworkOwner() override {
-        if (auto* manager =
-                findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly))
-            stopNetworkThread(*manager);
-    }
-};
-
-// Made on first use, on the main thread.
+// Made on first use, on the main thread, a child of the application.
 QPointer<QNetworkAccessManager> manager;
+
+// Stops the network thread while the application object is being destroyed, from its post
+// routines, which run before it sends `destroyed`. The thread closes the connections its cache
+// still holds as it exits, and closing a TLS connection asks Qt for its TLS back end. Qt deletes
+// its back ends on the application's `destroyed`, before the application's children go: a thread
+// stopped after that has Qt look for a back end again with no application, which it reports as
+// a warning ("QObject::connect(QObject, Unknown): invalid nullptr parameter").
+void stopWithTheApplication() {
+    if (manager)
+        stopNetworkThread(*manager);
+}
 
 QNetworkAccessManager& networkManager() {
     if (!manager) {
-        manager = new QNetworkAccessManager(new NetworkOwner(QCoreApplication::instance()));
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine(stopWithTheApplication);
         manager->setCache(nullptr);
         // A new connection has just finished its handshake: its requests follow, and a body
         // must not wait for the server to acknowledge its headers.
