@@ -12,9 +12,12 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev libsecre
 font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-design-icons-iconfont)
 # The TLS tests make their certificates with the openssl command; the install test checks the
 # desktop entries with desktop-file-validate; scripts/check-format.sh runs clang-format (Debian
-# 12's is version 14); the X11 tests run on Xvfb and click through the X test extension.
-test_pkgs=(gnome-keyring dbus-x11 dbus-daemon libglib2.0-bin libsecret-tools xvfb xauth openssl
-           desktop-file-utils clang-format libxcb-xtest0-dev)
+# 12's is version 14); the X11 tests run on Xvfb and click through the X test extension. The desktop
+# test runs the program beside real panels (lxqt-panel with openbox as window manager, trayer) and
+# watches the tray's calls with dbus-monitor.
+test_pkgs=(gnome-keyring dbus-x11 dbus-daemon dbus-bin libglib2.0-bin libsecret-tools xvfb xauth
+           openssl desktop-file-utils clang-format libxcb-xtest0-dev lxqt-panel openbox trayer
+           libxcb1-dev)
 bench_pkgs=(nghttp2-proxy valgrind)
 
 wanted=("${build_pkgs[@]}" "${font_pkgs[@]}")

@@ -1,0 +1,57 @@
+#include "Child.h"
+
+#include <QFile>
+
+namespace {
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+Child::Child(QString logBase, bool separateErrors)
+    : m_logBase(std::move(logBase))
+    , m_separateErrors(separateErrors) {
+    m_process.setStandardOutputFile(m_logBase + QStringLiteral(".log"), QIODevice::Append);
+    if (m_separateErrors)
+        m_process.setStandardErrorFile(m_logBase + QStringLiteral(".err"), QIODevice::Append);
+    else
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+Child::~Child() {
+    if (isRunning())
+        kill();
+}
+
+bool Child::start(const QString& program, const QStringList& arguments) {
+    m_process.start(program, arguments);
+    return m_process.waitForStarted(30000);
+}
+
+bool Child::terminate(int timeoutMs) {
+    if (!isRunning())
+        return true;
+    m_process.terminate();
+    return m_process.waitForFinished(timeoutMs);
+}
+
+void Child::kill() {
+    m_process.kill();
+    m_process.waitForFinished(30000);
+}
+
+bool Child::endedCleanly() const {
+    return !isRunning() && m_process.exitStatus() == QProcess::NormalExit &&
+           m_process.exitCode() == 0;
+}
+
+QByteArray Child::output() const {
+    return contentsOf(m_logBase + QStringLiteral(".log"));
+}
+
+QByteArray Child::errors() const {
+    return m_separateErrors ? contentsOf(m_logBase + QStringLiteral(".err")) : QByteArray();
+}

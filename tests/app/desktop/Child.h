@@ -1,0 +1,35 @@
+#pragma once
+
+// A program the desktop checks start beside the one under test (a panel, a window manager, a
+// tray) or the program itself, its output kept in files so that it can be read at the end.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class Child {
+public:
+    // The output goes to `<logBase>.log`; with separate errors, the standard error to
+    // `<logBase>.err`.
+    explicit Child(QString logBase, bool separateErrors = false);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool start(const QString& program, const QStringList& arguments = {});
+    qint64 pid() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // SIGTERM, and true once it ended within the time.
+    bool terminate(int timeoutMs = 60000);
+    // SIGKILL, as a crash would end it.
+    void kill();
+    bool endedCleanly() const;
+    QByteArray output() const;
+    QByteArray errors() const;
+
+private:
+    QProcess m_process;
+    QString m_logBase;
+    bool m_separateErrors;
+};

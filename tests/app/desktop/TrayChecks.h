@@ -1,0 +1,57 @@
+#pragma once
+
+// What the desktop checks look for, on any desktop: the cloud on the panels (orange blobs in the
+// strips outside the work area), Orvex's windows and its popover, where the popover sits against
+// the icon, and what a desktop's log says about Orvex's windows. Each check returns what is
+// wrong, empty when nothing is.
+
+#include "X11Screen.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace TrayChecks {
+
+// The popover's size on screen.
+constexpr QSize popoverSize(380, 604);
+
+// The orange blobs (the cloud's body) in an image whose top left corner is `origin` on screen.
+QList<QRect> clouds(const QImage& image, QPoint origin);
+// The parts of the screen outside the work area, where panels sit.
+QList<QRect> panelStrips(X11Screen& screen);
+// The clouds shown on the panels.
+QList<QRect> cloudsOnPanels(X11Screen& screen);
+
+// Orvex's popover when it is on screen: its viewable window of the popover's size.
+std::optional<WindowInfo> popover(X11Screen& screen, uint32_t pid);
+
+// The icon, once the process's item is listed and a cloud shows on a panel; nothing when that
+// did not happen within the time.
+std::optional<QRect> waitForIcon(X11Screen& screen, uint32_t pid, int timeoutMs);
+// How long a list that looks right is watched for an item or cloud that comes late.
+constexpr int settleMs = 1500;
+// What is wrong with the tray once the program has handled what the bus told it: a list of other
+// than exactly one item, that item not the program's, other than one cloud on the panels.
+QString oneItemProblem(X11Screen& screen, uint32_t pid);
+
+// Waits until the popover is shown (or gone); what there is at the end.
+std::optional<WindowInfo> waitForPopover(X11Screen& screen, uint32_t pid, bool shown,
+                                         int timeoutMs);
+// A point on the empty desktop, on the side of the work area away from the window.
+QPoint awayFrom(const QRect& window, const QRect& work);
+
+// Which side of the screen the icon's panel is on.
+enum class Edge { top, bottom };
+// Whether the popover sits just below (top panel) or above (bottom panel) the icon, centred on it
+// across unless the screen's edge stops it, and inside the screen.
+QString placementProblem(const QRect& popover, const QRect& icon, const QRect& screen, Edge edge);
+
+// The lines of a desktop's log that name one of the windows (in hex or decimal).
+QStringList linesNaming(const QByteArray& log, const QSet<WindowId>& windows);
+
+} // namespace TrayChecks

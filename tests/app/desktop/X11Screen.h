@@ -1,0 +1,83 @@
+#pragma once
+
+// The X display as the desktop checks see it: its windows and their properties, the pixels on
+// screen, and a pointer and keyboard driven through XTEST, so that a click reaches the panels and
+// the window manager as a person's would.
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
+using WindowId = uint32_t;
+
+struct WindowInfo {
+    WindowId id = 0;
+    WindowId parent = 0;
+    QRect geometry; // in root coordinates
+    bool viewable = false;
+    bool overrideRedirect = false;
+    uint32_t pid = 0; // _NET_WM_PID, 0 when unset
+    QString wmClass;  // the class part of WM_CLASS
+    QString title;    // _NET_WM_NAME, else WM_NAME
+};
+
+class X11Screen {
+public:
+    // Connects to $DISPLAY; isConnected() says whether that worked.
+    X11Screen();
+    ~X11Screen();
+    X11Screen(const X11Screen&) = delete;
+    X11Screen& operator=(const X11Screen&) = delete;
+
+    bool isConnected() const { return m_connection != nullptr; }
+    QRect geometry() const { return m_geometry; }
+    // _NET_WORKAREA of the current desktop; the whole screen when the window manager sets none.
+    QRect workArea();
+
+    // Every window in the tree below the root, parents before their children.
+    QList<WindowInfo> windows();
+    // The viewable windows whose _NET_WM_PID is `pid`.
+    QList<WindowInfo> viewableWindowsOf(uint32_t pid);
+
+    // The names of the atoms in _NET_WM_STATE.
+    QStringList netWmState(WindowId window);
+    // WM_TRANSIENT_FOR, 0 when unset.
+    WindowId transientFor(WindowId window);
+    // The window that has the keyboard focus, and whether `window` holds it (itself or a child).
+    WindowId inputFocus();
+    bool hasFocus(WindowId window);
+    // The owner of a selection such as _NET_SYSTEM_TRAY_S0; 0 when none.
+    WindowId selectionOwner(const char* selection);
+    // True once a window manager says so on the root (_NET_SUPPORTING_WM_CHECK).
+    bool hasWindowManager();
+
+    // The screen's pixels in `area` (clipped to the screen).
+    QImage grab(const QRect& area);
+
+    // Pointer and keys through XTEST. Each returns after the server has taken the events.
+    void click(QPoint at, int button = 1);
+    void doubleClick(QPoint at);
+    void key(uint32_t keysym);
+    static constexpr uint32_t escape = 0xff1b, enter = 0xff0d, up = 0xff52, down = 0xff54;
+    // Asks the window manager to minimize the window (ICCCM WM_CHANGE_STATE to IconicState).
+    void iconify(WindowId window);
+
+private:
+    uint32_t atom(const char* name);
+    QString atomName(uint32_t atom);
+    QByteArray property(WindowId window, uint32_t property, uint32_t type);
+    QList<uint32_t> cardinals(WindowId window, const char* name, uint32_t type);
+    void fake(uint8_t type, uint8_t detail, QPoint at = QPoint(-1, -1));
+    void sync();
+
+    xcb_connection_t* m_connection = nullptr;
+    WindowId m_root = 0;
+    QRect m_geometry;
+};

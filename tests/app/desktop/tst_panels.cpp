@@ -1,0 +1,373 @@
+// The built program beside a real panel: lxqt-panel (which hosts the status notifier watcher and
+// shows the items) with openbox as window manager and, for the XEmbed case, trayer, on a display
+// of the test's own. Clicks are real pointer events (XTEST); what counts is what the panel lists
+// and shows, the windows on screen and what the desktop logs.
+
+#include "Child.h"
+#include "TrayBus.h"
+#include "TrayChecks.h"
+#include "X11Screen.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TrayChecks;
+
+Q_DECLARE_METATYPE(TrayChecks::Edge)
+
+namespace {
+
+// Bounds for a busy two-core machine: starting a sanitized program, a panel, a window manager.
+constexpr int startMs = 60000;
+constexpr int actMs = 20000;
+
+QString text(const QStringList& lines) {
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString watcher() {
+    return QString::fromLatin1(TrayBus::watcher);
+}
+
+// Waits for a condition with a bound; a failure costs the bound once (a failing QTRY_* waits
+// twice as long again to report by how much it missed).
+#define VERIFY_SOON(condition, ms, message)                                                        \
+    QVERIFY2(QTest::qWaitFor([&] { return bool(condition); }, ms), message)
+
+} // namespace
+
+class TestPanels : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void popover_data();
+    void popover();
+    void popoverOutOfTaskbar();
+    void updateDialog();
+    void panelRestarts();
+    void startsWithPanel();
+    void trayComesLater();
+    void xembedTrayAfterPanel();
+
+private:
+    std::unique_ptr<Child> startPanel(Edge edge);
+    std::unique_ptr<Child> startOrvex();
+    // A panel, then the program once the panel's watcher runs: the icon.
+    std::optional<QRect> startBoth(Edge edge, std::unique_ptr<Child>& panel,
+                                   std::unique_ptr<Child>& orvex);
+    // Notes every window of the program there is now, for reading the desktop's logs later.
+    void noteWindows(uint32_t pid);
+    // Ends the program (SIGTERM when it still runs): what was wrong with how it ended.
+    QString finish(Child& orvex);
+    // Ends the program, then the panel: what was wrong with how the program ended, and what the
+    // panel logged about its windows.
+    QString finish(Child& orvex, Child& panel);
+    QString logProblems(const Child& desktop, const QString& name);
+    std::optional<WindowInfo> waitForPopover(uint32_t pid, bool shown);
+    // Right-clicks the icon and waits for the panel's menu.
+    bool openPanelMenu(const QRect& icon, const Child& panel);
+
+    QTemporaryDir m_dir;
+    X11Screen m_screen;
+    std::unique_ptr<Child> m_wm;
+    QSet<WindowId> m_orvexWindows;
+    int m_children = 0;
+};
+
+void TestPanels::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(m_screen.isConnected(), "no X display");
+    m_wm = std::make_unique<Child>(m_dir.filePath(QStringLiteral("openbox")));
+    QVERIFY(m_wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}));
+    VERIFY_SOON(m_screen.hasWindowManager(), startMs, "openbox did not start");
+}
+
+void TestPanels::cleanupTestCase() {
+    if (!m_wm)
+        return;
+    QVERIFY(m_wm->terminate());
+    const QString problems = logProblems(*m_wm, QStringLiteral("openbox"));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+std::unique_ptr<Child> TestPanels::startPanel(Edge edge) {
+    const QString base = m_dir.filePath(QStringLiteral("panel-%1").arg(++m_children));
+    QFile config(base + QStringLiteral(".conf"));
+    if (!config.open(QIODevice::WriteOnly))
+        return nullptr;
+    // Narrower than the screen and centred, so that the icon is away from the screen's edges.
+    config.write(QByteArrayLiteral("panels=panel1\n\n[panel1]\nplugins=taskbar,statusnotifier\n"
+                                   "position=") +
+                 (edge == Edge::top ? "Top" : "Bottom") +
+                 QByteArrayLiteral("\nwidth=70\nwidth-percent=true\nalignment=0\ndesktop=0\n\n"
+                                   "[taskbar]\ntype=taskbar\n\n"
+                                   "[statusnotifier]\ntype=statusnotifier\nalignment=Right\n"));
+    config.close();
+    auto panel = std::make_unique<Child>(base);
+    if (!panel->start(QStringLiteral("lxqt-panel"),
+                      {QStringLiteral("--configfile"), config.fileName()}))
+        return nullptr;
+    return panel;
+}
+
+std::unique_ptr<Child> TestPanels::startOrvex() {
+    auto orvex =
+        std::make_unique<Child>(m_dir.filePath(QStringLiteral("orvex-%1").arg(++m_children)), true);
+    if (!orvex->start(QStringLiteral(ORVEX_BINARY)))
+        return nullptr;
+    return orvex;
+}
+
+void TestPanels::noteWindows(uint32_t pid) {
+    for (const WindowInfo& window : m_screen.windows())
+        if (window.pid == pid)
+            m_orvexWindows.insert(window.id);
+}
+
+QString TestPanels::finish(Child& orvex) {
+    if (!orvex.terminate())
+        return QStringLiteral("the program did not end on SIGTERM");
+    QStringList problems;
+    if (!orvex.endedCleanly())
+        problems << QStringLiteral("the program did not end with status 0");
+    if (!orvex.errors().isEmpty())
+        problems << QStringLiteral("its standard error:\n") + QString::fromUtf8(orvex.errors());
+    return text(problems);
+}
+
+QString TestPanels::finish(Child& orvex, Child& panel) {
+    QStringList problems{finish(orvex)};
+    if (!panel.terminate())
+        problems << QStringLiteral("the panel did not end on SIGTERM");
+    problems << logProblems(panel, QStringLiteral("lxqt-panel"));
+    problems.removeAll(QString());
+    return text(problems);
+}
+
+QString TestPanels::logProblems(const Child& desktop, const QString& name) {
+    const QStringList lines = linesNaming(desktop.output(), m_orvexWindows);
+    return lines.isEmpty()
+               ? QString()
+               : name + QStringLiteral(" logged about the program's windows:\n") + text(lines);
+}
+
+std::optional<WindowInfo> TestPanels::waitForPopover(uint32_t pid, bool shown) {
+    const std::optional<WindowInfo> found = TrayChecks::waitForPopover(m_screen, pid, shown, actMs);
+    if (found)
+        m_orvexWindows.insert(found->id);
+    return found;
+}
+
+bool TestPanels::openPanelMenu(const QRect& icon, const Child& panel) {
+    m_screen.click(icon.center(), 3);
+    // The panel's menu: a popup window of its own with room for the three items.
+    return QTest::qWaitFor(
+        [&] {
+            for (const WindowInfo& window : m_screen.viewableWindowsOf(uint32_t(panel.pid())))
+                if (window.overrideRedirect && window.geometry.height() > 50)
+                    return true;
+            return false;
+        },
+        actMs);
+}
+
+std::optional<QRect> TestPanels::startBoth(Edge edge, std::unique_ptr<Child>& panel,
+                                           std::unique_ptr<Child>& orvex) {
+    panel = startPanel(edge);
+    if (!panel || !QTest::qWaitFor([] { return TrayBus::hasName(watcher()); }, startMs))
+        return std::nullopt;
+    orvex = startOrvex();
+    return orvex ? waitForIcon(m_screen, uint32_t(orvex->pid()), startMs) : std::nullopt;
+}
+
+void TestPanels::popover_data() {
+    QTest::addColumn<Edge>("edge");
+    QTest::addColumn<bool>("quitFromMenu"); // else SIGTERM
+    QTest::newRow("bottom panel") << Edge::bottom << true;
+    QTest::newRow("top panel") << Edge::top << false;
+}
+
+void TestPanels::popover() {
+    QFETCH(Edge, edge);
+    QFETCH(bool, quitFromMenu);
+    ItemCalls calls;
+    QVERIFY(calls.start());
+    std::unique_ptr<Child> panel, orvex;
+    const std::optional<QRect> icon = startBoth(edge, panel, orvex);
+    QVERIFY2(icon, "the icon never showed");
+    const auto pid = uint32_t(orvex->pid());
+    QCOMPARE(oneItemProblem(m_screen, pid), QString());
+    noteWindows(pid);
+    QVERIFY2(m_screen.viewableWindowsOf(pid).isEmpty(), "a window beside the icon");
+
+    // A click opens the popover beside the icon, with the focus.
+    m_screen.click(icon->center());
+    std::optional<WindowInfo> shown = waitForPopover(pid, true);
+    QVERIFY2(shown, "a click on the icon did not open the popover");
+    QCOMPARE(placementProblem(shown->geometry, *icon, m_screen.geometry(), edge), QString());
+    VERIFY_SOON(m_screen.hasFocus(shown->id), actMs, "the popover does not have the focus");
+
+    // A second click closes it, and it stays closed once the click has reached the program.
+    const int activations = calls.count(QStringLiteral("Activate"));
+    m_screen.click(icon->center());
+    VERIFY_SOON(calls.count(QStringLiteral("Activate")) > activations, actMs, "no Activate");
+    QVERIFY2(!waitForPopover(pid, false), "a second click did not close the popover");
+    QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(pid).value(0))));
+    QVERIFY2(!TrayChecks::popover(m_screen, pid), "the popover came back");
+
+    // A click on the empty desktop, away from the popover, closes it.
+    m_screen.click(icon->center());
+    shown = waitForPopover(pid, true);
+    QVERIFY(shown);
+    m_screen.click(awayFrom(shown->geometry, m_screen.workArea()));
+    QVERIFY2(!waitForPopover(pid, false), "a click outside left the popover open");
+
+    if (quitFromMenu) {
+        // "Quit Orvex", the last item of the panel's menu.
+        QVERIFY2(openPanelMenu(*icon, *panel), "a right click showed no menu");
+        m_screen.key(X11Screen::up);
+        m_screen.key(X11Screen::enter);
+        VERIFY_SOON(!orvex->isRunning(), startMs, "Quit Orvex did not end the program");
+    }
+    QCOMPARE(finish(*orvex), QString());
+    VERIFY_SOON(TrayBus::items().isEmpty(), actMs,
+                "an item is still listed after the program ended");
+    VERIFY_SOON(cloudsOnPanels(m_screen).isEmpty(), actMs, "the cloud is still on the panel");
+    QVERIFY(panel->terminate());
+    QCOMPARE(logProblems(*panel, QStringLiteral("lxqt-panel")), QString());
+}
+
+void TestPanels::popoverOutOfTaskbar() {
+    std::unique_ptr<Child> panel, orvex;
+    const std::optional<QRect> icon = startBoth(Edge::bottom, panel, orvex);
+    QVERIFY2(icon, "the icon never showed");
+    const auto pid = uint32_t(orvex->pid());
+
+    // Neither the task bar nor the pager lists it while it shows.
+    m_screen.click(icon->center());
+    std::optional<WindowInfo> shown = waitForPopover(pid, true);
+    QVERIFY2(shown, "a click on the icon did not open the popover");
+    const QStringList state = m_screen.netWmState(shown->id);
+    QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(text(state)));
+    QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")), qPrintable(text(state)));
+
+    // Minimized by the window manager, it is not stranded: a click on the icon shows it.
+    m_screen.iconify(shown->id);
+    QVERIFY2(!waitForPopover(pid, false), "the window manager did not minimize the popover");
+    m_screen.click(icon->center());
+    QVERIFY2(waitForPopover(pid, true), "after a minimize a click on the icon did not show it");
+    m_screen.click(icon->center());
+    QVERIFY(!waitForPopover(pid, false));
+    QCOMPARE(finish(*orvex, *panel), QString());
+}
+
+void TestPanels::updateDialog() {
+    std::unique_ptr<Child> panel, orvex;
+    const std::optional<QRect> icon = startBoth(Edge::bottom, panel, orvex);
+    QVERIFY2(icon, "the icon never showed");
+    const auto pid = uint32_t(orvex->pid());
+
+    // "Check for Updates…", the second item of the panel's menu, opens a dialog; Escape closes it.
+    QVERIFY2(openPanelMenu(*icon, *panel), "a right click showed no menu");
+    m_screen.key(X11Screen::down);
+    m_screen.key(X11Screen::down);
+    m_screen.key(X11Screen::enter);
+    QList<WindowInfo> dialog;
+    VERIFY_SOON(!(dialog = m_screen.viewableWindowsOf(pid)).isEmpty(), actMs, "no dialog");
+    noteWindows(pid);
+    VERIFY_SOON(m_screen.hasFocus(dialog.first().id), actMs, "the dialog does not have the focus");
+    m_screen.key(X11Screen::escape);
+    VERIFY_SOON(m_screen.viewableWindowsOf(pid).isEmpty(), actMs, "the dialog did not close");
+    // The program has finished with the dialog once it answers; the panel logs as it sees it go.
+    QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(pid).value(0))));
+    QCOMPARE(finish(*orvex, *panel), QString());
+}
+
+void TestPanels::panelRestarts() {
+    std::unique_ptr<Child> panel, orvex;
+    QVERIFY2(startBoth(Edge::bottom, panel, orvex), "the icon never showed");
+    const auto pid = uint32_t(orvex->pid());
+    QCOMPARE(oneItemProblem(m_screen, pid), QString());
+
+    for (int restart = 1; restart <= 3; ++restart) {
+        panel->kill();
+        VERIFY_SOON(!TrayBus::hasName(watcher()), actMs, "the watcher outlived the panel");
+        panel = startPanel(Edge::bottom);
+        QVERIFY(panel);
+        const QString after = QStringLiteral("after restart %1: ").arg(restart);
+        QVERIFY2(waitForIcon(m_screen, pid, startMs), qPrintable(after + "no icon"));
+        const QString problem = oneItemProblem(m_screen, pid);
+        QVERIFY2(problem.isEmpty(), qPrintable(after + problem));
+    }
+    noteWindows(pid);
+    QCOMPARE(finish(*orvex), QString());
+    VERIFY_SOON(TrayBus::items().isEmpty(), actMs,
+                "an item is still listed after the program ended");
+    QVERIFY(panel->terminate());
+    QCOMPARE(logProblems(*panel, QStringLiteral("lxqt-panel")), QString());
+}
+
+void TestPanels::startsWithPanel() {
+    // As at login: the panel and the program in the same instant.
+    auto panel = startPanel(Edge::bottom);
+    auto orvex = startOrvex();
+    QVERIFY(panel && orvex);
+    const auto pid = uint32_t(orvex->pid());
+    QVERIFY2(waitForIcon(m_screen, pid, startMs), "the icon never showed");
+    VERIFY_SOON(m_screen.viewableWindowsOf(pid).isEmpty(), actMs,
+                "the program kept a window beside the icon");
+    QCOMPARE(oneItemProblem(m_screen, pid), QString());
+    noteWindows(pid);
+    QCOMPARE(finish(*orvex, *panel), QString());
+}
+
+void TestPanels::trayComesLater() {
+    // No tray at all: the program opens its window; a panel that comes later takes its place.
+    auto orvex = startOrvex();
+    QVERIFY(orvex);
+    const auto pid = uint32_t(orvex->pid());
+    VERIFY_SOON(!m_screen.viewableWindowsOf(pid).isEmpty(), startMs, "no window without a tray");
+    noteWindows(pid);
+    auto panel = startPanel(Edge::bottom);
+    QVERIFY(panel);
+    QVERIFY2(waitForIcon(m_screen, pid, startMs), "the icon never showed");
+    VERIFY_SOON(m_screen.viewableWindowsOf(pid).isEmpty(), actMs,
+                "the window did not give way to the icon");
+    QCOMPARE(oneItemProblem(m_screen, pid), QString());
+    QCOMPARE(finish(*orvex, *panel), QString());
+}
+
+void TestPanels::xembedTrayAfterPanel() {
+    Child trayer(m_dir.filePath(QStringLiteral("trayer")));
+    QVERIFY(trayer.start(
+        QStringLiteral("trayer"),
+        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+         QStringLiteral("left"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+         QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+         QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true")}));
+    VERIFY_SOON(m_screen.selectionOwner("_NET_SYSTEM_TRAY_S0") != 0, startMs, "no trayer");
+    std::unique_ptr<Child> panel, orvex;
+    QVERIFY2(startBoth(Edge::bottom, panel, orvex), "the icon never showed on the panel");
+    const auto pid = uint32_t(orvex->pid());
+    QCOMPARE(oneItemProblem(m_screen, pid), QString());
+
+    // The panel ends: the icon moves to trayer, an embedded window of the program.
+    QVERIFY(panel->terminate());
+    VERIFY_SOON(!TrayBus::hasName(watcher()), actMs, "the watcher outlived the panel");
+    VERIFY_SOON(m_screen.viewableWindowsOf(pid).size() == 1 && cloudsOnPanels(m_screen).size() == 1,
+                startMs, "no icon in trayer");
+    const WindowInfo icon = m_screen.viewableWindowsOf(pid).first();
+    QVERIFY2(cloudsOnPanels(m_screen).first().intersects(icon.geometry), "the cloud is elsewhere");
+    noteWindows(pid);
+    QCOMPARE(finish(*orvex), QString());
+    QVERIFY(trayer.terminate());
+    QCOMPARE(logProblems(*panel, QStringLiteral("lxqt-panel")), QString());
+    QCOMPARE(logProblems(trayer, QStringLiteral("trayer")), QString());
+}
+
+QTEST_GUILESS_MAIN(TestPanels)
+#include "tst_panels.moc"
