@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orvex needs to build (with "test", also to run its tests; with
 # "bench", also to run the benchmarks: bench/refresh puts an HTTP/2 server in front of the fake,
-# bench/startup/instructions.sh counts instructions under valgrind).
+# bench/startup/instructions.sh counts instructions under valgrind; with "gnome", also GNOME Shell
+# with its AppIndicator extension for scripts/gnome-tray-check.sh).
 # Only what dpkg reports missing is installed; apt-get update runs once, when something is missing.
 set -euo pipefail
 
@@ -18,12 +19,14 @@ font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-desig
 test_pkgs=(gnome-keyring dbus-x11 dbus-daemon dbus-bin libglib2.0-bin libsecret-tools xvfb xauth
            openssl desktop-file-utils clang-format libxcb-xtest0-dev lxqt-panel openbox trayer
            libxcb1-dev)
+gnome_pkgs=(gnome-shell gnome-shell-extension-appindicator)
 bench_pkgs=(nghttp2-proxy valgrind)
 
 wanted=("${build_pkgs[@]}" "${font_pkgs[@]}")
 case "${1:-}" in
   test) wanted+=("${test_pkgs[@]}") ;;
   bench) wanted+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  gnome) wanted+=("${test_pkgs[@]}" "${gnome_pkgs[@]}") ;;
 esac
 
 missing=()
