@@ -6,6 +6,7 @@
 # failed. Not part of ctest: it takes minutes. Needs `scripts/deps.sh gnome` and a build with the
 # tests (the release build is faster for many starts):
 #   scripts/gnome-tray-check.sh [--build DIR] [--starts N] [--cycles N] [--hold SECONDS]
+#                               [--orvex PATH]   (default: the build's orvex)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 

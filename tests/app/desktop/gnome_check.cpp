@@ -5,7 +5,7 @@
 // the empty desktop closing it, and the shell's log free of complaints about the program's
 // windows. The extension opens the item's menu on a single click and calls Activate on a double
 // click. It prints its figures and exits with 1 when any check failed.
-//   gnome_tray_check --shell-log FILE [--starts N] [--cycles N] [--hold SECONDS]
+//   gnome_tray_check --shell-log FILE [--starts N] [--cycles N] [--hold SECONDS] [--orvex PATH]
 
 #include "Child.h"
 #include "TrayBus.h"
@@ -51,8 +51,9 @@ QString watcherName() {
 
 class GnomeCheck {
 public:
-    GnomeCheck(QString shellLog, int hold)
-        : m_shellLog(std::move(shellLog))
+    GnomeCheck(QString orvex, QString shellLog, int hold)
+        : m_orvex(std::move(orvex))
+        , m_shellLog(std::move(shellLog))
         , m_holdMs(hold * 1000) {}
 
     bool ready();
@@ -74,6 +75,7 @@ private:
 
     QTemporaryDir m_dir;
     X11Screen m_screen;
+    QString m_orvex;
     QString m_shellLog;
     int m_holdMs;
     int m_runs = 0;
@@ -106,7 +108,7 @@ void GnomeCheck::leaveOverview() {
 std::unique_ptr<Child> GnomeCheck::startOrvex() {
     auto orvex =
         std::make_unique<Child>(m_dir.filePath(QStringLiteral("orvex-%1").arg(++m_runs)), true);
-    return orvex->start(QStringLiteral(ORVEX_BINARY)) ? std::move(orvex) : nullptr;
+    return orvex->start(m_orvex) ? std::move(orvex) : nullptr;
 }
 
 QString GnomeCheck::stillShown(uint32_t pid) {
@@ -233,13 +235,16 @@ int main(int argc, char* argv[]) {
                        QStringLiteral("N"), QStringLiteral("20")});
     options.addOption({QStringLiteral("hold"), QStringLiteral("Seconds an item must stay."),
                        QStringLiteral("S"), QStringLiteral("4")});
+    options.addOption({QStringLiteral("orvex"), QStringLiteral("The program to check."),
+                       QStringLiteral("PATH"), QStringLiteral(ORVEX_BINARY)});
     options.addOption({QStringLiteral("shell-log"), QStringLiteral("GNOME Shell's output."),
                        QStringLiteral("FILE")});
     options.process(app);
     const int starts = options.value(QStringLiteral("starts")).toInt();
     const int cycles = options.value(QStringLiteral("cycles")).toInt();
 
-    GnomeCheck check(options.value(QStringLiteral("shell-log")),
+    GnomeCheck check(options.value(QStringLiteral("orvex")),
+                     options.value(QStringLiteral("shell-log")),
                      options.value(QStringLiteral("hold")).toInt());
     if (!check.ready()) {
         say(QStringLiteral("GNOME Shell's tray did not come up"));
