@@ -17,8 +17,7 @@ font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-desig
 # test runs the program beside real panels (lxqt-panel with openbox as window manager, trayer) and
 # watches the tray's calls with dbus-monitor.
 test_pkgs=(gnome-keyring dbus-x11 dbus-daemon dbus-bin libglib2.0-bin libsecret-tools xvfb xauth
-           openssl desktop-file-utils clang-format libxcb-xtest0-dev lxqt-panel openbox trayer
-           libxcb1-dev)
+           openssl desktop-file-utils clang-format libxcb-xtest0-dev lxqt-panel openbox trayer)
 gnome_pkgs=(gnome-shell gnome-shell-extension-appindicator)
 bench_pkgs=(nghttp2-proxy valgrind)
 
