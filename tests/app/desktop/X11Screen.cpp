@@ -129,11 +129,18 @@ QList<WindowInfo> X11Screen::windows() {
     return found;
 }
 
-QList<WindowInfo> X11Screen::viewableWindowsOf(uint32_t pid) {
+QList<WindowInfo> X11Screen::windowsOf(uint32_t pid, const QString& wmClass) {
     QList<WindowInfo> found;
     for (const WindowInfo& window : windows())
-        if (window.pid == pid && window.viewable)
+        if (window.pid == pid ||
+            (window.pid == 0 && !wmClass.isEmpty() && window.wmClass == wmClass))
             found.append(window);
+    return found;
+}
+
+QList<WindowInfo> X11Screen::viewableWindowsOf(uint32_t pid, const QString& wmClass) {
+    QList<WindowInfo> found = windowsOf(pid, wmClass);
+    found.removeIf([](const WindowInfo& window) { return !window.viewable; });
     return found;
 }
 

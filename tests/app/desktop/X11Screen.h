@@ -43,8 +43,10 @@ public:
 
     // Every window in the tree below the root, parents before their children.
     QList<WindowInfo> windows();
-    // The viewable windows whose _NET_WM_PID is `pid`.
-    QList<WindowInfo> viewableWindowsOf(uint32_t pid);
+    // The windows of a process: those whose _NET_WM_PID is `pid`, and those without one whose
+    // WM_CLASS class is `wmClass` (a tray icon's window need not say its process).
+    QList<WindowInfo> windowsOf(uint32_t pid, const QString& wmClass);
+    QList<WindowInfo> viewableWindowsOf(uint32_t pid, const QString& wmClass = QString());
 
     // The names of the atoms in _NET_WM_STATE.
     QStringList netWmState(WindowId window);

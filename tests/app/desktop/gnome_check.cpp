@@ -121,9 +121,9 @@ QString GnomeCheck::stillShown(uint32_t pid) {
 }
 
 void GnomeCheck::finish(Child& orvex) {
-    for (const WindowInfo& window : m_screen.windows())
-        if (window.pid == uint32_t(orvex.pid()))
-            m_windows.insert(window.id);
+    for (const WindowInfo& window :
+         m_screen.windowsOf(uint32_t(orvex.pid()), QStringLiteral("Orvex")))
+        m_windows.insert(window.id);
     QStringList problems;
     if (!orvex.terminate() || !orvex.endedCleanly())
         problems << QStringLiteral("did not end with status 0");

@@ -23,6 +23,8 @@ namespace {
 // Bounds for a busy two-core machine: starting a sanitized program, a panel, a window manager.
 constexpr int startMs = 60000;
 constexpr int actMs = 20000;
+// The program's WM_CLASS, for its windows that do not name its process.
+const QString orvexClass = QStringLiteral("Orvex");
 
 QString text(const QStringList& lines) {
     return lines.join(QLatin1Char('\n'));
@@ -123,9 +125,8 @@ std::unique_ptr<Child> TestPanels::startOrvex() {
 }
 
 void TestPanels::noteWindows(uint32_t pid) {
-    for (const WindowInfo& window : m_screen.windows())
-        if (window.pid == pid)
-            m_orvexWindows.insert(window.id);
+    for (const WindowInfo& window : m_screen.windowsOf(pid, orvexClass))
+        m_orvexWindows.insert(window.id);
 }
 
 QString TestPanels::finish(Child& orvex) {
@@ -202,7 +203,7 @@ void TestPanels::popover() {
     const auto pid = uint32_t(orvex->pid());
     QCOMPARE(oneItemProblem(m_screen, pid), QString());
     noteWindows(pid);
-    QVERIFY2(m_screen.viewableWindowsOf(pid).isEmpty(), "a window beside the icon");
+    QVERIFY2(m_screen.viewableWindowsOf(pid, orvexClass).isEmpty(), "a window beside the icon");
 
     // A click opens the popover beside the icon, with the focus.
     m_screen.click(icon->center());
@@ -222,7 +223,8 @@ void TestPanels::popover() {
     // A click on the empty desktop, away from the popover, closes it.
     m_screen.click(icon->center());
     shown = waitForPopover(pid, true);
-    QVERIFY(shown);
+    QVERIFY2(shown, qPrintable(QStringLiteral("a click did not open it again (%1 activations)")
+                                   .arg(calls.count(QStringLiteral("Activate")))));
     m_screen.click(awayFrom(shown->geometry, m_screen.workArea()));
     QVERIFY2(!waitForPopover(pid, false), "a click outside left the popover open");
 
@@ -277,11 +279,13 @@ void TestPanels::updateDialog() {
     m_screen.key(X11Screen::down);
     m_screen.key(X11Screen::enter);
     QList<WindowInfo> dialog;
-    VERIFY_SOON(!(dialog = m_screen.viewableWindowsOf(pid)).isEmpty(), actMs, "no dialog");
+    VERIFY_SOON(!(dialog = m_screen.viewableWindowsOf(pid, orvexClass)).isEmpty(), actMs,
+                "no dialog");
     noteWindows(pid);
     VERIFY_SOON(m_screen.hasFocus(dialog.first().id), actMs, "the dialog does not have the focus");
     m_screen.key(X11Screen::escape);
-    VERIFY_SOON(m_screen.viewableWindowsOf(pid).isEmpty(), actMs, "the dialog did not close");
+    VERIFY_SOON(m_screen.viewableWindowsOf(pid, orvexClass).isEmpty(), actMs,
+                "the dialog did not close");
     // The program has finished with the dialog once it answers; the panel logs as it sees it go.
     QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(pid).value(0))));
     QCOMPARE(finish(*orvex, *panel), QString());
@@ -318,7 +322,7 @@ void TestPanels::startsWithPanel() {
     QVERIFY(panel && orvex);
     const auto pid = uint32_t(orvex->pid());
     QVERIFY2(waitForIcon(m_screen, pid, startMs), "the icon never showed");
-    VERIFY_SOON(m_screen.viewableWindowsOf(pid).isEmpty(), actMs,
+    VERIFY_SOON(m_screen.viewableWindowsOf(pid, orvexClass).isEmpty(), actMs,
                 "the program kept a window beside the icon");
     QCOMPARE(oneItemProblem(m_screen, pid), QString());
     noteWindows(pid);
@@ -330,12 +334,13 @@ void TestPanels::trayComesLater() {
     auto orvex = startOrvex();
     QVERIFY(orvex);
     const auto pid = uint32_t(orvex->pid());
-    VERIFY_SOON(!m_screen.viewableWindowsOf(pid).isEmpty(), startMs, "no window without a tray");
+    VERIFY_SOON(!m_screen.viewableWindowsOf(pid, orvexClass).isEmpty(), startMs,
+                "no window without a tray");
     noteWindows(pid);
     auto panel = startPanel(Edge::bottom);
     QVERIFY(panel);
     QVERIFY2(waitForIcon(m_screen, pid, startMs), "the icon never showed");
-    VERIFY_SOON(m_screen.viewableWindowsOf(pid).isEmpty(), actMs,
+    VERIFY_SOON(m_screen.viewableWindowsOf(pid, orvexClass).isEmpty(), actMs,
                 "the window did not give way to the icon");
     QCOMPARE(oneItemProblem(m_screen, pid), QString());
     QCOMPARE(finish(*orvex, *panel), QString());
@@ -358,9 +363,10 @@ void TestPanels::xembedTrayAfterPanel() {
     // The panel ends: the icon moves to trayer, an embedded window of the program.
     QVERIFY(panel->terminate());
     VERIFY_SOON(!TrayBus::hasName(watcher()), actMs, "the watcher outlived the panel");
-    VERIFY_SOON(m_screen.viewableWindowsOf(pid).size() == 1 && cloudsOnPanels(m_screen).size() == 1,
+    VERIFY_SOON(m_screen.viewableWindowsOf(pid, orvexClass).size() == 1 &&
+                    cloudsOnPanels(m_screen).size() == 1,
                 startMs, "no icon in trayer");
-    const WindowInfo icon = m_screen.viewableWindowsOf(pid).first();
+    const WindowInfo icon = m_screen.viewableWindowsOf(pid, orvexClass).first();
     QVERIFY2(cloudsOnPanels(m_screen).first().intersects(icon.geometry), "the cloud is elsewhere");
     noteWindows(pid);
     QCOMPARE(finish(*orvex), QString());
