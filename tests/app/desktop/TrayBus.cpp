@@ -33,7 +33,11 @@ uint32_t pidOf(const QString& name) {
 }
 
 QString serviceOf(const QString& item) {
-    return item.section(QLatin1Char('/'), 0, 0);
+    // GNOME's extension writes an item registered by a unique name as "name@/path".
+    QString name = item.section(QLatin1Char('/'), 0, 0);
+    if (name.endsWith(QLatin1Char('@')))
+        name.chop(1);
+    return name;
 }
 
 QStringList itemsOf(uint32_t pid) {

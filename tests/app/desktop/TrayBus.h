@@ -18,7 +18,7 @@ QStringList items();
 // The process behind a bus name (the part of an item's entry before its path); 0 when the name
 // has no owner.
 uint32_t pidOf(const QString& name);
-// The bus name of an entry in the watcher's list ("name" or "name/path").
+// The bus name of an entry in the watcher's list ("name", "name/path" or "name@/path").
 QString serviceOf(const QString& item);
 // The entries whose bus name belongs to the process.
 QStringList itemsOf(uint32_t pid);
