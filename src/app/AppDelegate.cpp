@@ -154,7 +154,7 @@ void AppDelegate::togglePopover(const QRect& anchor) {
         return;
     }
     // The click that took the focus away from the popover closed it already.
-    if (m_popover->justHidByFocusLoss())
+    if (m_popover->takeFocusLossClick())
         return;
     const QRect icon = !anchor.isEmpty() ? anchor : m_tray ? m_tray->geometry() : QRect();
     m_popover->showNear(icon, QCursor::pos());

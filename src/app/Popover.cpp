@@ -108,11 +108,9 @@ void Popover::showNear(const QRect& icon, const QPoint& cursor) {
         screen = QGuiApplication::primaryScreen();
     if (screen)
         setGeometry(placement(panelSize, anchor, screen->geometry(), screen->availableGeometry()));
-    if (isMinimized()) {
-        // Minimized by the window manager: mapped afresh, on this desktop.
-        hide();
+    // Minimized by the window manager (and hidden since): shown afresh, not minimized.
+    if (windowState().testFlag(Qt::WindowMinimized))
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    }
     if (!isVisible() && m_kind == Kind::tray) {
         if (const std::optional<X11::Display> x11 = X11::display())
             X11::keepOffTaskbars(x11->connection, xcb_window_t(winId()));
@@ -124,6 +122,12 @@ void Popover::showNear(const QRect& icon, const QPoint& cursor) {
 
 bool Popover::justHidByFocusLoss() const {
     return m_focusHide.isValid() && !m_focusHide.hasExpired(focusClickMs);
+}
+
+bool Popover::takeFocusLossClick() {
+    const bool just = justHidByFocusLoss();
+    m_focusHide.invalidate();
+    return just;
 }
 
 bool Popover::event(QEvent* event) {
@@ -189,10 +193,8 @@ void Popover::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && m_kind == Kind::tray && isMinimized() &&
         isVisible())
         QTimer::singleShot(0, this, [this] {
-            if (isMinimized()) {
+            if (isMinimized())
                 hide();
-                setWindowState(windowState() & ~Qt::WindowMinimized);
-            }
         });
 }
 

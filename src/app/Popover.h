@@ -44,9 +44,12 @@ public:
     // Whether a window of its own (a dialog, a menu) is open.
     bool ownsOpenWindow() const;
 
-    // True for a short while after the popover hid because it lost focus: the click on the tray
-    // icon that took the focus away should not open it again at once.
+    // True for a short while after the popover hid because it lost focus or a click landed
+    // outside it: the click on the tray icon that took the focus away should not open it again
+    // at once.
     bool justHidByFocusLoss() const;
+    // As justHidByFocusLoss(), and forgets that hide: the click it answers for is the only one.
+    bool takeFocusLossClick();
 
     // The edge of the screen whose panel holds the anchor: the side of `available` the anchor
     // lies beyond, or, inside it (a panel that leaves the area whole), the nearest edge of

@@ -218,10 +218,13 @@ void TestPopover::hidesWhenFocusGoesElsewhere() {
     focus(other);
     QTRY_VERIFY(other.isActiveWindow());
     QTRY_VERIFY(!popover->isVisible());
-    // The click on the icon that took the focus away does not reopen it at once.
+    // The click on the icon that took the focus away does not reopen it at once; the next one
+    // does.
     QVERIFY(popover->justHidByFocusLoss());
     shell.delegate->togglePopover();
     QVERIFY(!popover->isVisible());
+    shell.delegate->togglePopover();
+    QVERIFY(popover->isVisible());
 }
 
 void TestPopover::staysWhileItsOwnDialogIsOpen() {
@@ -352,7 +355,6 @@ void TestPopover::minimizingClosesIt() {
     // What a window manager's minimize does; there is no task bar button to bring it back.
     popover->setWindowState(Qt::WindowMinimized);
     QTRY_VERIFY(!popover->isVisible());
-    QVERIFY(!popover->isMinimized());
     QVERIFY(!popover->isOpen());
     shell.delegate->togglePopover();
     QVERIFY(popover->isOpen());
