@@ -153,10 +153,10 @@ void AppDelegate::togglePopover(const QRect& anchor) {
         m_popover->hide();
         return;
     }
-    // The click that took the focus away from the popover closed it already.
-    if (m_popover->takeFocusLossClick())
-        return;
     const QRect icon = !anchor.isEmpty() ? anchor : m_tray ? m_tray->geometry() : QRect();
+    // The click that took the focus away from the popover closed it already.
+    if (m_popover->takeFocusLossClick(icon))
+        return;
     m_popover->showNear(icon, QCursor::pos());
 }
 

@@ -18,8 +18,10 @@ namespace {
 
 // The space between the icon (or the cursor) and the popover.
 constexpr int gap = 4;
-// How long after a hide on focus loss a click on the icon counts as the click that caused it.
+// How long after a hide on focus loss a click on the icon counts as the click that caused it,
+// and how far from the press that hid it the tray may say the click was (a panel's icon size).
 constexpr qint64 focusClickMs = 300;
+constexpr int nearPress = 24;
 
 Qt::WindowFlags flagsFor(Popover::Kind kind) {
     if (kind == Popover::Kind::tray)
@@ -124,10 +126,13 @@ bool Popover::justHidByFocusLoss() const {
     return m_focusHide.isValid() && !m_focusHide.hasExpired(focusClickMs);
 }
 
-bool Popover::takeFocusLossClick() {
-    const bool just = justHidByFocusLoss();
+bool Popover::takeFocusLossClick(const QRect& anchor) {
+    bool same = justHidByFocusLoss();
+    if (same && m_hidAt && !anchor.isEmpty())
+        same = anchor.adjusted(-nearPress, -nearPress, nearPress, nearPress).contains(*m_hidAt);
     m_focusHide.invalidate();
-    return just;
+    m_hidAt.reset();
+    return same;
 }
 
 bool Popover::event(QEvent* event) {
@@ -154,12 +159,13 @@ void Popover::hideOnOutsideClick() {
             return window->isVisible() && window->frameGeometry().contains(at);
         }))
         return;
-    dismiss();
+    dismiss(at);
 }
 
-void Popover::dismiss() {
+void Popover::dismiss(std::optional<QPoint> at) {
     hide();
     m_focusHide.start();
+    m_hidAt = at;
 }
 
 bool Popover::ownsOpenWindow() const {

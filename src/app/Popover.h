@@ -17,6 +17,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include <optional>
+
 class OutsideClicks;
 
 class Popover : public QWidget {
@@ -48,8 +50,11 @@ public:
     // outside it: the click on the tray icon that took the focus away should not open it again
     // at once.
     bool justHidByFocusLoss() const;
-    // As justHidByFocusLoss(), and forgets that hide: the click it answers for is the only one.
-    bool takeFocusLossClick();
+    // Whether a click on the tray icon at `anchor` (as togglePopover() gets it; empty when the
+    // tray does not say) is the one that just hid the popover: within that short while, and,
+    // when the hide came from a press outside, near that press. Forgets the hide either way, so
+    // that it answers for one click only.
+    bool takeFocusLossClick(const QRect& anchor);
 
     // The edge of the screen whose panel holds the anchor: the side of `available` the anchor
     // lies beyond, or, inside it (a panel that leaves the area whole), the nearest edge of
@@ -83,11 +88,12 @@ private:
     void hideIfUnfocused();
     void hideOnOutsideClick();
     // Hides the popover as focus loss does: the click on the tray icon that caused it must not
-    // open it again.
-    void dismiss();
+    // open it again. `at` is where the press that caused it was, when known.
+    void dismiss(std::optional<QPoint> at = std::nullopt);
 
     Kind m_kind;
     QWidget* m_content;
-    QElapsedTimer m_focusHide; // started when the popover hid because it lost focus
+    QElapsedTimer m_focusHide;     // started when the popover hid because it lost focus
+    std::optional<QPoint> m_hidAt; // where the press was that hid it
     OutsideClicks* m_outside;
 };

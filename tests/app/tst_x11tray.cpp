@@ -222,6 +222,11 @@ void TestX11Tray::clickOutsideCloses() {
     QCOMPARE(popover->isVisible(), !closes);
     // The click on the icon that comes with such a press does not open it again.
     QCOMPARE(popover->justHidByFocusLoss(), closes);
+    if (closes) {
+        // A click on the icon far from that press is another click: it opens the popover.
+        shell.delegate->togglePopover(QRect(1200, 10, 1, 1));
+        QVERIFY(popover->isVisible());
+    }
 }
 
 QTEST_MAIN(TestX11Tray)
