@@ -60,6 +60,9 @@ struct StoreEnvironment {
     QString executable;                     // what the login item starts; absent: this program
     std::shared_ptr<Notifier> notifier;     // absent: the desktop's notification service
     std::shared_ptr<ExportSink> exportSink; // absent: exports are not offered
+    // Starts a call to the secret store (which may wait for the user to unlock it) away from the
+    // main thread; absent: on a worker of Qt's global pool. Tests hold calls back with it.
+    std::function<void(std::function<void()>)> keyringWorker;
 };
 
 class AppStore : public QObject {
@@ -269,6 +272,8 @@ public:
     // ---- Start-up, timer and refresh -----------------------------------------------------
 
     // Restores the profiles, applies the active token and starts the first refresh and the timer.
+    // A switch of profile (or a sign-out) that takes effect while it waits for the keyring ends it
+    // there: the last choice wins.
     QCoro::Task<> bootstrap();
     void popoverOpened();
     void restartTimer();

@@ -56,7 +56,7 @@ std::optional<TokenProfile> AppStore::activeProfile() const {
 
 QCoro::Task<AppStore::TokenRead> AppStore::loadToken(QString account) {
     // Named, not a temporary: GCC 12 destroys a temporary awaiter's captures twice.
-    auto job = offThread([account] {
+    auto job = offThread(m_env.keyringWorker, [account] {
         try {
             return TokenRead{Keychain::read(account), std::nullopt};
         } catch (const KeychainError& e) {
@@ -74,7 +74,7 @@ QCoro::Task<> AppStore::storeToken(QString token, QString account) {
     if (!m_persist)
         co_return; // a store that persists nothing keeps its tokens in memory only
     // The worker hands back the refusal; it is thrown here, on the main thread.
-    auto job = offThread([token, account]() -> std::optional<QString> {
+    auto job = offThread(m_env.keyringWorker, [token, account]() -> std::optional<QString> {
         try {
             Keychain::save(token, account);
         } catch (const KeychainError& e) {
@@ -94,7 +94,7 @@ QCoro::Task<QStringList> AppStore::removeTokens(QStringList accounts) {
         co_return QStringList(); // nothing of this store is in the secret store
     // What is left is listed afterwards (a listing reads attributes only, which works while
     // locked). When the store cannot be listed, nothing is known to be gone.
-    auto job = offThread([accounts] {
+    auto job = offThread(m_env.keyringWorker, [accounts] {
         QString why;
         for (const QString& account : accounts) {
             try {
@@ -475,7 +475,8 @@ void AppStore::signedOut() {
 QCoro::Task<std::optional<QString>> AppStore::restoreTokenProfiles() {
     QPointer<AppStore> self(this);
     // Every item's name and token, read in one go off the main thread.
-    auto job = offThread([]() -> std::pair<std::vector<TokenProfile>, std::optional<QString>> {
+    using Found = std::pair<std::vector<TokenProfile>, std::optional<QString>>;
+    auto job = offThread(m_env.keyringWorker, []() -> Found {
         std::vector<TokenProfile> found;
         const QString prefix = QString::fromLatin1(Keychain::accountPrefix);
         QStringList accounts;

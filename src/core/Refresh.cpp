@@ -35,15 +35,19 @@ struct CycleGuard {
 
 QCoro::Task<> AppStore::bootstrap() {
     QPointer<AppStore> self(this);
+    // A profile chosen while start-up waits for the keyring (from the tray's menu, say) has the
+    // last word: its switch moves the session on and applies its own token, so start-up ends
+    // there, wherever it waits, and applies nothing.
+    const qint64 started = m_session;
     const std::optional<QString> unusable = co_await restoreTokenProfiles();
-    if (!self)
+    if (!self || m_session != started)
         co_return;
     std::optional<QString> keyring;
     if (unusable)
         keyring = QStringLiteral("Tokens are kept in the system keyring, which can't be used. ") +
                   *unusable;
     co_await migrateLegacyToken();
-    if (!self)
+    if (!self || m_session != started)
         co_return;
     if (!activeProfile()) {
         std::optional<QString> first;
@@ -55,7 +59,7 @@ QCoro::Task<> AppStore::bootstrap() {
     if (const std::optional<TokenProfile> profile = activeProfile()) {
         const TokenRead read =
             co_await loadToken(QString::fromLatin1(Keychain::accountPrefix) + profile->id);
-        if (!self)
+        if (!self || m_session != started)
             co_return;
         token = read.token;
         if (read.failure)

@@ -1,11 +1,50 @@
-// Start-up: the profiles rebuilt from the secret store, the legacy token, the active profile and
-// what starts (a refresh and the timer) only when a token was found.
+// Start-up: the profiles rebuilt from the secret store, the legacy token, the active profile,
+// what starts (a refresh and the timer) only when a token was found, and a profile chosen while
+// start-up waits for the keyring.
 
 #include "StoreFixture.h"
+
+#include <deque>
 
 using namespace fixture;
 
 namespace {
+
+// Holds the store's calls to the secret store until the test runs them, in the order it
+// chooses, as a keyring that is slow to answer (or waits for the user to unlock it) does. A call
+// runs on the test's thread; the store takes its answer from the event loop.
+class HeldKeyring {
+public:
+    ~HeldKeyring() { runAll(); }
+
+    std::function<void(std::function<void()>)> worker() {
+        return [this](std::function<void()> call) {
+            m_calls.push_back(std::move(call));
+            ++m_asked;
+        };
+    }
+    int held() const { return int(m_calls.size()); }
+    int asked() const { return m_asked; }
+    // Runs the call asked for first (or last), and what the store does with its answer.
+    void runOldest() { run(m_calls.begin()); }
+    void runNewest() { run(std::prev(m_calls.end())); }
+    // Runs the calls held now and those asked for meanwhile, oldest first.
+    void runAll() {
+        while (!m_calls.empty())
+            runOldest();
+    }
+
+private:
+    void run(std::deque<std::function<void()>>::iterator at) {
+        const std::function<void()> call = std::move(*at);
+        m_calls.erase(at);
+        call();
+        QCoreApplication::processEvents();
+    }
+
+    std::deque<std::function<void()>> m_calls;
+    int m_asked = 0;
+};
 
 TokenProfile profile(const char* id, const char* name, const char* tail = "xxxx") {
     return TokenProfile{QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(tail),
@@ -27,6 +66,8 @@ private Q_SLOTS:
     void bootstrap_data();
     void bootstrap();
     void restoredProfilesKeepStoredDetails();
+    void lastChoiceWins_data();
+    void lastChoiceWins();
 };
 
 Q_DECLARE_METATYPE(std::vector<TokenProfile>)
@@ -149,6 +190,70 @@ void TestStartup::restoredProfilesKeepStoredDetails() {
     QCOMPARE(a.tail, QStringLiteral("ABCD"));
     QCOMPARE(a.accountID, QStringLiteral("acc-9"));
     QVERIFY(settle(*store));
+}
+
+void TestStartup::lastChoiceWins_data() {
+    QTest::addColumn<bool>("duringRestore"); // Beta is chosen before start-up reads a token
+    QTest::addColumn<bool>("switchFirst");   // Beta's read ends before start-up's
+    QTest::addColumn<int>("asked");          // calls to the keyring in all
+
+    // Start-up stops where it is: Beta's token is not read twice (a locked keyring would ask
+    // the user twice to unlock it).
+    QTest::newRow("Beta chosen while the profiles are restored") << true << false << 2;
+    QTest::newRow("Beta chosen during Alpha's read, Alpha's read ends first")
+        << false << false << 3;
+    QTest::newRow("Beta chosen during Alpha's read, Beta's read ends first") << false << true << 3;
+}
+
+// Start-up reads Alpha's token while the user picks Beta (from the tray's menu): Beta's token is
+// the one applied, whichever read ends first, and nothing is ever asked with Alpha's.
+void TestStartup::lastChoiceWins() {
+    QFETCH(bool, duringRestore);
+    QFETCH(bool, switchFirst);
+    QFETCH(int, asked);
+
+    Store f;
+    f.serve({zone("z1", "example.com")}, {account("acc-1", "Acme")});
+    Keychain::save(QStringLiteral("tok-aaaa"), keychainAccount(QStringLiteral("A")));
+    Keychain::save(QStringLiteral("tok-bbbb"), keychainAccount(QStringLiteral("B")));
+    {
+        Prefs prefs;
+        prefs.profiles = {profile("A", "Alpha", "aaaa"), profile("B", "Beta", "bbbb")};
+        prefs.activeProfileID = QStringLiteral("A");
+        Defaults file(f.prefsPath());
+        prefs.save(file);
+    }
+    HeldKeyring keyring;
+    StoreEnvironment env = f.env();
+    env.keyringWorker = keyring.worker();
+    AppStore store(true, env);
+
+    QCoro::Task<> start = store.bootstrap(); // the profiles are being restored
+    QCOMPARE(keyring.held(), 1);
+    if (!duringRestore) {
+        keyring.runOldest(); // restored: now Alpha's token is read
+        QCOMPARE(keyring.held(), 1);
+    }
+    QCoro::Task<> switching = store.activate(QStringLiteral("B"), false);
+    QCOMPARE(keyring.held(), 2);
+    if (switchFirst) {
+        keyring.runNewest();
+        QCOMPARE(store.tokenTail(), QStringLiteral("bbbb"));
+        QVERIFY(settle(store)); // Beta's first refresh, while Alpha's read still waits
+    }
+    keyring.runAll();
+    await(std::move(start));
+    await(std::move(switching));
+    QVERIFY(settle(store));
+
+    QCOMPARE(keyring.asked(), asked);
+    QCOMPARE(store.prefs().activeProfileID, QStringLiteral("B"));
+    QCOMPARE(store.tokenTail(), QStringLiteral("bbbb"));
+    QVERIFY(store.timerMinutes());
+    QCOMPARE(store.zones().size(), size_t(1));
+    QCOMPARE(f.count("GET", "/zones"), 1); // one refresh, Beta's
+    for (const RecordedRequest& r : f.server.requests())
+        QCOMPARE(r.header("authorization"), QByteArray("Bearer tok-bbbb"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
