@@ -138,6 +138,11 @@ public:
 
     bool hasToken() const { return m_hasToken; }
     void setHasToken(bool v) { publish(m_hasToken, v); }
+    // Whether `hasToken` is known: false from the program's start until start-up has read the
+    // active profile's token from the keyring, found none to read or could not read it (or a
+    // profile chosen meanwhile has had its token read); true from then on.
+    bool tokenKnown() const { return m_tokenKnown; }
+    void setTokenKnown(bool v) { publish(m_tokenKnown, v); }
     const QString& tokenTail() const { return m_tokenTail; }
     void setTokenTail(QString v) { publish(m_tokenTail, std::move(v)); }
     std::optional<bool> tokenValid() const { return m_tokenValid; }
@@ -337,7 +342,8 @@ private:
     // (every wait on its behalf drops its result), no client (nothing new starts with it),
     // `loading` cleared. `hasToken` and `tokenTail` stay until installToken().
     void dropToken();
-    // Applies the token, or none, after dropToken(); the session number stays.
+    // Applies the token, or none, after dropToken(); the session number stays. The token state
+    // is known from then on.
     void installToken(std::optional<QString> token);
     // dropToken() and installToken() at once.
     void applyToken(std::optional<QString> token);
@@ -414,6 +420,7 @@ private:
     Route m_route;
     Route m_settingsReturn;
     bool m_hasToken = false;
+    bool m_tokenKnown = false;
     QString m_tokenTail;
     std::optional<bool> m_tokenValid;
     std::optional<QString> m_tokenError;

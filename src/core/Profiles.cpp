@@ -358,6 +358,7 @@ void AppStore::installToken(std::optional<QString> token) {
         setHasToken(false);
         setTokenTail(QString());
     }
+    setTokenKnown(true);
 }
 
 CFClient AppStore::makeClient(const QString& token) const {

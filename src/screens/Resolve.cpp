@@ -41,8 +41,11 @@ Resolution recordEditor(const AppStore& store, const route::DNSRecord& target) {
 } // namespace
 
 Resolution resolve(const AppStore& store) {
-    if (!store.hasToken())
+    if (!store.hasToken()) {
+        if (!store.tokenKnown())
+            return {{ScreenKind::start, {}, {}}, {}, {}, {}};
         return {};
+    }
     return std::visit(
         Overloaded{
             [](const route::Domains&) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// How the root turns the store's state into the screen to show. While no token is applied that
-// is the onboarding screen, whatever the route; otherwise the screen the route names, with its
+// How the root turns the store's state into the screen to show. Until the store knows whether a
+// token is applied (start-up still reads the keyring) that is the start screen, and while none
+// is, the onboarding screen, whatever the route; otherwise the screen the route names, with its
 // zone and record looked up by id. A route whose zone or record is not in the store shows the
 // domain list or the zone's DNS list instead and asks for the route to be reset to it.
 //
@@ -19,6 +20,7 @@ class AppStore;
 
 // Each kind has its row in the table of screens (ScreenTable.h).
 enum class ScreenKind {
+    start,
     onboarding,
     domains,
     overview,

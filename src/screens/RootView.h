@@ -1,7 +1,8 @@
 #pragma once
 
-// The one view the popover shows: the onboarding screen while no token is applied, otherwise the
-// screen the store's route names (Resolve.h). It is the only listener of the store: after any
+// The one view the popover shows: the start screen until the store knows whether a token is
+// applied, the onboarding screen while none is, otherwise the screen the store's route names
+// (Resolve.h). It is the only listener of the store: after any
 // number of changes in one turn of the event loop it runs one pass, which resolves the route to
 // a screen key and either syncs the current screen (same key) or builds the new screen,
 // installs it, then hides and deletes the old one. A route that does not resolve shows its

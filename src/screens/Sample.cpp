@@ -100,6 +100,7 @@ Zone z(const QString& id, const QString& name, const QString& plan, const QStrin
 }
 
 void fill(AppStore& store, const QDateTime& now) {
+    store.setTokenKnown(true);
     store.setHasToken(true);
     store.setTokenTail(kTail);
     store.setTokenValid(true);

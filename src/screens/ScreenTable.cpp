@@ -1,6 +1,7 @@
 #include "screens/ScreenTable.h"
 
 #include "screens/RootView.h"
+#include "screens/StartView.h"
 #include "screens/account/BucketView.h"
 #include "screens/account/OnboardingView.h"
 #include "screens/account/R2View.h"
@@ -91,6 +92,7 @@ constexpr ScreenShot kSettingsShots[] = {
 };
 
 constexpr std::array kScreens{
+    ScreenRow{ScreenKind::start, "start", plain<StartView>, {}},
     ScreenRow{ScreenKind::onboarding, "onboarding", plain<OnboardingView>, kOnboardingShots},
     ScreenRow{ScreenKind::domains, "domains", plain<DomainsView>, kDomainsShots},
     ScreenRow{ScreenKind::overview, "overview", zoned<OverviewView>, kOverviewShots},

@@ -135,7 +135,9 @@ void TestStartup::bootstrap() {
     }
 
     auto store = f.make();
+    QVERIFY(!store->tokenKnown());
     await(store->bootstrap());
+    QVERIFY(store->tokenKnown()); // a token or none
 
     QStringList got = ids(store->prefs().profiles);
     if (profiles == QStringList{"*"}) {
@@ -240,6 +242,9 @@ void TestStartup::lastChoiceWins() {
         keyring.runNewest();
         QCOMPARE(store.tokenTail(), QStringLiteral("bbbb"));
         QVERIFY(settle(store)); // Beta's first refresh, while Alpha's read still waits
+    } else {
+        keyring.runOldest(); // start-up's: it applies nothing, and nothing is known yet
+        QVERIFY(!store.tokenKnown());
     }
     keyring.runAll();
     await(std::move(start));
@@ -249,6 +254,7 @@ void TestStartup::lastChoiceWins() {
     QCOMPARE(keyring.asked(), asked);
     QCOMPARE(store.prefs().activeProfileID, QStringLiteral("B"));
     QCOMPARE(store.tokenTail(), QStringLiteral("bbbb"));
+    QVERIFY(store.tokenKnown());
     QVERIFY(store.timerMinutes());
     QCOMPARE(store.zones().size(), size_t(1));
     QCOMPARE(f.count("GET", "/zones"), 1); // one refresh, Beta's

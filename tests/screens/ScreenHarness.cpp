@@ -80,6 +80,8 @@ Harness::Harness(Options options) {
     FakeSeams* fake = &m_fake;
     env.now = [fake] { return fake->clock; };
     m_store = std::make_unique<AppStore>(options.persist, env);
+    if (options.started)
+        m_store->setTokenKnown(true);
     Updater& updater = options.updater ? *options.updater : m_updater;
     m_root = std::make_unique<RootView>(*m_store, updater, m_fake.seams(), nullptr,
                                         std::move(options.factory));

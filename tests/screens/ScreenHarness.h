@@ -70,6 +70,9 @@ public:
         // tests need that apply a token with saveToken() to talk to `restBase`.
         bool persist = false;
         Updater* updater = nullptr; // none: an inert updater (updates off)
+        // The store as after start-up: whether a token is applied is known (none is, unless the
+        // test applies one). False: as the program makes it, before start-up reads the keyring.
+        bool started = true;
     };
 
     Harness();

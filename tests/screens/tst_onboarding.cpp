@@ -2,7 +2,8 @@
 // keyring: one save at a time (the button and Return share the guard), a success that replaces
 // the screen while the save task waits, a failure that keeps the text and shows the store's
 // message; the form's content, what it shows for each state (its look) and the field focused
-// when shown. Pictures of the empty form and of a failure go to <build>/tests/screens/.
+// when shown; before it, the start screen while start-up reads the keyring. Pictures of the empty
+// form, of a failure and of the start screen go to <build>/tests/screens/.
 
 #include "ScreenHarness.h"
 
@@ -28,19 +29,21 @@ namespace {
 
 const QString token = QStringLiteral("tok-secret-5f2e9a");
 
-// The onboarding screen of a store without a token, on a fake server, its keyring emptied.
+// The onboarding screen of a store without a token, on a fake server, its keyring emptied; or,
+// not `started`, the store as the program makes it, before start-up reads the keyring.
 struct Onboarding {
-    Onboarding()
-        : h(options(server)) {
+    explicit Onboarding(bool started = true)
+        : h(options(server, started)) {
         clearKeychain();
         h.show();
     }
     ~Onboarding() { clearKeychain(); }
 
-    static screentest::Harness::Options options(const FakeServer& server) {
+    static screentest::Harness::Options options(const FakeServer& server, bool started) {
         screentest::Harness::Options o;
         o.restBase = server.origin() + QString::fromLatin1(api);
         o.persist = true;
+        o.started = started;
         return o;
     }
     OnboardingView* view() const { return h.screen<OnboardingView>(); }
@@ -69,6 +72,8 @@ private Q_SLOTS:
     void screenGoneBeforeTheSaveEnds();
     void gate();
     void failureKeepsTheText();
+    void startUp_data();
+    void startUp();
 };
 
 void TestOnboarding::content() {
@@ -323,6 +328,36 @@ void TestOnboarding::failureKeepsTheText() {
     QCOMPARE(o.message(), QString());
     o.server.release();
     QTRY_COMPARE(o.message(), QStringLiteral("Cloudflare rejected this token. Still no"));
+}
+
+void TestOnboarding::startUp_data() {
+    QTest::addColumn<bool>("stored");    // a token is in the keyring
+    QTest::addColumn<QString>("screen"); // what follows the start screen
+
+    QTest::newRow("no token") << false << "onboarding";
+    QTest::newRow("a stored token") << true << "domains";
+}
+
+// Until start-up has read the keyring, the popover shows the start screen: neither onboarding
+// nor a token field. Onboarding follows only when no token is stored.
+void TestOnboarding::startUp() {
+    QFETCH(bool, stored);
+    QFETCH(QString, screen);
+
+    Onboarding o(false);
+    o.server.onJson("GET", api + "/zones", 200, ok(list({})));
+    o.server.onJson("GET", api + "/accounts", 200, ok(list({})));
+    QCOMPARE(describe(o.h.root().key()), QStringLiteral("start"));
+    QVERIFY(o.h.root().findChildren<QLineEdit*>().isEmpty());
+    if (stored)
+        Keychain::save(token, keychainAccount(QStringLiteral("A")));
+    else
+        o.h.savePng(QStringLiteral("start"));
+
+    await(o.h.store().bootstrap());
+    o.h.settle();
+    QCOMPARE(describe(o.h.root().key()), screen);
+    QVERIFY(settle(o.h.store()));
 }
 
 QTEST_MAIN(TestOnboarding)

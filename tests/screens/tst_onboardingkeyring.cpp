@@ -38,6 +38,7 @@ struct Started {
         screentest::Harness::Options o;
         o.restBase = server.origin() + QString::fromLatin1(api);
         o.persist = true;
+        o.started = false; // the start screen until bootstrap() has read the keyring
         return o;
     }
     bool start() {
