@@ -1,5 +1,6 @@
 #include "access/Sizes.h"
 
+#include <cmath>
 #include <limits>
 
 namespace sizes {
@@ -23,6 +24,16 @@ qint64 fromText(QStringView text) {
             saturated = true;
     }
     return saturated ? largest : value;
+}
+
+qint64 fromNumber(double value) {
+    if (!(value >= 0)) // NaN too
+        return 0;
+    if (value >= 0x1p63) // the first double past the largest qint64
+        return largest;
+    if (std::trunc(value) != value)
+        return 0;
+    return static_cast<qint64>(value);
 }
 
 qint64 add(qint64 a, qint64 b) {
