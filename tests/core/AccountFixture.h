@@ -6,13 +6,9 @@
 
 #include "StoreFixture.h"
 
-#include "access/Http.h"
-
 #include "support/FakeS3.h"
 
 #include <QCryptographicHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 // An optional text in a failed comparison: the text, or <none>.
 template <> inline char* QTest::toString(const std::optional<QString>& text) {
@@ -59,8 +55,7 @@ inline bool holding(const FakeServer& server, int count = 1) {
 
 // True once no request of the process is in flight and every finished reply was handled.
 inline bool drain(int timeoutMs = 20000) {
-    return QTest::qWaitFor([] { return http::network().findChildren<QNetworkReply*>().isEmpty(); },
-                           timeoutMs);
+    return drainRequests(timeoutMs);
 }
 
 // Runs a load to its end and hands back the value it left (empty, with a warning, when it
@@ -79,10 +74,6 @@ struct Fixture : Store {
     Fixture() {
         clock = QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30), QTimeZone::utc());
         minute = std::chrono::hours(1); // no timer refresh during a test
-    }
-    ~Fixture() {
-        store.reset();
-        drain();
     }
 
     void onGet(const QByteArray& path, int status, const QByteArray& body) {
