@@ -71,10 +71,7 @@ struct Fixture : Store {
     FakeS3 s3{tokenID, secretOf(token)};
     std::unique_ptr<AppStore> store;
 
-    Fixture() {
-        clock = QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30), QTimeZone::utc());
-        minute = std::chrono::hours(1); // no timer refresh during a test
-    }
+    Fixture() { clock = QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30), QTimeZone::utc()); }
 
     void onGet(const QByteArray& path, int status, const QByteArray& body) {
         server.onJson("GET", api + path, status, body);
@@ -148,10 +145,16 @@ struct Fixture : Store {
         return refreshed();
     }
 
-    // Waits for the refresh a token change started, and for everything it sent.
+    // Waits for the refresh a token change started, and for everything it sent: what is still
+    // on its way is what the test holds.
     bool refreshed() {
         AppStore& s = *store;
-        return QTest::qWaitFor([&s] { return s.lastUpdated() && !s.loading(); }, 20000) && drain();
+        return QTest::qWaitFor([&s] { return s.lastUpdated() && !s.loading(); }, 20000) &&
+               QTest::qWaitFor(
+                   [this] {
+                       return requestsInFlight() <= server.heldCount() + s3.http().heldCount();
+                   },
+                   20000);
     }
 };
 
