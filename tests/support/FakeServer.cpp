@@ -170,6 +170,15 @@ int FakeServer::release() {
     return held.size();
 }
 
+bool FakeServer::releaseFirst() {
+    if (m_held.isEmpty())
+        return false;
+    const Held first = m_held.takeFirst();
+    if (first.socket)
+        answer(first.socket, first.reply, first.serial);
+    return true;
+}
+
 void FakeServer::onReadyRead(QTcpSocket* socket) {
     Pending& pending = m_buffers[socket];
     QByteArray& buffer = pending.bytes;

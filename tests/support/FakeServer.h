@@ -105,6 +105,8 @@ public:
 
     // Answers every held request; returns how many were released.
     int release();
+    // Answers the held request that came first; false when none is held.
+    bool releaseFirst();
     int heldCount() const { return m_held.size(); }
 
 Q_SIGNALS:

@@ -1,5 +1,6 @@
-// The fake server's lifetime: a server that goes first answers the requests on their way to it,
-// so that none of them runs on into the next test.
+// The fake server's lifetime and its held replies: a server that goes first answers the requests
+// on their way to it, so that none of them runs on into the next test; held replies can be
+// answered one at a time, in the order their requests came.
 
 #include "access/Http.h"
 
@@ -31,6 +32,7 @@ class TestFakeServer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void goingServerAnswersWhatIsOnItsWay();
+    void heldRepliesOneAtATime();
     void cleanupTestCase();
 };
 
@@ -45,6 +47,22 @@ void TestFakeServer::goingServerAnswersWhatIsOnItsWay() {
     const http::Reply reply = await(std::move(request));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.body, QByteArray("answered"));
+}
+
+void TestFakeServer::heldRepliesOneAtATime() {
+    FakeServer server;
+    server.script("GET", "/a", {held("first"), held("second")});
+    QCoro::Task<http::Reply> first = get(server, "/a");
+    QVERIFY(QTest::qWaitFor([&server] { return server.heldCount() == 1; }));
+    QCoro::Task<http::Reply> second = get(server, "/a");
+    QVERIFY(QTest::qWaitFor([&server] { return server.heldCount() == 2; }));
+
+    QVERIFY(server.releaseFirst());
+    QCOMPARE(await(std::move(first)).body, QByteArray("first"));
+    QCOMPARE(server.heldCount(), 1);
+    QVERIFY(server.releaseFirst());
+    QCOMPARE(await(std::move(second)).body, QByteArray("second"));
+    QVERIFY(!server.releaseFirst());
 }
 
 // The network thread ends once its work is done, not in the middle of it at exit.
