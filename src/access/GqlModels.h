@@ -8,7 +8,8 @@
 //
 // Decoding is strict with no lenient member (see access/Json.h). Every count and measure is a
 // double, even counts of requests or bytes; the one whole number is an HTTP status. Summing and
-// picking rows is the loaders' work. The types have no identity, equality or hashing.
+// picking rows is the loaders' work (R2 sizes and counts by the rule of access/Sizes.h). The
+// types have no identity, equality or hashing.
 
 #include "access/Json.h"
 

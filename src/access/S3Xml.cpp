@@ -1,10 +1,11 @@
 #include "access/S3Xml.h"
 
+#include "access/Sizes.h"
+
 #include <QByteArrayView>
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -228,7 +229,7 @@ void S3XML::endElement(const QString& name) {
     if (name == u"Key" && parent == u"Contents") {
         m_key = m_text;
     } else if (name == u"Size" && parent == u"Contents") {
-        m_size = parseSize(m_text);
+        m_size = sizes::fromText(m_text);
     } else if (name == u"LastModified" && parent == u"Contents") {
         m_modified = parseDate(m_text);
     } else if (name == u"Prefix" && parent == u"CommonPrefixes") {
@@ -307,26 +308,4 @@ std::optional<QDateTime> S3XML::parseDate(QStringView text) {
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
-}
-
-qint64 S3XML::parseSize(QStringView text) {
-    if (text.isEmpty())
-        return 0;
-    qint64 value = 0;
-    bool saturated = false;
-    for (const QChar c : text) {
-        if (!isDigit(c))
-            return 0;
-        if (!saturated && (__builtin_mul_overflow(value, 10, &value) ||
-                           __builtin_add_overflow(value, c.unicode() - u'0', &value)))
-            saturated = true;
-    }
-    return saturated ? std::numeric_limits<qint64>::max() : value;
-}
-
-qint64 S3XML::addSizes(qint64 a, qint64 b) {
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    return sum;
 }

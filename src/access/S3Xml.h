@@ -13,7 +13,7 @@
 // One listed object.
 struct S3Object {
     QString key;                       // the full key within the bucket
-    qint64 size = 0;                   // bytes; never negative
+    qint64 size = 0;                   // bytes, by the rule of access/Sizes.h
     std::optional<QDateTime> modified; // UTC; absent when the reply's value did not parse
 
     bool operator==(const S3Object&) const = default;
@@ -60,11 +60,6 @@ public:
     // An internet date-time with fractional seconds required and "Z" or a numeric offset
     // ("2024-05-06T07:08:09.123Z"), as a UTC instant; anything else is absent.
     static std::optional<QDateTime> parseDate(QStringView text);
-    // A size: ASCII digits and nothing else, at most the largest qint64 (a larger number counts
-    // as that); anything else, a sign, a fraction or an exponent included, is 0.
-    static qint64 parseSize(QStringView text);
-    // The sum of two sizes, at most the largest qint64.
-    static qint64 addSizes(qint64 a, qint64 b);
 
 private:
     S3Page m_page;

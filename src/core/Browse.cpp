@@ -4,6 +4,7 @@
 
 #include "core/AppStore.h"
 
+#include "access/Sizes.h"
 #include "core/Describe.h"
 #include "core/Detached.h"
 #include "core/FanOut.h"
@@ -156,7 +157,7 @@ QCoro::Task<> AppStore::measure(QString folder, QString bucket, qint64 gen, S3Cl
             co_return;
         size.count += static_cast<qint64>(page->objects.size());
         for (const S3Object& o : page->objects)
-            size.bytes = S3XML::addSizes(size.bytes, o.size);
+            size.bytes = sizes::add(size.bytes, o.size);
         if (page->truncated) {
             ++pages;
             // At the page limit, or without a token to go on with, the numbers are lower bounds.

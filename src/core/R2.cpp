@@ -4,6 +4,7 @@
 #include "core/AppStore.h"
 
 #include "access/GqlModels.h"
+#include "access/Sizes.h"
 #include "core/AccountLoads.h"
 #include "core/Describe.h"
 #include "core/FanOut.h"
@@ -62,15 +63,17 @@ double estimatedCost(double bytes, double classA, double classB) {
 }
 
 struct Stored {
-    double bytes = 0;
-    double objects = 0;
+    qint64 bytes = 0;
+    qint64 objects = 0;
 };
 
-// What the analytics say: each bucket's newest storage row, and the month's operations.
+// What the analytics say: each bucket's newest storage row, and the month's operations. Their
+// numbers are read and added as sizes (access/Sizes.h): whole, never negative, and no sum runs
+// past the largest qint64.
 struct Usage {
     QHash<QString, Stored> stored;
-    double classA = 0;
-    double classB = 0;
+    qint64 classA = 0;
+    qint64 classB = 0;
 };
 
 Usage usageOf(const GQLR2& reply) {
@@ -85,19 +88,20 @@ Usage usageOf(const GQLR2& reply) {
             continue;
         Stored row;
         if (s.max) {
-            row.bytes = s.max->payloadSize.value_or(0) + s.max->metadataSize.value_or(0);
-            row.objects = s.max->objectCount.value_or(0);
+            row.bytes = sizes::add(sizes::fromNumber(s.max->payloadSize.value_or(0)),
+                                   sizes::fromNumber(s.max->metadataSize.value_or(0)));
+            row.objects = sizes::fromNumber(s.max->objectCount.value_or(0));
         }
         usage.stored.insert(*s.dimensions->bucketName, row);
     }
     for (const GQLR2::O& o : a.ops.value_or(std::vector<GQLR2::O>{})) {
         if (!o.dimensions || !o.dimensions->actionType)
             continue;
-        const double requests = o.sum ? o.sum->requests.value_or(0) : 0;
+        const qint64 requests = o.sum ? sizes::fromNumber(o.sum->requests.value_or(0)) : 0;
         if (classAActions.contains(*o.dimensions->actionType))
-            usage.classA += requests;
+            usage.classA = sizes::add(usage.classA, requests);
         else if (classBActions.contains(*o.dimensions->actionType))
-            usage.classB += requests;
+            usage.classB = sizes::add(usage.classB, requests);
     }
     return usage;
 }
@@ -265,14 +269,16 @@ QCoro::Task<> AppStore::loadR2(bool force) {
         isPublic.insert(list->buckets[i].name, outcomes[i].value_or(std::nullopt));
 
     R2Data data;
+    qint64 totalBytes = 0;
     for (const R2BucketList::B& b : list->buckets) {
         const Stored stored = usage.stored.value(b.name);
         data.buckets.push_back(
-            R2Bucket{b.name, stored.bytes, stored.objects, isPublic.value(b.name)});
-        data.totalBytes += stored.bytes;
+            R2Bucket{b.name, double(stored.bytes), double(stored.objects), isPublic.value(b.name)});
+        totalBytes = sizes::add(totalBytes, stored.bytes);
     }
-    data.classA = usage.classA;
-    data.classB = usage.classB;
+    data.totalBytes = double(totalBytes);
+    data.classA = double(usage.classA);
+    data.classB = double(usage.classB);
     data.estimatedCost = estimatedCost(data.totalBytes, data.classA, data.classB);
     data.usageError = usageError;
     data.partial = list->partial;

@@ -1,4 +1,5 @@
 #include "access/S3Xml.h"
+#include "access/Sizes.h"
 
 #include <QtTest>
 
@@ -54,7 +55,6 @@ private Q_SLOTS:
     void dates();
     void sizes_data();
     void sizes();
-    void sumsSaturate();
     void oddCharacters_data();
     void oddCharacters();
     void repairKeepsWhatIsNoListing_data();
@@ -252,20 +252,11 @@ void TestS3Xml::sizes() {
     QFETCH(QString, text);
     QFETCH(qint64, expected);
 
-    QCOMPARE(S3XML::parseSize(text), expected);
+    QCOMPARE(sizes::fromText(text), expected);
     // The same text inside a listing.
     S3XML reader;
     reader.parse(listing("<Contents><Key>k</Key><Size>" + text.toUtf8() + "</Size></Contents>"));
     QCOMPARE(reader.page(), page({obj("k", expected)}));
-}
-
-// Two of the largest sizes add up to the largest, not to a negative number.
-void TestS3Xml::sumsSaturate() {
-    constexpr qint64 largest = std::numeric_limits<qint64>::max();
-    QCOMPARE(S3XML::addSizes(2, 3), qint64(5));
-    QCOMPARE(S3XML::addSizes(largest, 0), largest);
-    QCOMPARE(S3XML::addSizes(largest, 1), largest);
-    QCOMPARE(S3XML::addSizes(largest, largest), largest);
 }
 
 // Keys that XML 1.0 or UTF-8 cannot carry: the character or byte reads as U+FFFD and the key,

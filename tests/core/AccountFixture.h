@@ -6,13 +6,9 @@
 
 #include "StoreFixture.h"
 
-#include "access/Http.h"
-
 #include "support/FakeS3.h"
 
 #include <QCryptographicHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 // An optional text in a failed comparison: the text, or <none>.
 template <> inline char* QTest::toString(const std::optional<QString>& text) {
@@ -59,8 +55,7 @@ inline bool holding(const FakeServer& server, int count = 1) {
 
 // True once no request of the process is in flight and every finished reply was handled.
 inline bool drain(int timeoutMs = 20000) {
-    return QTest::qWaitFor([] { return http::network().findChildren<QNetworkReply*>().isEmpty(); },
-                           timeoutMs);
+    return drainRequests(timeoutMs);
 }
 
 // Runs a load to its end and hands back the value it left (empty, with a warning, when it
@@ -76,14 +71,7 @@ struct Fixture : Store {
     FakeS3 s3{tokenID, secretOf(token)};
     std::unique_ptr<AppStore> store;
 
-    Fixture() {
-        clock = QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30), QTimeZone::utc());
-        minute = std::chrono::hours(1); // no timer refresh during a test
-    }
-    ~Fixture() {
-        store.reset();
-        drain();
-    }
+    Fixture() { clock = QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30), QTimeZone::utc()); }
 
     void onGet(const QByteArray& path, int status, const QByteArray& body) {
         server.onJson("GET", api + path, status, body);
@@ -157,10 +145,16 @@ struct Fixture : Store {
         return refreshed();
     }
 
-    // Waits for the refresh a token change started, and for everything it sent.
+    // Waits for the refresh a token change started, and for everything it sent: what is still
+    // on its way is what the test holds.
     bool refreshed() {
         AppStore& s = *store;
-        return QTest::qWaitFor([&s] { return s.lastUpdated() && !s.loading(); }, 20000) && drain();
+        return QTest::qWaitFor([&s] { return s.lastUpdated() && !s.loading(); }, 20000) &&
+               QTest::qWaitFor(
+                   [this] {
+                       return requestsInFlight() <= server.heldCount() + s3.http().heldCount();
+                   },
+                   20000);
     }
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the store tests share: a fake Cloudflare server, a preferences file and an autostart
-// folder of their own, a clock the test sets, a short timer minute, and the secret store emptied
-// of Orvex's items before and after each test.
+// folder of their own, a clock the test sets, a timer minute the timer's tests shorten, and the
+// secret store emptied of Orvex's items before and after each test.
 
 #include "core/AppStore.h"
 #include "platform/Defaults.h"
@@ -68,10 +68,14 @@ struct Store {
     FakeServer server;
     QTemporaryDir dir;
     QDateTime clock = QDateTime(QDate(2024, 5, 1), QTime(10, 0), QTimeZone::utc());
-    // A timer minute; tests of the timer shorten it.
-    std::chrono::milliseconds minute = std::chrono::minutes(1);
-    // How long a request may take on the wire.
-    std::chrono::milliseconds requestTimeout = std::chrono::seconds(5);
+    // A timer minute: an hour, so that no timer refresh comes during a test; tests of the timer
+    // shorten it.
+    std::chrono::milliseconds minute = std::chrono::hours(1);
+    // How long a request may take on the wire. Qt counts it from when the request is queued, and
+    // tests hold replies while they act: on a loaded machine with sanitizers a few seconds can
+    // pass before the test releases them, or before the last of a fan-out goes out. Tests of the
+    // time-out shorten it.
+    std::chrono::milliseconds requestTimeout = std::chrono::minutes(1);
 
     Store() { clearKeychain(); }
     ~Store() { clearKeychain(); }

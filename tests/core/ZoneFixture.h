@@ -80,14 +80,7 @@ struct Fixture : fixture::Store {
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     bool realNotifier = false; // leave the store's notifier to the desktop service
 
-    Fixture() {
-        clock = QDateTime(QDate(2025, 3, 1), QTime(12, 0), QTimeZone::utc());
-        minute = std::chrono::hours(1); // no timer refresh during a test
-        // Qt counts a request's time from when it is queued, and a refresh of hundreds of zones
-        // goes out six requests at a time to a fake server that shares the test's thread: on a
-        // loaded machine with sanitizers the last ones wait many seconds.
-        requestTimeout = std::chrono::minutes(1);
-    }
+    Fixture() { clock = QDateTime(QDate(2025, 3, 1), QTime(12, 0), QTimeZone::utc()); }
 
     StoreEnvironment env() {
         StoreEnvironment e = fixture::Store::env();

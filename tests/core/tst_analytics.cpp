@@ -388,16 +388,23 @@ void TestAnalytics::lateStatsAreDropped() {
     late.hold = true;
     ScriptedReply next = ScriptedReply::json(
         200, reply("daily", "[" + group(R"({"date":"2025-02-27"})", sum(7)) + "]"));
-    next.delayMs = 2000;
-    f.server.script("POST", api + graphqlPath, {late, next});
+    next.hold = true;
+    // The zone's figures get these two answers, both held; what else the store asks of the
+    // analytics meanwhile (the Workers of the account switched to) the routes answer.
+    int asked = 0;
+    f.server.setResponder([&](const RecordedRequest& r) -> std::optional<ScriptedReply> {
+        if (!r.body.contains("httpRequests1dGroups"))
+            return std::nullopt;
+        return asked++ == 0 ? late : next;
+    });
 
     QCoro::Task<> old = store->loadStats("z1", StatRange::d7, false);
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
     QVERIFY(f.change(*store, account));
     QVERIFY(!store->stats().contains("z1|1"));
     QCoro::Task<> fresh = store->loadStats("z1", StatRange::d7, false);
-    QVERIFY(QTest::qWaitFor([&] { return f.count("POST", graphqlPath) == 2; }));
-    f.server.release();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 2; }));
+    f.server.releaseFirst();
     await(std::move(old));
 
     Loadable<ZoneStats> entry = store->stats().value("z1|1");
@@ -406,6 +413,7 @@ void TestAnalytics::lateStatsAreDropped() {
     QVERIFY(!entry.error);
     QCOMPARE(capState(*store, "Analytics"), CapState::unknown);
 
+    f.server.release();
     await(std::move(fresh));
     entry = store->stats().value("z1|1");
     QVERIFY(!entry.loading);
@@ -434,7 +442,7 @@ void TestAnalytics::droppedLoadEndsItsFlag() {
     late.hold = true;
     ScriptedReply next = ScriptedReply::json(
         200, reply("daily", "[" + group(R"({"date":"2025-02-27"})", sum(7)) + "]"));
-    next.delayMs = 1000;
+    next.hold = true;
     f.server.script("POST", api + graphqlPath, {late, next});
 
     QCoro::Task<> old = store->loadStats("z1", StatRange::d7, true);
@@ -442,9 +450,11 @@ void TestAnalytics::droppedLoadEndsItsFlag() {
     Fixture::twoAccounts(*store);
     QVERIFY(store->stats().value("z1|1").loading); // nothing reset the figures
     std::optional<QCoro::Task<>> later;
-    if (laterLoad)
+    if (laterLoad) {
         later.emplace(store->loadStats("z1", StatRange::d7, true));
-    f.server.release();
+        QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 2; }));
+    }
+    f.server.releaseFirst();
     await(std::move(old));
 
     Loadable<ZoneStats> entry = store->stats().value("z1|1");
@@ -453,6 +463,7 @@ void TestAnalytics::droppedLoadEndsItsFlag() {
     QVERIFY(!entry.error);
     if (!laterLoad)
         return;
+    f.server.release();
     await(std::move(*later));
     entry = store->stats().value("z1|1");
     QVERIFY(!entry.loading);

@@ -382,7 +382,7 @@ void TestDns::lateListIsDropped() {
     ScriptedReply late = ScriptedReply::json(200, ok(compact(QJsonArray{recordJson("old")}), info));
     late.hold = true;
     ScriptedReply next = ScriptedReply::json(200, ok(compact(QJsonArray{recordJson("new")}), info));
-    next.delayMs = 2000;
+    next.hold = true;
     f.server.script("GET", api + records, {late, next});
 
     QCoro::Task<> old = store->loadDNS("z1", false);
@@ -390,8 +390,8 @@ void TestDns::lateListIsDropped() {
     QVERIFY(f.change(*store, account));
     QVERIFY(!store->dns().contains("z1"));
     QCoro::Task<> fresh = store->loadDNS("z1", false);
-    QVERIFY(QTest::qWaitFor([&] { return f.requestsTo(records).size() == 2; }));
-    f.server.release();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 2; }));
+    f.server.releaseFirst();
     await(std::move(old));
 
     Loadable<AppStore::DNSList> entry = store->dns().value("z1");
@@ -399,6 +399,7 @@ void TestDns::lateListIsDropped() {
     QVERIFY(!entry.value);
     QVERIFY(!entry.error);
 
+    f.server.release();
     await(std::move(fresh));
     entry = store->dns().value("z1");
     QVERIFY(!entry.loading);
@@ -423,16 +424,18 @@ void TestDns::droppedLoadEndsItsFlag() {
     ScriptedReply late = ScriptedReply::json(200, ok(compact(QJsonArray{recordJson("old")}), info));
     late.hold = true;
     ScriptedReply next = ScriptedReply::json(200, ok(compact(QJsonArray{recordJson("new")}), info));
-    next.delayMs = 1000;
+    next.hold = true;
     f.server.script("GET", api + records, {late, next});
 
     QCoro::Task<> old = store->loadDNS("z1", true);
     QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 1; }));
     Fixture::twoAccounts(*store);
     std::optional<QCoro::Task<>> later;
-    if (laterLoad)
+    if (laterLoad) {
         later.emplace(store->loadDNS("z1", true));
-    f.server.release();
+        QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 2; }));
+    }
+    f.server.releaseFirst();
     await(std::move(old));
 
     Loadable<AppStore::DNSList> entry = store->dns().value("z1");
@@ -442,6 +445,7 @@ void TestDns::droppedLoadEndsItsFlag() {
     QVERIFY(!entry.error);
     if (!laterLoad)
         return;
+    f.server.release();
     await(std::move(*later));
     QVERIFY(!store->dns().value("z1").loading);
     QCOMPARE(ids(*store), QStringList{"new=192.0.2.1"});

@@ -168,6 +168,40 @@ void TestR2Usage::usageAndCost_data() {
     QTest::newRow("absent lists") << QList<QByteArray>{"a"}
                                   << gql(R"({"viewer":{"accounts":[{}]}})")
                                   << QStringList{"a 0 0 ?"} << 0.0 << 0.0 << 0.0 << 0.0;
+
+    // Sizes and counts are whole, never negative, and stop at the largest qint64 (2^63 − 1,
+    // shown here as the double nearest to it, 2^63), as the bucket listing's sizes do.
+    const QString most = QStringLiteral("9223372036854775808");
+    const double mostCost = (0x1p63 / 1e9 - 10) * 0.015;
+    QTest::newRow("two buckets of 1e308 bytes: each and the total at the largest")
+        << QList<QByteArray>{"a", "b"}
+        << usage({stored("a", 1e308, 0, 1), stored("b", 1e308, 1e308, 2)}, {})
+        << QStringList{"a " + most + " 1 ?", "b " + most + " 2 ?"} << 0x1p63 << 0.0 << 0.0
+        << mostCost;
+    QTest::newRow("payload and metadata past the largest")
+        << QList<QByteArray>{"a"} << usage({stored("a", 6e18, 6e18, 1)}, {})
+        << QStringList{"a " + most + " 1 ?"} << 0x1p63 << 0.0 << 0.0 << mostCost;
+    QTest::newRow("buckets' sum past the largest")
+        << QList<QByteArray>{"a", "b"}
+        << usage({stored("a", 6e18, 0, 1), stored("b", 6e18, 0, 1)}, {})
+        << QStringList{"a 6000000000000000000 1 ?", "b 6000000000000000000 1 ?"} << 0x1p63 << 0.0
+        << 0.0 << mostCost;
+    QTest::newRow("operations past the largest")
+        << QList<QByteArray>{}
+        << usage({}, {op("PutObject", 1e308), op("PutObject", 1e308), op("GetObject", 6e18),
+                      op("HeadObject", 6e18)})
+        << QStringList{} << 0.0 << 0x1p63 << 0x1p63
+        << (0x1p63 - 1e6) / 1e6 * 4.5 + (0x1p63 - 10e6) / 1e6 * 0.36;
+    QTest::newRow("negative sizes and counts are zero")
+        << QList<QByteArray>{"a", "b"}
+        << usage({stored("a", -5e9, 7, -3), stored("b", -1e308, -1e308, -1)},
+                 {op("PutObject", -4e6), op("PutObject", 6), op("GetObject", -1e308)})
+        << QStringList{"a 7 0 ?", "b 0 0 ?"} << 7.0 << 6.0 << 0.0 << 0.0;
+    QTest::newRow("fractional sizes and counts are zero")
+        << QList<QByteArray>{"a"}
+        << usage({stored("a", 11e9 + 0.5, 3, 1.5)},
+                 {op("GetObject", 0.5), op("GetObject", 2), op("PutObject", 2e6 + 0.25)})
+        << QStringList{"a 3 0 ?"} << 3.0 << 0.0 << 2.0 << 0.0;
 }
 
 void TestR2Usage::usageAndCost() {

@@ -353,7 +353,7 @@ void TestRefresh::timerRefreshesAndDropsTicksDuringACycle() {
     QVERIFY(store);
     store->updatePrefs([](Prefs& p) { p.refreshMinutes = 1; }); // one 40 ms minute
     const int before = f.count("GET", "/zones");
-    QVERIFY(QTest::qWaitFor([&] { return f.count("GET", "/zones") >= before + 2; }));
+    QVERIFY(QTest::qWaitFor([&] { return f.count("GET", "/zones") >= before + 2; }, 20000));
 
     // A user's cycle holds the zone list; ticks meanwhile start nothing.
     ScriptedReply held = ScriptedReply::json(200, ok(list({zone("z1", "one.com")})));
@@ -454,9 +454,8 @@ void TestRefresh::sparklinesAndCertificatesTogether() {
     store->setDnsEditMap({});
 
     QCoro::Task<> cycle = store->refreshAll();
-    // One analytics query for both zones and one certificate request per zone, all held (well
-    // before the store's 5-second request time-out would end the held query).
-    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 3; }, 2000));
+    // One analytics query for both zones and one certificate request per zone, all held.
+    QVERIFY(QTest::qWaitFor([&] { return f.server.heldCount() == 3; }, 20000));
     QCOMPARE(f.count("POST", "/graphql"), 1);
     QCOMPARE(f.count("GET", "/zones/z1/ssl/certificate_packs"), 1);
     QCOMPARE(f.count("GET", "/zones/z2/ssl/certificate_packs"), 1);
@@ -563,7 +562,7 @@ void TestRefresh::tokenSwitchAtEachWait() {
 
     f.server.release();
     await(std::move(old));
-    QTest::qWait(50); // anything the old cycle still had in flight
+    QVERIFY(drainRequests()); // anything the old cycle still had in flight
     QVERIFY(!store->loading());
     QCOMPARE(zoneIDs(*store), (QStringList{"bbbb-z1", "bbbb-z2"}));
     QCOMPARE(store->lastUpdated(), stamped);
@@ -828,9 +827,10 @@ void TestRefresh::timerCatchesUpAfterSuspend() {
     QTest::qWait(200);
     QCOMPARE(f.count("GET", "/zones"), before);
 
-    // The machine slept through the interval and woke up.
+    // The machine slept through the interval and woke up: the refresh comes within a few
+    // timer minutes, long before the interval's 600 (24 s) would have passed.
     f.clock = f.clock.addSecs(601 * 60);
-    QVERIFY(QTest::qWaitFor([&] { return f.count("GET", "/zones") > before; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.count("GET", "/zones") > before; }, 10000));
     QVERIFY(settle(*store));
     QCOMPARE(store->lastUpdated(), f.clock);
     // The next refresh is due a whole interval after this one.

@@ -1,11 +1,20 @@
 #include "support/FakeServer.h"
 
+#include "access/NetworkModule.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 QByteArray RecordedRequest::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
@@ -98,7 +107,32 @@ void FakeServer::accept() {
     }
 }
 
-FakeServer::~FakeServer() = default;
+FakeServer::~FakeServer() {
+    // The process's requests are made on the main thread; a server of its own thread (the
+    // benchmarks') is ended by its owner once the client is done. Whoever scripted answers by
+    // code may be gone already: what is left is answered from the routes.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    m_responder = {};
+    m_going = true;
+    release();
+    if (!drainRequests(20000, port()))
+        qWarning("FakeServer: a request to the server was still on its way when it went.");
+}
+
+qsizetype requestsInFlight(std::optional<quint16> port) {
+    if (!http::loadedModule()) // nothing was ever sent
+        return 0;
+    const QList<QNetworkReply*> replies = http::network().findChildren<QNetworkReply*>();
+    return std::count_if(replies.cbegin(), replies.cend(), [port](const QNetworkReply* r) {
+        return !port || r->url().port() == *port;
+    });
+}
+
+bool drainRequests(int timeoutMs, std::optional<quint16> port) {
+    return QTest::qWaitFor([port] { return requestsInFlight(port) == 0; }, timeoutMs);
+}
 
 quint16 FakeServer::port() const {
     return m_server->serverPort();
@@ -134,6 +168,15 @@ int FakeServer::release() {
         if (h.socket)
             answer(h.socket, h.reply, h.serial);
     return held.size();
+}
+
+bool FakeServer::releaseFirst() {
+    if (m_held.isEmpty())
+        return false;
+    const Held first = m_held.takeFirst();
+    if (first.socket)
+        answer(first.socket, first.reply, first.serial);
+    return true;
 }
 
 void FakeServer::onReadyRead(QTcpSocket* socket) {
@@ -204,7 +247,7 @@ void FakeServer::handle(QTcpSocket* socket, RecordedRequest request) {
     }
     Q_EMIT requestReceived();
 
-    if (reply.hold) {
+    if (reply.hold && !m_going) {
         m_held.append({QPointer<QTcpSocket>(socket), reply, serial});
     } else if (reply.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);

@@ -4,6 +4,11 @@
 // Replies are scripted by method and path (the target without its query); each request takes the
 // next scripted reply of its route and the last one repeats. Every request is recorded with its
 // raw target, headers and body. A reply can be delayed, or held until release() is called.
+//
+// A server on the main thread answers every request the process still has on its way to it
+// before it goes (the last work of a store the test has dropped, say): such a request would
+// otherwise fail in the next test ("Connection refused") or reach the next test's server on the
+// same port.
 
 #include <QByteArray>
 #include <QHash>
@@ -100,6 +105,8 @@ public:
 
     // Answers every held request; returns how many were released.
     int release();
+    // Answers the held request that came first; false when none is held.
+    bool releaseFirst();
     int heldCount() const { return m_held.size(); }
 
 Q_SIGNALS:
@@ -133,5 +140,13 @@ private:
     };
     QList<Held> m_held;
     qsizetype m_cleared = 0; // requests removed by clearRequests()
+    bool m_going = false;    // the server is being destroyed: no reply is held any more
     Responder m_responder;
 };
+
+// The requests the process has on their way (to the port, when one is given), finished ones
+// whose reply was not handled yet included.
+qsizetype requestsInFlight(std::optional<quint16> port = std::nullopt);
+// Runs the event loop until requestsInFlight(port) is 0; false when that takes longer than
+// `timeoutMs`.
+bool drainRequests(int timeoutMs = 20000, std::optional<quint16> port = std::nullopt);
