@@ -80,7 +80,9 @@ XEmbedIcon::~XEmbedIcon() {
 }
 
 void XEmbedIcon::follow() {
-    if (m_window && m_dockedWith == m_tray.manager())
+    // Not asked again while the tray holds it; a tray that has not taken it yet may be a new
+    // one with the old one's window id, which never saw the request.
+    if (m_window && m_embedded && m_dockedWith == m_tray.manager())
         return;
     const bool was = m_embedded;
     undock();

@@ -71,8 +71,10 @@ bool XEmbedTray::nativeEventFilter(const QByteArray& type, void* message, qintpt
     switch (event->response_type & 0x7f) {
     case XCB_CLIENT_MESSAGE: {
         const auto* sent = static_cast<const xcb_client_message_event_t*>(message);
+        // A new tray, even when its window has the id of one that ended: the server hands a
+        // new client the ids of one that went.
         if (sent->type == m_managerAtom && sent->format == 32 &&
-            sent->data.data32[1] == m_selection && sent->data.data32[2] != m_manager) {
+            sent->data.data32[1] == m_selection) {
             follow(sent->data.data32[2]);
             Q_EMIT managerChanged();
         }

@@ -23,7 +23,7 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
 Q_SIGNALS:
-    // A tray started or ended.
+    // A tray started (each announcement counts, the same window again included) or ended.
     void managerChanged();
 
 private:

@@ -48,17 +48,7 @@ public:
                                 XCB_ATOM_VISUALID, 32, 1, &visual);
         }
         xcb_set_selection_owner(m_c, m_tray, m_selection, XCB_CURRENT_TIME);
-        char buffer[32] = {};
-        auto* manager = reinterpret_cast<xcb_client_message_event_t*>(buffer);
-        manager->response_type = XCB_CLIENT_MESSAGE;
-        manager->format = 32;
-        manager->window = m_screen->root;
-        manager->type = atom("MANAGER");
-        manager->data.data32[0] = XCB_CURRENT_TIME;
-        manager->data.data32[1] = m_selection;
-        manager->data.data32[2] = m_tray;
-        xcb_send_event(m_c, 0, m_screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, buffer);
-        xcb_flush(m_c);
+        announce();
     }
     ~FakeXTray() { end(); }
 
@@ -69,6 +59,15 @@ public:
         if (m_c)
             xcb_disconnect(m_c);
         m_c = nullptr;
+    }
+
+    // What a new tray with the window id of one that ended looks like to the icons: it never
+    // saw what was sent to its predecessor, and it announces itself.
+    void restartUnderTheSameWindow() {
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_c))
+            std::free(event);
+        announce();
     }
 
     // Reads what arrived: a request to dock takes the icon in.
@@ -116,6 +115,20 @@ public:
     }
 
 private:
+    void announce() {
+        char buffer[32] = {};
+        auto* manager = reinterpret_cast<xcb_client_message_event_t*>(buffer);
+        manager->response_type = XCB_CLIENT_MESSAGE;
+        manager->format = 32;
+        manager->window = m_screen->root;
+        manager->type = atom("MANAGER");
+        manager->data.data32[0] = XCB_CURRENT_TIME;
+        manager->data.data32[1] = m_selection;
+        manager->data.data32[2] = m_tray;
+        xcb_send_event(m_c, 0, m_screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, buffer);
+        xcb_flush(m_c);
+    }
+
     xcb_atom_t atom(const QByteArray& name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             m_c, xcb_intern_atom(m_c, 0, uint16_t(name.size()), name.constData()), nullptr);

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void clicksSayWhereTheIconIs();
     void followsTheTray_data();
     void followsTheTray();
+    void aNewTrayUnderAnEndedTraysWindowId();
     void windowGivesWayToAnXTray();
     void popoverStaysOffTaskbars();
     void clickOutsideCloses_data();
@@ -149,6 +150,19 @@ void TestX11Tray::followsTheTray() {
     QVERIFY(tray->waitFor([&] { return icon.isDocked(); }));
     QCOMPARE(tray->icons().size(), size_t(1));
     QVERIFY(changed.size() >= 3);
+}
+
+void TestX11Tray::aNewTrayUnderAnEndedTraysWindowId() {
+    XEmbedTray presence;
+    FakeXTray tray;
+    XEmbedIcon icon(presence, CloudIcon::icon(), QStringLiteral("Cloudflare"));
+    QTRY_VERIFY(icon.window()); // offered to the tray, which has not read it yet
+    QSignalSpy announced(&presence, &XEmbedTray::managerChanged);
+    tray.restartUnderTheSameWindow();
+    QTRY_COMPARE(announced.size(), 1);
+    // Offered again to the new tray, which takes it.
+    QVERIFY(tray.waitFor([&] { return icon.isDocked(); }));
+    QCOMPARE(tray.icons().back(), icon.window());
 }
 
 void TestX11Tray::windowGivesWayToAnXTray() {
