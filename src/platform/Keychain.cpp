@@ -151,7 +151,8 @@ void throwIfFailed(GError* rawError) {
 // Every item of the account, locked ones included (attributes only: nothing is unlocked).
 ItemsPtr itemsOf(const QByteArray& account) {
     const Secret* lib = secret();
-    TablePtr attributes(lib->attributesBuild(schema(), "service", Keychain::service, "account",
+    const char* ourService = Keychain::service;
+    TablePtr attributes(lib->attributesBuild(schema(), "service", ourService, "account",
                                              account.constData(), nullptr));
     GError* rawError = nullptr;
     ItemsPtr items(lib->serviceSearch(nullptr, schema(), attributes.get(), SECRET_SEARCH_ALL,
