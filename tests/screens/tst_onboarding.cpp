@@ -11,6 +11,7 @@
 #include "kit/Buttons.h"
 #include "kit/Cards.h"
 #include "kit/Fields.h"
+#include "kit/Headers.h"
 #include "kit/Pills.h"
 #include "kit/Screen.h"
 #include "kit/Text.h"
@@ -349,6 +350,16 @@ void TestOnboarding::startUp() {
     o.server.onJson("GET", api + "/accounts", 200, ok(list({})));
     QCOMPARE(describe(o.h.root().key()), QStringLiteral("start"));
     QVERIFY(o.h.root().findChildren<QLineEdit*>().isEmpty());
+    // The badge stays where it is as the start screen gives way.
+    const auto badgeAt = [&o] {
+        const QList<Kit::Badge*> badges = o.h.root().findChildren<Kit::Badge*>();
+        for (const Kit::Badge* badge : badges)
+            if (badge->isVisibleTo(&o.h.root()))
+                return badge->mapTo(&o.h.root(), QPoint());
+        return QPoint(-1, -1);
+    };
+    const QPoint badge = badgeAt();
+    QVERIFY(badge.y() > 0);
     if (stored)
         Keychain::save(token, keychainAccount(QStringLiteral("A")));
     else
@@ -357,6 +368,7 @@ void TestOnboarding::startUp() {
     await(o.h.store().bootstrap());
     o.h.settle();
     QCOMPARE(describe(o.h.root().key()), screen);
+    QCOMPARE(badgeAt(), badge);
     QVERIFY(settle(o.h.store()));
 }
 
