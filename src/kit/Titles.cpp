@@ -57,8 +57,10 @@ void TitleText::setTitle(const QString& plain, const QString& accent) {
 }
 
 QSize TitleText::sizeHint() const {
-    const qreal width =
-        Kit::textWidth(plainFont(), m_plain) + Kit::textWidth(accentFont(), m_accent);
+    // An empty part is not measured: a title without an accent never loads the serif.
+    qreal width = Kit::textWidth(plainFont(), m_plain);
+    if (!m_accent.isEmpty())
+        width += Kit::textWidth(accentFont(), m_accent);
     return QSize(int(std::ceil(width)), lineHeight());
 }
 
@@ -67,6 +69,8 @@ QSize TitleText::minimumSizeHint() const {
 }
 
 void TitleText::paintEvent(QPaintEvent*) {
+    if (m_plain.isEmpty() && m_accent.isEmpty())
+        return;
     const QFont pf = plainFont();
     const QFont af = accentFont();
     const qreal baseline = baselineIn(height());
