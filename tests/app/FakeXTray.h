@@ -13,8 +13,10 @@
 #include <QRect>
 #include <QTest>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 class FakeXTray {
@@ -54,11 +56,19 @@ public:
 
     bool isRunning() const { return m_c && !xcb_connection_has_error(m_c); }
 
-    // The tray ends: its client goes, and its windows with it.
+    // The tray ends: its client goes, and its windows with it. Returns once the server has let
+    // the client go (its window no longer owns the selection): the server serves its clients in
+    // no fixed order, and a tray made next, or a program asking for the tray, must not find
+    // this one.
     void end() {
-        if (m_c)
-            xcb_disconnect(m_c);
+        if (!m_c)
+            return;
+        xcb_disconnect(m_c);
         m_c = nullptr;
+        xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+        for (int waited = 0; waited < 5000 && ownerOn(probe) == m_tray; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        xcb_disconnect(probe);
     }
 
     // What a new tray with the window id of one that ended looks like to the icons: it never
@@ -127,6 +137,14 @@ private:
         manager->data.data32[2] = m_tray;
         xcb_send_event(m_c, 0, m_screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, buffer);
         xcb_flush(m_c);
+    }
+
+    xcb_window_t ownerOn(xcb_connection_t* c) const {
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selection), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : 0;
+        std::free(reply);
+        return owner;
     }
 
     xcb_atom_t atom(const QByteArray& name) {
