@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
+
 AppDelegate::AppDelegate(AppStore& store, UpdateChecker& updates, QObject* parent)
     : QObject(parent)
     , m_store(store)
@@ -44,60 +46,89 @@ void AppDelegate::makePopover(bool trayAvailable) {
     connect(m_popover.get(), &Popover::shown, &m_store, &AppStore::popoverOpened);
     connect(m_popover.get(), &Popover::shown, root, &RootView::popoverShown);
     connect(m_popover.get(), &Popover::closed, this, &AppDelegate::quitRequested);
-    if (trayAvailable)
-        return;
-    // A tray that appears later takes over from the window.
-    const auto trayAppeared = [this] {
-        if (m_presence->any())
-            useTray();
-    };
-    connect(m_presence, &TrayPresence::watcherChanged, this, trayAppeared);
-    connect(m_presence, &TrayPresence::xTrayChanged, this, trayAppeared);
 }
 
 void AppDelegate::launch(bool trayAvailable) {
-    makePopover(trayAvailable);
-    if (trayAvailable)
-        useTray();
-    else
-        showWindow();
+    if (!trayAvailable) {
+        launchWhenTrayKnown(std::chrono::milliseconds(0));
+        return;
+    }
+    makePopover(true);
+    makeTray();
 }
 
 void AppDelegate::launchWhenTrayKnown(std::chrono::milliseconds wait) {
-    if (m_presence->any() || !m_presence->canAppear() || wait <= std::chrono::milliseconds(0)) {
-        launch(m_presence->any());
-        return;
-    }
     makePopover(false);
-    QTimer::singleShot(wait, this, [this] {
-        if (!m_tray)
-            showWindow();
-    });
+    m_noTray.setSingleShot(true);
+    m_noTray.setInterval(std::max(wait, std::chrono::milliseconds(0)));
+    connect(&m_noTray, &QTimer::timeout, this, &AppDelegate::showWindow);
+    followTrays();
+    if (!m_presence->canAppear() || wait <= std::chrono::milliseconds(0))
+        showWindow();
+    else
+        m_noTray.start();
 }
 
-void AppDelegate::showWindow() {
-    m_popover->show();
+void AppDelegate::followTrays() {
+    m_followingTrays = true;
+    // A tray that starts gets the icon; whether it holds it decides the window.
+    const auto trayAppeared = [this] {
+        if (m_presence->any())
+            makeTray();
+    };
+    connect(m_presence, &TrayPresence::watcherChanged, this, trayAppeared);
+    connect(m_presence, &TrayPresence::xTrayChanged, this, trayAppeared);
+    trayAppeared();
 }
 
-void AppDelegate::useTray() {
+void AppDelegate::makeTray() {
     if (m_tray)
         return;
-    if (m_popover->kind() == Popover::Kind::window) {
-        // Not under a dialog of its own: it would lose the window it belongs to.
-        if (m_popover->ownsOpenWindow()) {
-            QTimer::singleShot(std::chrono::seconds(1), this, &AppDelegate::useTray);
-            return;
-        }
-        m_popover->setKind(Popover::Kind::tray);
-    }
     m_tray = new TrayIcon(*m_menu, *m_presence, this);
     connect(m_tray, &TrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason, const QRect& anchor) {
                 trayActivated(reason, QGuiApplication::queryKeyboardModifiers(), anchor);
             });
     connect(m_tray, &TrayIcon::formChanged, this, &AppDelegate::exportMenu);
+    connect(m_tray, &TrayIcon::heldChanged, this, &AppDelegate::trayHeldChanged);
     m_tray->show();
     exportMenu();
+}
+
+void AppDelegate::trayHeldChanged(bool held) {
+    if (!m_followingTrays)
+        return;
+    if (held) {
+        m_noTray.stop();
+        useTray();
+    } else if (m_popover->kind() == Popover::Kind::tray && !m_noTray.isActive()) {
+        // The last tray ended, or gave the icon up: another may take it within the wait.
+        m_noTray.start();
+    }
+}
+
+void AppDelegate::showWindow() {
+    if (m_tray && m_tray->isHeld())
+        return;
+    if (m_popover->kind() == Popover::Kind::tray) {
+        // Not under a dialog of its own: it would lose the window it belongs to.
+        if (m_popover->ownsOpenWindow()) {
+            QTimer::singleShot(std::chrono::seconds(1), this, &AppDelegate::showWindow);
+            return;
+        }
+        m_popover->setKind(Popover::Kind::window);
+    }
+    m_popover->show();
+}
+
+void AppDelegate::useTray() {
+    if (m_popover->kind() == Popover::Kind::tray || !m_tray || !m_tray->isHeld())
+        return;
+    if (m_popover->ownsOpenWindow()) {
+        QTimer::singleShot(std::chrono::seconds(1), this, &AppDelegate::useTray);
+        return;
+    }
+    m_popover->setKind(Popover::Kind::tray);
 }
 
 void AppDelegate::exportMenu() {
@@ -155,7 +186,7 @@ void AppDelegate::togglePopover(const QRect& anchor) {
     }
     const QRect icon = !anchor.isEmpty() ? anchor : m_tray ? m_tray->geometry() : QRect();
     // The click that took the focus away from the popover closed it already.
-    if (m_popover->takeFocusLossClick(icon))
+    if (m_popover->takeDismissingClick(icon))
         return;
     m_popover->showNear(icon, QCursor::pos());
 }

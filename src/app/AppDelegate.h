@@ -2,13 +2,16 @@
 
 // The application shell: the tray icon, the popover that shows the screens, and the context menu.
 // It routes the icon's clicks, the popover's showing and the menu's items to the store and to the
-// update front end. Without a tray on the desktop the popover is an ordinary window instead, and
-// closing it quits; when a tray appears later, the window gives way to the icon.
+// update front end. The program is always reachable in one way: while a tray holds its icon, the
+// popover opens from the icon; when no tray has held it for a while (none at start, or the last
+// one ended or refused it), the popover is an ordinary window instead, and closing it quits. The
+// window gives way to the icon again as soon as a tray holds it.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "access/Prefs.h"
 #include "app/TrayIcon.h"
@@ -32,14 +35,16 @@ public:
     AppDelegate(AppStore& store, UpdateChecker& updates, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // Makes the popover with the root view, then, with a tray, the tray icon (last); without a
-    // tray, shows the popover as a window.
+    // Makes the popover with the root view; with a tray, the tray icon (last), and the popover
+    // opens from it only; without a tray, shows the popover as a window, which gives way to an
+    // icon that a tray takes later and comes back when none holds it.
     void launch(bool trayAvailable);
-    // As launch(), with the tray the desktop has; when it has none yet but one could still
-    // appear (a session bus or an X display is there), it waits up to `wait` for one (a panel
-    // that starts with the program at login) before it shows the window.
+    // Makes the popover and, once the desktop has a tray, the icon; the window shows whenever no
+    // tray has held the icon for `wait`: at start (a panel that starts with the program at login
+    // has that long), and after the last tray ended or gave the icon up. Without a session bus
+    // or an X display, where no tray can appear, the window shows at once.
     void launchWhenTrayKnown(std::chrono::milliseconds wait);
-    // How long the program waits for a tray at start, unless told otherwise.
+    // How long the program waits for a tray to hold its icon, unless told otherwise.
     static constexpr std::chrono::milliseconds trayWait{3000};
 
     // What a click on the tray icon does: a right click, or a left click with Control held,
@@ -79,8 +84,14 @@ Q_SIGNALS:
 
 private:
     void makePopover(bool trayAvailable);
-    // Puts the icon in the tray; a window form gives way to it.
+    // Makes the tray icon, once.
+    void makeTray();
+    // Follows whether a tray holds the icon: the window gives way, or shows after the wait.
+    void followTrays();
+    void trayHeldChanged(bool held);
+    // The window form gives way to the icon; not under a dialog of its own.
     void useTray();
+    // The popover as an ordinary window, shown; not while a tray holds the icon.
     void showWindow();
     void checkUpdates();
     void exportMenu();
@@ -101,4 +112,6 @@ private:
     std::unique_ptr<Popover> m_popover;
     QPointer<TrayIcon> m_tray;
     MenuInputs m_built; // what the menu was last built from
+    bool m_followingTrays = false;
+    QTimer m_noTray; // runs while no tray holds the icon; the window shows when it ends
 };

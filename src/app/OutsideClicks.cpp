@@ -32,7 +32,9 @@ void OutsideClicks::setActive(bool active) {
     if (!m_connection || active == m_active)
         return;
     m_active = active;
-    select(active ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0);
+    select(active ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                        XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
+                  : 0);
 }
 
 void OutsideClicks::select(uint32_t events) {
@@ -53,10 +55,19 @@ bool OutsideClicks::nativeEventFilter(const QByteArray& type, void* message, qin
     if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
         return false;
     const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
-    if (generic->extension != m_opcode || generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS)
+    if (generic->extension != m_opcode)
         return false;
-    const auto* press = static_cast<const xcb_input_raw_button_press_event_t*>(message);
-    if (press->detail >= 1 && press->detail <= 3)
-        Q_EMIT pressed();
+    const bool press = generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+    if (!press && generic->event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
+        return false;
+    // A release has the press's layout.
+    const auto* button = static_cast<const xcb_input_raw_button_press_event_t*>(message);
+    const int which = int(button->detail);
+    if (which >= 1 && which <= 3) {
+        if (press)
+            Q_EMIT pressed(which);
+        else
+            Q_EMIT released(which);
+    }
     return false; // for other listeners; Qt does nothing with it
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-// Hears every press of a pointer button anywhere on the X display while it is on, whichever
-// window (or none: the bare desktop) takes it, so that a floating panel can close on a click
-// outside it on desktops where such a click moves no focus. It listens to the X input
-// extension's raw button events on the root window, which reach every client that asks for
-// them. Off X11 it never reports.
+// Hears every press and release of a pointer button anywhere on the X display while it is on,
+// whichever window (or none: the bare desktop) takes it, so that a floating panel can close on a
+// click outside it on desktops where such a click moves no focus, and tell one click from the
+// next. It listens to the X input extension's raw button events on the root window, which reach
+// every client that asks for them. Off X11 it never reports.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -23,8 +23,10 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
 Q_SIGNALS:
-    // The left, middle or right button went down somewhere (the wheel does not count).
-    void pressed();
+    // The left (1), middle (2) or right (3) button went down or up somewhere (the wheel does not
+    // count).
+    void pressed(int button);
+    void released(int button);
 
 private:
     void select(uint32_t events);

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,10 +19,6 @@ namespace {
 
 // The space between the icon (or the cursor) and the popover.
 constexpr int gap = 4;
-// How long after a hide on focus loss a click on the icon counts as the click that caused it,
-// and how far from the press that hid it the tray may say the click was (a panel's icon size).
-constexpr qint64 focusClickMs = 300;
-constexpr int nearPress = 24;
 
 Qt::WindowFlags flagsFor(Popover::Kind kind) {
     if (kind == Popover::Kind::tray)
@@ -35,13 +32,15 @@ Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
     : QWidget(parent, flagsFor(kind))
     , m_kind(kind)
     , m_content(content)
+    , m_click(QGuiApplication::styleHints()->mouseDoubleClickInterval())
     , m_outside(new OutsideClicks(this)) {
     setWindowTitle(QStringLiteral("Orvex"));
     setFixedSize(panelSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    connect(m_outside, &OutsideClicks::pressed, this, &Popover::hideOnOutsideClick);
+    connect(m_outside, &OutsideClicks::pressed, this, &Popover::buttonPressed);
+    connect(m_outside, &OutsideClicks::released, this, &Popover::buttonReleased);
 }
 
 void Popover::setKind(Kind kind) {
@@ -122,16 +121,9 @@ void Popover::showNear(const QRect& icon, const QPoint& cursor) {
     activateWindow();
 }
 
-bool Popover::justHidByFocusLoss() const {
-    return m_focusHide.isValid() && !m_focusHide.hasExpired(focusClickMs);
-}
-
-bool Popover::takeFocusLossClick(const QRect& anchor) {
-    bool same = justHidByFocusLoss();
-    if (same && m_hidAt && !anchor.isEmpty())
-        same = anchor.adjusted(-nearPress, -nearPress, nearPress, nearPress).contains(*m_hidAt);
-    m_focusHide.invalidate();
-    m_hidAt.reset();
+bool Popover::takeDismissingClick(const QRect& anchor) {
+    const bool same = m_click.take(anchor);
+    listenToClicks(isVisible());
     return same;
 }
 
@@ -149,23 +141,39 @@ void Popover::hideIfUnfocused() {
     dismiss();
 }
 
-void Popover::hideOnOutsideClick() {
-    if (m_kind != Kind::tray || !isVisible() || ownsOpenWindow())
+void Popover::buttonPressed(int button) {
+    const QPoint at = QCursor::pos();
+    if (!isVisible()) {
+        m_click.pressed(button, at);
+        listenToClicks(false);
+        return;
+    }
+    if (m_kind != Kind::tray || ownsOpenWindow())
         return;
     // A click in a window of ours (the popover, a menu it opened) is not outside.
-    const QPoint at = QCursor::pos();
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     if (std::any_of(windows.cbegin(), windows.cend(), [at](const QWidget* window) {
             return window->isVisible() && window->frameGeometry().contains(at);
         }))
         return;
-    dismiss(at);
+    dismiss(std::pair{button, at});
 }
 
-void Popover::dismiss(std::optional<QPoint> at) {
+void Popover::buttonReleased(int button) {
+    if (!isVisible())
+        m_click.released(button);
+}
+
+void Popover::dismiss(std::optional<std::pair<int, QPoint>> press) {
+    if (press)
+        m_click.closedByPress(press->first, press->second);
+    else
+        m_click.closedByFocusLoss();
     hide();
-    m_focusHide.start();
-    m_hidAt = at;
+}
+
+void Popover::listenToClicks(bool shown) {
+    m_outside->setActive(m_kind == Kind::tray && (shown || m_click.isPending()));
 }
 
 bool Popover::ownsOpenWindow() const {
@@ -182,14 +190,14 @@ bool Popover::ownsOpenWindow() const {
 
 void Popover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_focusHide.invalidate();
-    m_outside->setActive(m_kind == Kind::tray);
+    m_click.forget();
+    listenToClicks(true);
     Q_EMIT shown();
 }
 
 void Popover::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    m_outside->setActive(false);
+    listenToClicks(false);
 }
 
 void Popover::changeEvent(QEvent* event) {

@@ -11,13 +11,15 @@
 // opens. Nor is it a Qt::Tool: on X11 a tool window without a parent names an unmapped window
 // of Qt's as the one it belongs to, which window managers refuse.
 
-#include <QElapsedTimer>
+#include "app/DismissingClick.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class OutsideClicks;
 
@@ -46,15 +48,14 @@ public:
     // Whether a window of its own (a dialog, a menu) is open.
     bool ownsOpenWindow() const;
 
-    // True for a short while after the popover hid because it lost focus or a click landed
-    // outside it: the click on the tray icon that took the focus away should not open it again
-    // at once.
-    bool justHidByFocusLoss() const;
+    // Whether the popover hid because it lost focus or a click landed outside it, and the click
+    // on the tray icon that may have done that has not been reported yet: that click should not
+    // open it again.
+    bool closedByAClick() const { return m_click.isPending(); }
     // Whether a click on the tray icon at `anchor` (as togglePopover() gets it; empty when the
-    // tray does not say) is the one that just hid the popover: within that short while, and,
-    // when the hide came from a press outside, near that press. Forgets the hide either way, so
-    // that it answers for one click only.
-    bool takeFocusLossClick(const QRect& anchor);
+    // tray does not say) is the one that hid the popover (see DismissingClick). Forgets the hide
+    // either way, so that it answers for one click only.
+    bool takeDismissingClick(const QRect& anchor);
 
     // The edge of the screen whose panel holds the anchor: the side of `available` the anchor
     // lies beyond, or, inside it (a panel that leaves the area whole), the nearest edge of
@@ -86,14 +87,17 @@ protected:
 private:
     // Hides the tray form unless it is active again or a window of its own is open.
     void hideIfUnfocused();
-    void hideOnOutsideClick();
+    void buttonPressed(int button);
+    void buttonReleased(int button);
     // Hides the popover as focus loss does: the click on the tray icon that caused it must not
-    // open it again. `at` is where the press that caused it was, when known.
-    void dismiss(std::optional<QPoint> at = std::nullopt);
+    // open it again. `button` and `at` are the press that caused it, when known.
+    void dismiss(std::optional<std::pair<int, QPoint>> press = std::nullopt);
+    // Presses and releases are heard while the popover shows and while the click that closed it
+    // may still be reported.
+    void listenToClicks(bool shown);
 
     Kind m_kind;
     QWidget* m_content;
-    QElapsedTimer m_focusHide;     // started when the popover hid because it lost focus
-    std::optional<QPoint> m_hidAt; // where the press was that hid it
+    DismissingClick m_click;
     OutsideClicks* m_outside;
 };

@@ -58,6 +58,10 @@ TrayIcon::TrayIcon(QMenu& menu, TrayPresence& presence, QObject* parent)
     , m_presence(presence) {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &TrayIcon::registerItem);
+    // No answer yet: the X tray's icon stands in while the watcher makes up its mind.
+    m_answer.setSingleShot(true);
+    m_answer.setInterval(answerWait);
+    connect(&m_answer, &QTimer::timeout, this, &TrayIcon::useWindowIcon);
 }
 
 TrayIcon::~TrayIcon() {
@@ -71,7 +75,10 @@ void TrayIcon::show() {
     connect(&m_presence, &TrayPresence::watcherChanged, this, [this] {
         // A new watcher (or none): whatever the last one did to the item is forgotten.
         m_retry.stop();
+        m_answer.stop();
         m_retryDelay = firstRetry;
+        m_refusalTold = false;
+        setRegistered(false);
         follow();
     });
     follow();
@@ -89,11 +96,7 @@ void TrayIcon::follow() {
         registerItem();
         return;
     }
-    const bool wasRegistered = m_registered;
-    m_registered = false;
     useWindowIcon();
-    if (wasRegistered)
-        Q_EMIT formChanged();
 }
 
 void TrayIcon::makeItem() {
@@ -116,43 +119,84 @@ void TrayIcon::makeItem() {
             [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Context, pointAt(at)); });
     connect(m_item, &StatusNotifierItem::registered, this, &TrayIcon::itemRegistered);
     connect(m_item, &StatusNotifierItem::dropped, this, &TrayIcon::itemDropped);
-    connect(m_item, &StatusNotifierItem::registrationFailed, this, [this](const QString& why) {
-        // A watcher that ended meanwhile is no news: the change of watcher is on its way.
-        if (m_presence.hasWatcher())
-            qWarning().noquote() << "The tray did not take the icon:" << why;
-        useWindowIcon();
-    });
+    connect(m_item, &StatusNotifierItem::registrationFailed, this, &TrayIcon::itemRefused);
 }
 
 void TrayIcon::registerItem() {
-    if (m_item && m_presence.hasWatcher())
-        m_item->registerWithWatcher();
+    if (!m_item || !m_presence.hasWatcher())
+        return;
+    m_item->registerWithWatcher();
+    if (!m_registered)
+        m_answer.start();
 }
 
 void TrayIcon::itemRegistered() {
     if (!m_presence.hasWatcher())
         return; // the answer of a watcher that has ended since
-    const bool was = m_registered;
-    m_registered = true;
+    m_answer.stop();
+    m_retry.stop();
     // The watcher shows the item now: the X tray's icon would be a second one.
     delete m_windowIcon;
-    if (!was)
-        Q_EMIT formChanged();
+    setRegistered(true);
+}
+
+void TrayIcon::itemRefused(const QString& why) {
+    // A watcher that ended meanwhile is no news: the change of watcher is on its way.
+    if (!m_presence.hasWatcher())
+        return;
+    m_answer.stop();
+    if (!m_refusalTold) {
+        qWarning().noquote() << "The tray did not take the icon:" << why;
+        m_refusalTold = true;
+    }
+    useWindowIcon();
+    retryLater();
 }
 
 void TrayIcon::itemDropped() {
-    m_registered = false;
+    setRegistered(false);
+    retryLater();
+}
+
+void TrayIcon::retryLater() {
     m_retry.start(m_retryDelay);
     m_retryDelay = std::min(m_retryDelay * 2, longestRetry);
+}
+
+void TrayIcon::setRegistered(bool registered) {
+    if (registered == m_registered)
+        return;
+    m_registered = registered;
     Q_EMIT formChanged();
+    checkHeldSoon();
 }
 
 void TrayIcon::useWindowIcon() {
-    if (m_windowIcon)
+    if (m_windowIcon || m_registered)
         return;
     m_windowIcon = new XEmbedIcon(m_presence.xTray(), CloudIcon::icon(), toolTip(), this);
     connect(m_windowIcon, &XEmbedIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 Q_EMIT activated(reason, m_windowIcon->geometry());
             });
+    // Heard inside the icon's event filter: looked at once that has returned.
+    connect(m_windowIcon, &XEmbedIcon::dockedChanged, this, &TrayIcon::checkHeldSoon);
+    checkHeldSoon();
+}
+
+void TrayIcon::checkHeldSoon() {
+    if (m_heldCheckQueued)
+        return;
+    m_heldCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_heldCheckQueued = false;
+            const bool held = m_registered || (m_windowIcon && m_windowIcon->isDocked());
+            if (held == m_held)
+                return;
+            m_held = held;
+            Q_EMIT heldChanged(held);
+        },
+        Qt::QueuedConnection);
 }

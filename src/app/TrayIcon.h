@@ -3,9 +3,12 @@
 // The program's icon in the tray, in whichever form the desktop hosts it: a status notifier item
 // over D-Bus when a watcher runs (the panels of today), else an icon in an X tray (XEmbed). It
 // follows the desktop: when a watcher appears the item takes over, when it goes the X tray's
-// icon comes back (once there is an X tray), and when a watcher drops the item while both still
-// run, the item registers again. Clicks come out as one signal with the place to open next to:
-// the point the tray gave, or the X tray icon's geometry (empty when unknown).
+// icon comes back (once there is an X tray). While a watcher runs the item is offered to it
+// until it takes it: again after a refusal, an answer that never came, or a drop, each time a
+// little later. Meanwhile the X tray's icon stands in, and is withdrawn as soon as the watcher
+// takes the item (however late it says so): never two icons. Clicks come out as one signal with
+// the place to open next to: the point the tray gave, or the X tray icon's geometry (empty when
+// unknown).
 
 #include "app/XEmbedIcon.h"
 #include "platform/StatusNotifierItem.h"
@@ -40,11 +43,15 @@ public:
     MenuExport* menuExport() const { return m_export; }
     // Where the X tray's icon is; empty in the D-Bus form or when no X tray holds it.
     QRect geometry() const;
+    // Whether a tray holds the icon: the watcher took the item, or an X tray docked the icon.
+    bool isHeld() const { return m_held; }
 
     static constexpr const char* menuPath = "/MenuBar";
     static QString toolTip() { return QStringLiteral("Cloudflare"); }
-    // How long after a watcher dropped the item it registers again; each drop by the same
-    // watcher doubles it, up to the longest.
+    // How long the watcher's answer is waited for before the X tray's icon stands in.
+    static constexpr std::chrono::milliseconds answerWait{5000};
+    // How long after a watcher refused or dropped the item it is offered again; each time the
+    // same watcher does so doubles it, up to the longest.
     static constexpr std::chrono::milliseconds firstRetry{1000};
     static constexpr std::chrono::milliseconds longestRetry{60000};
 
@@ -54,14 +61,21 @@ Q_SIGNALS:
     void activated(QSystemTrayIcon::ActivationReason reason, QRect anchor);
     // The D-Bus form took over, or the X tray form is back.
     void formChanged();
+    // A tray took the icon, or none holds it any more. Told from the event loop.
+    void heldChanged(bool held);
 
 private:
     void follow();
     void makeItem();
     void registerItem();
     void itemRegistered();
+    void itemRefused(const QString& why);
     void itemDropped();
+    void retryLater();
     void useWindowIcon();
+    void setRegistered(bool registered);
+    // Looks on the next turn of the event loop whether a tray holds the icon.
+    void checkHeldSoon();
 
     QMenu& m_menu;
     TrayPresence& m_presence;
@@ -70,6 +84,10 @@ private:
     MenuExport* m_export = nullptr;
     bool m_shown = false;
     bool m_registered = false;
+    bool m_held = false;
+    bool m_heldCheckQueued = false;
+    bool m_refusalTold = false; // the current watcher's first refusal was logged
     QTimer m_retry;
+    QTimer m_answer; // the wait for the watcher's answer
     std::chrono::milliseconds m_retryDelay = firstRetry;
 };

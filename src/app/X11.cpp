@@ -44,18 +44,24 @@ void quiet(xcb_connection_t* connection, xcb_void_cookie_t request) {
     xcb_discard_reply(connection, request.sequence);
 }
 
-void addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t mask) {
+bool addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t mask) {
     xcb_generic_error_t* error = nullptr;
     xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
         connection, xcb_get_window_attributes(connection, window), &error);
     std::free(error);
     if (!reply)
-        return;
+        return false;
     const uint32_t wanted = reply->your_event_mask | mask;
-    if (wanted != reply->your_event_mask)
-        quiet(connection,
-              xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &wanted));
+    const bool selected = wanted == reply->your_event_mask;
     std::free(reply);
+    if (selected)
+        return true;
+    // Checked: the window may have gone since the question.
+    error = xcb_request_check(connection, xcb_change_window_attributes_checked(
+                                              connection, window, XCB_CW_EVENT_MASK, &wanted));
+    const bool ok = error == nullptr;
+    std::free(error);
+    return ok;
 }
 
 void sendClientMessage(xcb_connection_t* connection, xcb_window_t to, xcb_window_t window,

@@ -28,8 +28,9 @@ xcb_atom_t atom(xcb_connection_t* connection, const QByteArray& name);
 void quiet(xcb_connection_t* connection, xcb_void_cookie_t request);
 
 // Adds events to what this connection selects on a window, keeping what it selected before
-// (Qt's own choice on the root window among them).
-void addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t mask);
+// (Qt's own choice on the root window among them). False when the window is gone (another
+// client's may end at any time): then nothing is selected and nothing will be heard from it.
+bool addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t mask);
 
 // Sends a 32-bit client message of that type about `window` to `to`.
 void sendClientMessage(xcb_connection_t* connection, xcb_window_t to, xcb_window_t window,

@@ -22,7 +22,7 @@ XEmbedTray::XEmbedTray(QObject* parent)
     // A tray that starts tells the root window's structure listeners.
     X11::addEventMask(m_connection, display->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     QCoreApplication::instance()->installNativeEventFilter(this);
-    follow(currentOwner());
+    m_manager = watchedOwner();
 }
 
 xcb_window_t XEmbedTray::currentOwner() const {
@@ -40,11 +40,33 @@ XEmbedTray::~XEmbedTray() {
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-void XEmbedTray::follow(xcb_window_t manager) {
-    m_manager = manager;
-    // To hear when it ends.
-    if (manager)
-        X11::addEventMask(m_connection, manager, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+xcb_window_t XEmbedTray::watchedOwner() const {
+    // An owner that ends between the question and the watch leaves the selection to the next
+    // tray, or to none: ask again until the answer holds once watched.
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const xcb_window_t owner = currentOwner();
+        if (!owner)
+            return 0;
+        if (X11::addEventMask(m_connection, owner, XCB_EVENT_MASK_STRUCTURE_NOTIFY) &&
+            currentOwner() == owner)
+            return owner;
+    }
+    return 0;
+}
+
+void XEmbedTray::recheckSoon() {
+    if (m_recheckQueued)
+        return;
+    m_recheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_recheckQueued = false;
+            m_manager = watchedOwner();
+            Q_EMIT managerChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 xcb_visualid_t XEmbedTray::visual() const {
@@ -72,21 +94,18 @@ bool XEmbedTray::nativeEventFilter(const QByteArray& type, void* message, qintpt
     case XCB_CLIENT_MESSAGE: {
         const auto* sent = static_cast<const xcb_client_message_event_t*>(message);
         // A new tray, even when its window has the id of one that ended: the server hands a
-        // new client the ids of one that went.
+        // new client the ids of one that went. The window it names may be gone by now: the
+        // selection's owner is the one that counts.
         if (sent->type == m_managerAtom && sent->format == 32 &&
-            sent->data.data32[1] == m_selection) {
-            follow(sent->data.data32[2]);
-            Q_EMIT managerChanged();
-        }
+            sent->data.data32[1] == m_selection)
+            recheckSoon();
         break;
     }
     case XCB_DESTROY_NOTIFY: {
         const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-        if (m_manager && destroyed->window == m_manager) {
-            // Another tray may have taken the selection already.
-            follow(currentOwner());
-            Q_EMIT managerChanged();
-        }
+        // Another tray may have taken the selection already.
+        if (m_manager && destroyed->window == m_manager)
+            recheckSoon();
         break;
     }
     default:

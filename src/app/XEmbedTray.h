@@ -2,7 +2,9 @@
 
 // Whether an X tray runs on the display: the owner of the screen's system tray selection
 // (_NET_SYSTEM_TRAY_S<screen>), followed as trays start (they announce themselves with a MANAGER
-// message on the root window) and end (their window is destroyed). Off X11 there is never one.
+// message on the root window) and end (their window is destroyed). Only the selection's current
+// owner counts, and only once it is watched: a tray that ended before its announcement was read,
+// or before its window could be watched, is no tray. Off X11 there is never one.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -23,15 +25,24 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
 Q_SIGNALS:
-    // A tray started (each announcement counts, the same window again included) or ended.
+    // A tray started (each announcement counts, the same window again included) or ended. Told
+    // from the event loop, never from inside the event filter: whoever hears it may make windows
+    // and filters of their own, and a filter installed while Qt walks its filters makes it hand
+    // the same event to this one again.
     void managerChanged();
 
 private:
     xcb_window_t currentOwner() const;
-    void follow(xcb_window_t manager);
+    // The current owner, watched so that its end is heard; 0 when there is none or it ended
+    // before the watch took.
+    xcb_window_t watchedOwner() const;
+    // Reads the owner again on the next turn of the event loop; what arrives until then is read
+    // once.
+    void recheckSoon();
 
     xcb_connection_t* m_connection = nullptr;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     xcb_atom_t m_managerAtom = XCB_ATOM_NONE;
     xcb_window_t m_manager = 0;
+    bool m_recheckQueued = false;
 };

@@ -5,12 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-namespace {
-
-// How long the watcher may take to answer the registration.
-constexpr int registerTimeoutMs = 5000;
-
-} // namespace
+#include <utility>
 
 StatusNotifierItem::StatusNotifierItem(Description description, QObject* parent)
     : QObject(parent)
@@ -23,11 +18,23 @@ StatusNotifierItem::StatusNotifierItem(Description description, QObject* parent)
 StatusNotifierItem::~StatusNotifierItem() {
     if (m_service.isEmpty())
         return;
-    m_bus.disconnect(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
-                     QString::fromLatin1(watcherService),
-                     QStringLiteral("StatusNotifierItemUnregistered"), this,
-                     SLOT(watcherDroppedItem(QString)));
+    followWatcherSignals(false);
     m_bus.unregisterObject(QString::fromLatin1(itemPath));
+}
+
+void StatusNotifierItem::followWatcherSignals(bool follow) {
+    // From whichever process owns the watcher's name at the time.
+    const QString service = QString::fromLatin1(watcherService);
+    const QString path = QString::fromLatin1(watcherPath);
+    for (const auto& [signal, slot] :
+         {std::pair{"StatusNotifierItemRegistered", SLOT(watcherListedItem(QString))},
+          std::pair{"StatusNotifierItemUnregistered", SLOT(watcherDroppedItem(QString))}}) {
+        const QString name = QString::fromLatin1(signal);
+        if (follow)
+            m_bus.connect(service, path, service, name, this, slot);
+        else
+            m_bus.disconnect(service, path, service, name, this, slot);
+    }
 }
 
 bool StatusNotifierItem::exportOn(QDBusConnection bus) {
@@ -37,11 +44,7 @@ bool StatusNotifierItem::exportOn(QDBusConnection bus) {
         return false;
     m_bus = bus;
     m_service = bus.baseService();
-    // From whichever process owns the watcher's name at the time.
-    m_bus.connect(QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
-                  QString::fromLatin1(watcherService),
-                  QStringLiteral("StatusNotifierItemUnregistered"), this,
-                  SLOT(watcherDroppedItem(QString)));
+    followWatcherSignals(true);
     return true;
 }
 
@@ -52,6 +55,11 @@ bool StatusNotifierItem::namesItem(const QString& watcherName, const QString& se
         return true;
     const QChar next = watcherName.at(service.size());
     return next == QLatin1Char('/') || next == QLatin1Char('@');
+}
+
+void StatusNotifierItem::watcherListedItem(const QString& name) {
+    if (namesItem(name, m_service))
+        Q_EMIT registered();
 }
 
 void StatusNotifierItem::watcherDroppedItem(const QString& name) {
@@ -68,10 +76,13 @@ void StatusNotifierItem::registerWithWatcher() {
         QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
         QString::fromLatin1(watcherService), QStringLiteral("RegisterStatusNotifierItem"));
     call << m_service;
-    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, registerTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
+    // The answer to an earlier call may be about a watcher that has gone since.
+    delete m_pending;
+    m_pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, answerTimeoutMs), this);
+    connect(m_pending, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* done) {
                 done->deleteLater();
+                m_pending = nullptr;
                 const QDBusPendingReply<> reply = *done;
                 if (reply.isError())
                     Q_EMIT registrationFailed(reply.error().message());

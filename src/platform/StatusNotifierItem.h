@@ -17,6 +17,8 @@
 #include <QObject>
 #include <QPoint>
 
+class QDBusPendingCallWatcher;
+
 class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
@@ -38,9 +40,13 @@ public:
 
     // Exports the item on the connection; false when the bus is not there or the path is taken.
     bool exportOn(QDBusConnection bus);
-    // Asks the watcher to show the item; registered() or registrationFailed() follows. Call it
-    // again when a watcher (re)appears or dropped() was emitted.
+    // Asks the watcher to show the item; registered() or registrationFailed() follows, however
+    // long the watcher takes (up to `answerTimeoutMs`). Call it again when a watcher (re)appears
+    // or dropped() was emitted; a call still waiting for its answer is then forgotten.
     void registerWithWatcher();
+    // Whether a registration waits for the watcher's answer.
+    bool isRegistering() const { return m_pending != nullptr; }
+    static constexpr int answerTimeoutMs = 30000;
 
     // Whether the watcher's name for an item (the bus name, "name/path" or "name@path") is
     // this item's; `service` is the item's bus name.
@@ -50,6 +56,8 @@ public:
     QString serviceName() const { return m_service; }
 
 Q_SIGNALS:
+    // The watcher took the item: it answered the registration, or it listed the item (a watcher
+    // that answers late says so first).
     void registered();
     void registrationFailed(const QString& message);
     // The watcher said it no longer shows the item while both still run.
@@ -62,12 +70,17 @@ Q_SIGNALS:
     void scrolled(int delta, Qt::Orientation orientation);
 
 private Q_SLOTS:
+    void watcherListedItem(const QString& name);
     void watcherDroppedItem(const QString& name);
 
 private:
+    // Connects (or disconnects) the watcher's signals about items.
+    void followWatcherSignals(bool follow);
+
     Description m_description;
     QDBusConnection m_bus;
     QString m_service;
+    QDBusPendingCallWatcher* m_pending = nullptr;
 };
 
 // The org.kde.StatusNotifierItem interface of a StatusNotifierItem.

@@ -85,6 +85,8 @@ public:
         if (!m_c)
             return;
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+            if (event->response_type == 0)
+                ++m_errors; // taking in a window that was gone, say
             if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
                 const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
                 if (message->type == m_opcode && message->data.data32[1] == 0)
@@ -104,7 +106,10 @@ public:
             timeoutMs);
     }
 
+    // The windows it was asked to take in, in order.
     const std::vector<xcb_window_t>& icons() const { return m_icons; }
+    // The X errors its own requests met.
+    int errors() const { return m_errors; }
 
     // The icon's pixels as the screen shows them (0xRRGGBB), read through this client.
     std::vector<uint32_t> pixels(xcb_window_t icon) {
@@ -136,7 +141,10 @@ private:
         manager->data.data32[1] = m_selection;
         manager->data.data32[2] = m_tray;
         xcb_send_event(m_c, 0, m_screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, buffer);
-        xcb_flush(m_c);
+        // Once the server answers, the announcement is on its way to every client: a tray that
+        // ends right after it has still announced itself (a server may drop what a client that
+        // hung up left unread).
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
 
     xcb_window_t ownerOn(xcb_connection_t* c) const {
@@ -184,4 +192,5 @@ private:
     xcb_window_t m_tray = 0;
     bool m_saveSet;
     std::vector<xcb_window_t> m_icons;
+    int m_errors = 0;
 };

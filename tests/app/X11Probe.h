@@ -16,16 +16,31 @@
 
 namespace X11Probe {
 
-// A press and release of a pointer button at a point of the screen, as a user's.
-inline void click(QPoint at, uint8_t button = 1) {
+// What a user's hand does with the pointer, through the X test extension: each returns once the
+// server has it.
+inline void fakeInput(uint8_t type, uint8_t detail, QPoint at = {}) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x()),
-                        int16_t(at.y()), 0);
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, root, 0, 0, 0);
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, root, int16_t(at.x()), int16_t(at.y()),
+                        0);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all sent
     xcb_disconnect(c);
+}
+
+// Moves the pointer to a point of the screen and presses a button there.
+inline void press(QPoint at, uint8_t button = 1) {
+    fakeInput(XCB_MOTION_NOTIFY, 0, at);
+    fakeInput(XCB_BUTTON_PRESS, button);
+}
+
+inline void release(uint8_t button = 1) {
+    fakeInput(XCB_BUTTON_RELEASE, button);
+}
+
+// A press and release of a pointer button at a point of the screen, as a user's.
+inline void click(QPoint at, uint8_t button = 1) {
+    press(at, button);
+    release(button);
 }
 
 // The atoms' names in a window's property of type ATOM.

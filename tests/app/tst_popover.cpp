@@ -220,7 +220,7 @@ void TestPopover::hidesWhenFocusGoesElsewhere() {
     QTRY_VERIFY(!popover->isVisible());
     // The click on the icon that took the focus away does not reopen it at once; the next one
     // does.
-    QVERIFY(popover->justHidByFocusLoss());
+    QVERIFY(popover->closedByAClick());
     shell.delegate->togglePopover();
     QVERIFY(!popover->isVisible());
     shell.delegate->togglePopover();

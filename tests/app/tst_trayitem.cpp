@@ -1,7 +1,9 @@
 // The tray icon as today's panels host it: a status notifier item registered with the watcher,
 // the popover opening beside the panel at the point the tray gives (top, bottom, side, on the
 // screen that holds the point, with the pointer elsewhere), the context menu at that point, the
-// menu exported for trays that show it themselves, and the window icon while no watcher runs.
+// menu exported for trays that show it themselves, the window icon while no watcher runs, and a
+// watcher that refuses the item (offered again, the window meanwhile) or takes it late (the
+// window icon that stood in withdrawn).
 // Two screens side by side: 1920 × 1080 and, right of it, 1280 × 1024.
 
 #include "app/AppDelegate.h"
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -129,6 +133,10 @@ private Q_SLOTS:
     void registersAgainWhenTheWatcherDropsIt_data();
     void registersAgainWhenTheWatcherDropsIt();
     void anotherItemsDropChangesNothing();
+    void keepsOfferingARefusedItem_data();
+    void keepsOfferingARefusedItem();
+    void aLateTakeWithdrawsTheStandIn_data();
+    void aLateTakeWithdrawsTheStandIn();
 };
 
 void TestTrayItem::initTestCase() {
@@ -378,6 +386,83 @@ void TestTrayItem::anotherItemsDropChangesNothing() {
     QCOMPARE(shell.watcher.itemProperty(QStringLiteral("Id")), QVariant(QStringLiteral("orvex")));
     QVERIFY(shell.delegate->tray()->item());
     QCOMPARE(shell.watcher.registrations(), 1);
+}
+
+void TestTrayItem::keepsOfferingARefusedItem_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("refused at start") << QStringLiteral("start");
+    QTest::newRow("refused after a drop") << QStringLiteral("drop");
+    QTest::newRow("refused by a watcher that starts after the window") << QStringLiteral("later");
+}
+
+void TestTrayItem::keepsOfferingARefusedItem() {
+    QFETCH(QString, when);
+    using namespace std::chrono_literals;
+    std::optional<FakeWatcher> watcher;
+    if (when != QStringLiteral("later"))
+        watcher.emplace();
+    if (when == QStringLiteral("start"))
+        watcher->setAnswer(FakeWatcher::Answer::refuse);
+    Shell shell;
+    shell.delegate->launchWhenTrayKnown(300ms);
+    Popover* popover = shell.delegate->popover();
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^The tray did not take the icon: .*")));
+    if (when == QStringLiteral("drop")) {
+        QTRY_VERIFY(shell.delegate->tray() && shell.delegate->tray()->isHeld());
+        QVERIFY(!popover->isVisible());
+        watcher->setAnswer(FakeWatcher::Answer::refuse);
+        watcher->dropItem(watcher->items().value(0));
+    } else if (when == QStringLiteral("later")) {
+        QTRY_VERIFY(popover->isVisible());
+        watcher.emplace();
+        watcher->setAnswer(FakeWatcher::Answer::refuse);
+    }
+    const int before = watcher->registrations();
+
+    // No tray holds an icon of ours: the window shows, and stays.
+    QTRY_VERIFY(popover->isVisible());
+    QCOMPARE(popover->kind(), Popover::Kind::window);
+    // The item is offered again and again (a second, then a third time, a little later each).
+    QTRY_VERIFY_WITH_TIMEOUT(watcher->registrations() >= before + 2, 10000);
+    QVERIFY(popover->isVisible());
+    QVERIFY(!shell.delegate->tray()->isHeld());
+
+    // Once the watcher takes it, the window gives way to it.
+    watcher->setAnswer(FakeWatcher::Answer::take);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.delegate->tray()->item(), 10000);
+    QTRY_VERIFY(!popover->isVisible());
+    QCOMPARE(popover->kind(), Popover::Kind::tray);
+    QCOMPARE(watcher->items().size(), 1);
+    QCOMPARE(shell.delegate->trayIcon(), nullptr); // the X tray's stand-in went
+}
+
+void TestTrayItem::aLateTakeWithdrawsTheStandIn_data() {
+    QTest::addColumn<bool>("listedFirst"); // the watcher lists the item before it answers
+    QTest::newRow("answered late") << false;
+    QTest::newRow("listed, still unanswered") << true;
+}
+
+void TestTrayItem::aLateTakeWithdrawsTheStandIn() {
+    QFETCH(bool, listedFirst);
+    FakeWatcher watcher;
+    watcher.setAnswer(FakeWatcher::Answer::hold);
+    Shell shell;
+    shell.delegate->launch(true);
+    // No answer within the wait: the X tray's icon stands in, and the item is not offered twice.
+    QTRY_VERIFY_WITH_TIMEOUT(shell.delegate->trayIcon(), 10000);
+    QCOMPARE(watcher.registrations(), 1);
+    QCOMPARE(watcher.heldAnswers(), 1);
+
+    if (listedFirst)
+        watcher.listHeld();
+    else
+        watcher.answerHeld();
+    QTRY_VERIFY(shell.delegate->tray()->item());
+    QCOMPARE(shell.delegate->trayIcon(), nullptr); // one icon, not two
+    QVERIFY(shell.delegate->tray()->isHeld());
+    QCOMPARE(watcher.items(), QStringList{QDBusConnection::sessionBus().baseService()});
+    QCOMPARE(watcher.registrations(), 1);
 }
 
 // Two screens, through the off-screen platform's configuration file.

@@ -1,8 +1,11 @@
 // The tray and the popover on an X server (run on a virtual display of its own): the icon in an
-// X tray (docking, drawing over the tray's background or with the alpha channel, the clicks and
-// where they say the icon is, following the tray as it ends and starts again), the window that
-// gives way to an X tray that starts later, and the popover's window: kept off task bars and
-// pagers, on every desktop, belonging to no other window, and closed by a click outside it.
+// X tray (docking once per announcement, drawing over the tray's background or with the alpha
+// channel, the clicks and where they say the icon is, following the tray as it ends and starts
+// again, a tray that ended before its announcement was read), the window that shows while no
+// tray holds the icon and gives way to a tray that takes it, the X tray's icon withdrawn when a
+// watcher takes the item late, and the popover's window: kept off task bars and pagers, on every
+// desktop, belonging to no other window, closed by a click outside it, and not opened again by
+// the report of the click that closed it, however long that click was held.
 
 #include "app/AppDelegate.h"
 #include "app/CloudIcon.h"
@@ -12,6 +15,8 @@
 #include "app/X11.h"
 #include "app/XEmbedIcon.h"
 #include "app/XEmbedTray.h"
+
+#include "support/FakeWatcher.h"
 
 #include "FakeXTray.h"
 #include "MenuShell.h"
@@ -52,6 +57,13 @@ private Q_SLOTS:
     void popoverStaysOffTaskbars();
     void clickOutsideCloses_data();
     void clickOutsideCloses();
+    void aTrayThatEndedBeforeItsAnnouncementWasRead();
+    void oneAnnouncementDocksOnce();
+    void windowWhileNoTrayHoldsTheIcon_data();
+    void windowWhileNoTrayHoldsTheIcon();
+    void aLateTakeWithdrawsTheDockedIcon();
+    void theClickThatClosedItDoesNotReopenIt_data();
+    void theClickThatClosedItDoesNotReopenIt();
 };
 
 void TestX11Tray::initTestCase() {
@@ -175,7 +187,7 @@ void TestX11Tray::windowGivesWayToAnXTray() {
     FakeXTray tray;
     QVERIFY(tray.waitFor(
         [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
-    QCOMPARE(popover->kind(), Popover::Kind::tray);
+    QTRY_COMPARE(popover->kind(), Popover::Kind::tray);
     QVERIFY(!popover->isVisible());
 }
 
@@ -235,12 +247,124 @@ void TestX11Tray::clickOutsideCloses() {
     QTRY_COMPARE(pressed.size(), 1);
     QCOMPARE(popover->isVisible(), !closes);
     // The click on the icon that comes with such a press does not open it again.
-    QCOMPARE(popover->justHidByFocusLoss(), closes);
+    QCOMPARE(popover->closedByAClick(), closes);
     if (closes) {
         // A click on the icon far from that press is another click: it opens the popover.
         shell.delegate->togglePopover(QRect(1200, 10, 1, 1));
         QVERIFY(popover->isVisible());
     }
+}
+
+void TestX11Tray::aTrayThatEndedBeforeItsAnnouncementWasRead() {
+    XEmbedTray presence;
+    QSignalSpy announced(&presence, &XEmbedTray::managerChanged);
+    // It starts and ends while the program is busy: its announcement is read afterwards.
+    FakeXTray(false).end();
+    QTRY_COMPARE(announced.size(), 1);
+    QCOMPARE(presence.manager(), xcb_window_t(0));
+}
+
+void TestX11Tray::oneAnnouncementDocksOnce() {
+    // The icon is made when the tray's announcement is heard.
+    MenuShell shell;
+    shell.delegate->launchWhenTrayKnown(std::chrono::milliseconds(0));
+    QCOMPARE(shell.delegate->tray(), nullptr);
+    FakeXTray tray;
+    QVERIFY(tray.waitFor(
+        [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
+    // Whatever the program sent along with its request to dock has reached the tray by now.
+    QCOMPARE(tray.icons(), std::vector<xcb_window_t>{shell.delegate->trayIcon()->window()});
+    QCOMPARE(tray.errors(), 0);
+}
+
+void TestX11Tray::windowWhileNoTrayHoldsTheIcon_data() {
+    QTest::addColumn<bool>("trayFirst"); // a tray holds the icon before it ends
+    QTest::newRow("the last tray ends") << true;
+    QTest::newRow("a tray that ended before its announcement was read") << false;
+}
+
+void TestX11Tray::windowWhileNoTrayHoldsTheIcon() {
+    QFETCH(bool, trayFirst);
+    std::optional<FakeXTray> tray;
+    if (trayFirst)
+        tray.emplace();
+    MenuShell shell;
+    shell.delegate->launchWhenTrayKnown(std::chrono::milliseconds(300));
+    Popover* popover = shell.delegate->popover();
+    if (trayFirst) {
+        QVERIFY(tray->waitFor(
+            [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
+        QVERIFY(!popover->isVisible());
+        tray.reset();
+    } else {
+        FakeXTray(false).end();
+    }
+
+    // No tray holds the icon, and none comes within the wait: the window shows.
+    QTRY_VERIFY(popover->isVisible());
+    QCOMPARE(popover->kind(), Popover::Kind::window);
+    // A tray comes: the window gives way to the icon in it.
+    tray.emplace();
+    QVERIFY(tray->waitFor(
+        [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
+    QTRY_VERIFY(!popover->isVisible());
+    QCOMPARE(popover->kind(), Popover::Kind::tray);
+}
+
+void TestX11Tray::aLateTakeWithdrawsTheDockedIcon() {
+    // A panel that hosts both kinds of icon, whose watcher answers late.
+    FakeXTray tray;
+    FakeWatcher watcher;
+    watcher.setAnswer(FakeWatcher::Answer::hold);
+    MenuShell shell;
+    shell.delegate->launch(true);
+    QVERIFY(tray.waitFor(
+        [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
+    const xcb_window_t standIn = shell.delegate->trayIcon()->window();
+    watcher.answerHeld();
+    QTRY_VERIFY(shell.delegate->tray()->item());
+    QCOMPARE(shell.delegate->trayIcon(), nullptr);
+    QTRY_VERIFY(!exists(standIn)); // one cloud on the panel, not two
+}
+
+void TestX11Tray::theClickThatClosedItDoesNotReopenIt_data() {
+    QTest::addColumn<QList<int>>("holds"); // how long each press of the click is held (ms)
+    QTest::newRow("a 60 ms click") << QList<int>{60};
+    QTest::newRow("a click held 0.5 s") << QList<int>{500};
+    QTest::newRow("a click held 1 s") << QList<int>{1000};
+    QTest::newRow("a double click") << QList<int>{60, 60};
+}
+
+void TestX11Tray::theClickThatClosedItDoesNotReopenIt() {
+    QFETCH(QList<int>, holds);
+    // A panel that calls Activate with the icon's centre once the click is over.
+    FakeWatcher watcher;
+    MenuShell shell;
+    shell.delegate->launch(true);
+    QTRY_VERIFY(shell.delegate->tray()->item());
+    const QPoint icon(900, 10);
+    Popover* popover = shell.delegate->popover();
+    const auto clickIcon = [&](const QList<int>& held) {
+        for (const int ms : held) {
+            press(icon);
+            QTest::qWait(ms);
+            release();
+            QTest::qWait(100);
+        }
+        return watcher.callItem(QStringLiteral("Activate"), {icon.x(), icon.y()}).type() ==
+               QDBusMessage::ReplyMessage;
+    };
+    QVERIFY(clickIcon({60}));
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+
+    // The press closes it; the report of that click, however long it was held, leaves it closed.
+    QVERIFY(clickIcon(holds));
+    QVERIFY(!popover->isVisible());
+    QTest::qWait(100);
+    QVERIFY(!popover->isVisible());
+    // The next click opens it.
+    QVERIFY(clickIcon({60}));
+    QVERIFY(popover->isVisible());
 }
 
 QTEST_MAIN(TestX11Tray)

@@ -4,6 +4,8 @@
 #include <QDBusVariant>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -39,11 +41,41 @@ void FakeWatcher::stop() {
     m_running = false;
 }
 
-void FakeWatcher::registerItem(const QString& service) {
+void FakeWatcher::registerItem(const QString& service, const QDBusMessage& call) {
     ++m_registrations;
+    switch (m_answer) {
+    case Answer::take:
+        list(service);
+        return; // answered when the call returns
+    case Answer::refuse:
+        call.setDelayedReply(true);
+        m_bus.send(call.createErrorReply(QStringLiteral("org.orvex.Test.Refused"),
+                                         QStringLiteral("This tray takes no items.")));
+        return;
+    case Answer::hold:
+        call.setDelayedReply(true);
+        m_held.append(call);
+        return;
+    }
+}
+
+void FakeWatcher::list(const QString& service) {
     if (!m_items.contains(service))
         m_items.append(service);
     Q_EMIT itemRegistered(service);
+}
+
+void FakeWatcher::listHeld() {
+    for (const QDBusMessage& call : std::as_const(m_held))
+        list(call.arguments().value(0).toString());
+}
+
+void FakeWatcher::answerHeld() {
+    const QList<QDBusMessage> held = std::exchange(m_held, {});
+    for (const QDBusMessage& call : held) {
+        list(call.arguments().value(0).toString());
+        m_bus.send(call.createReply());
+    }
 }
 
 void FakeWatcher::dropItem(const QString& name) {
@@ -89,8 +121,9 @@ FakeWatcherAdaptor::FakeWatcherAdaptor(FakeWatcher* watcher)
             &FakeWatcherAdaptor::StatusNotifierItemUnregistered);
 }
 
-void FakeWatcherAdaptor::RegisterStatusNotifierItem(const QString& service) {
-    m_watcher->registerItem(service);
+void FakeWatcherAdaptor::RegisterStatusNotifierItem(const QString& service,
+                                                    const QDBusMessage& call) {
+    m_watcher->registerItem(service, call);
 }
 
 void FakeWatcherAdaptor::RegisterStatusNotifierHost(const QString&) {

@@ -4,7 +4,9 @@
 // and the program's item pass through the bus daemon as they would between processes): it owns
 // org.kde.StatusNotifierWatcher, records the items that register, and plays the tray's part:
 // calling an item's methods and reading its properties and exported menu. Calls are asynchronous
-// and waited for with a running event loop, since the item answers on the same thread.
+// and waited for with a running event loop, since the item answers on the same thread. It can be
+// told how to answer a registration: take the item, refuse it with an error, or hold the answer
+// back until told (a watcher that answers late, or lists the item before it answers).
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -25,6 +27,17 @@ public:
     void stop();
 
     QDBusConnection connection() const { return m_bus; }
+
+    enum class Answer { take, refuse, hold };
+    // How registrations are answered from now on.
+    void setAnswer(Answer answer) { m_answer = answer; }
+    // The registrations held back so far and not yet answered.
+    int heldAnswers() const { return int(m_held.size()); }
+    // Lists the held registrations' items, as a watcher does that takes an item before it
+    // answers; the answers stay held.
+    void listHeld();
+    // Answers the held registrations: the items are taken, late.
+    void answerHeld();
     QStringList items() const { return m_items; }
     // How many times an item was registered, the same one again included.
     int registrations() const { return m_registrations; }
@@ -43,7 +56,7 @@ public:
     QVariant itemProperty(const QString& name);
 
     // For the adaptor.
-    void registerItem(const QString& service);
+    void registerItem(const QString& service, const QDBusMessage& call);
 
 Q_SIGNALS:
     void itemRegistered(const QString& service);
@@ -51,8 +64,12 @@ Q_SIGNALS:
 
 private:
     QDBusConnection m_bus;
+    void list(const QString& service);
+
     QStringList m_items;
     int m_registrations = 0;
+    Answer m_answer = Answer::take;
+    QList<QDBusMessage> m_held;
     bool m_running = false;
 };
 
@@ -69,7 +86,7 @@ public:
     int protocolVersion() const { return 0; }
 
 public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service);
+    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& call);
     void RegisterStatusNotifierHost(const QString& service);
 
 Q_SIGNALS:

@@ -1,0 +1,110 @@
+// Telling the click that closed the popover from the next one, whatever the hold and however
+// late the tray reports the click on its icon: scripts of presses, releases, waits and closes,
+// and what each report on the icon is taken for.
+
+#include "app/DismissingClick.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr int doubleClickMs = 400;
+const QPoint icon(900, 10);
+const QRect iconAnchor(icon, QSize(1, 1)); // the point a tray gives
+const QPoint desktop(300, 500);
+
+} // namespace
+
+class TestDismissingClick : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void reports_data();
+    void reports();
+};
+
+void TestDismissingClick::reports_data() {
+    // Steps: "press B X Y", "release B", "wait MS", "closedByPress B X Y", "closedByFocusLoss",
+    // "take" (a report at the icon's point), "takeNowhere" (a report that says no place).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("taken"); // what each report was taken for
+    const QString closed = QStringLiteral("closedByPress 1 900 10");
+    auto row = [](const char* name, QStringList steps, QList<bool> taken) {
+        QTest::newRow(name) << steps << taken;
+    };
+    row("a 60 ms click on the icon", {closed, "wait 60", "release 1", "take"}, {true});
+    row("a click on the icon held 0.5 s", {closed, "wait 500", "release 1", "take"}, {true});
+    row("a click on the icon held 1 s", {closed, "wait 1000", "release 1", "take"}, {true});
+    row("a report on the press", {closed, "take", "wait 60", "release 1"}, {true});
+    row("a report 5 s after the release (a busy machine)",
+        {closed, "wait 60", "release 1", "wait 5000", "take"}, {true});
+    row("one click, one report", {closed, "wait 60", "release 1", "take", "take"}, {true, false});
+    row("a fresh click after it",
+        {closed, "wait 60", "release 1", "wait 800", "press 1 900 10", "wait 60", "release 1",
+         "take"},
+        {false});
+    row("a double click on the icon, reported after its second half",
+        {closed, "wait 60", "release 1", "wait 150", "press 1 902 11", "wait 60", "release 1",
+         "take"},
+        {true});
+    row("a report of the first half and another of the second",
+        {closed, "wait 60", "release 1", "take", "wait 150", "press 1 900 10", "wait 60",
+         "release 1", "take"},
+        {true, false});
+    row("a second press elsewhere within a double click's time",
+        {closed, "wait 60", "release 1", "wait 150", "press 1 300 500", "release 1", "take"},
+        {false});
+    row("another button within a double click's time",
+        {"closedByPress 3 900 10", "release 3", "wait 100", "press 1 900 10", "release 1", "take"},
+        {false});
+    row("another button during the click",
+        {closed, "press 3 900 10", "release 3", "wait 600", "release 1", "take"}, {true});
+    row("a press on the desktop, then a report from the icon",
+        {"closedByPress 1 300 500", "wait 60", "release 1", "take"}, {false});
+    row("a tray that says no place", {closed, "release 1", "takeNowhere"}, {true});
+    row("focus lost, the report within a double click's time",
+        {"closedByFocusLoss", "wait 500", "take"}, {true});
+    row("focus lost, a report much later", {"closedByFocusLoss", "wait 2000", "take"}, {false});
+    row("focus lost, then the press behind it, held 1 s",
+        {"closedByFocusLoss", "wait 20", "press 1 900 10", "wait 1000", "release 1", "wait 500",
+         "take"},
+        {true});
+    row("focus lost, a press much later",
+        {"closedByFocusLoss", "wait 2000", "press 1 900 10", "release 1", "take"}, {false});
+    row("nothing closed it", {"press 1 900 10", "release 1", "take"}, {false});
+}
+
+void TestDismissingClick::reports() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, taken);
+    qint64 now = 1000000;
+    DismissingClick click(doubleClickMs, [&now] { return now; });
+    QList<bool> seen;
+    for (const QString& step : steps) {
+        const QStringList word = step.split(QLatin1Char(' '));
+        const QString verb = word.first();
+        auto number = [&word](int i) { return word.value(i).toInt(); };
+        const QPoint at(number(2), number(3));
+        if (verb == QStringLiteral("press")) {
+            click.pressed(number(1), at);
+        } else if (verb == QStringLiteral("release")) {
+            click.released(number(1));
+        } else if (verb == QStringLiteral("wait")) {
+            now += number(1);
+        } else if (verb == QStringLiteral("closedByPress")) {
+            click.closedByPress(number(1), at);
+        } else if (verb == QStringLiteral("closedByFocusLoss")) {
+            click.closedByFocusLoss();
+        } else if (verb == QStringLiteral("take")) {
+            seen << click.take(iconAnchor);
+        } else if (verb == QStringLiteral("takeNowhere")) {
+            seen << click.take(QRect());
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such step: ") + step));
+        }
+    }
+    QCOMPARE(seen, taken);
+    QVERIFY(!click.isPending()); // a report ends it
+}
+
+QTEST_GUILESS_MAIN(TestDismissingClick)
+#include "tst_dismissingclick.moc"
