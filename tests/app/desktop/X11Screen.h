@@ -28,6 +28,14 @@ struct WindowInfo {
     QString title;    // _NET_WM_NAME, else WM_NAME
 };
 
+// A connection of its own to $DISPLAY, with the screen it names; no connection when that failed.
+struct X11Display {
+    xcb_connection_t* connection = nullptr;
+    WindowId root = 0;
+    QRect geometry;
+};
+X11Display connectToDisplay();
+
 class X11Screen {
 public:
     // Connects to $DISPLAY; isConnected() says whether that worked.
