@@ -219,13 +219,21 @@ void X11Screen::fake(uint8_t type, uint8_t detail, QPoint at) {
 }
 
 void X11Screen::click(QPoint at, int button) {
+    press(at, button);
+    QThread::msleep(50);
+    release(button);
+}
+
+void X11Screen::press(QPoint at, int button) {
     fake(XCB_MOTION_NOTIFY, 0, at);
     sync();
     // A pointer that has just arrived is a hover first, for the toolkits that look.
     QThread::msleep(50);
     fake(XCB_BUTTON_PRESS, uint8_t(button));
     sync();
-    QThread::msleep(50);
+}
+
+void X11Screen::release(int button) {
     fake(XCB_BUTTON_RELEASE, uint8_t(button));
     sync();
 }

@@ -73,6 +73,10 @@ public:
 
     // Pointer and keys through XTEST. Each returns after the server has taken the events.
     void click(QPoint at, int button = 1);
+    // The halves of a click, for one held as long as the caller waits between them: the pointer
+    // moves to `at` and rests there a moment before the button goes down.
+    void press(QPoint at, int button = 1);
+    void release(int button = 1);
     void doubleClick(QPoint at);
     void key(uint32_t keysym);
     static constexpr uint32_t escape = 0xff1b, enter = 0xff0d, up = 0xff52, down = 0xff54;

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void popover_data();
     void popover();
+    void heldClick_data();
+    void heldClick();
     void popoverOutOfTaskbar();
     void updateDialog();
     void panelRestarts();
@@ -278,6 +280,51 @@ void TestPanels::popover() {
     VERIFY_SOON(cloudsOnPanels(m_screen).isEmpty(), actMs, "the cloud is still on the panel");
     QVERIFY(panel->terminate());
     QCOMPARE(logProblems(*panel, QStringLiteral("lxqt-panel")), QString());
+}
+
+void TestPanels::heldClick_data() {
+    QTest::addColumn<int>("holdMs");
+    QTest::newRow("60 ms") << 60;
+    QTest::newRow("0.5 s") << 500;
+    QTest::newRow("1 s") << 1000;
+}
+
+void TestPanels::heldClick() {
+    // lxqt-panel calls Activate as the button comes up: the press that closes the popover and
+    // that call are one click however long the button is held.
+    QFETCH(int, holdMs);
+    ItemCalls calls;
+    QVERIFY(calls.start());
+    std::unique_ptr<Child> panel, orvex;
+    const std::optional<QRect> icon = startBoth(Edge::bottom, panel, orvex);
+    QVERIFY2(icon, "the icon never showed");
+    const auto pid = uint32_t(orvex->pid());
+    m_screen.click(icon->center());
+    const std::optional<WindowInfo> shown = waitForPopover(pid, true);
+    QVERIFY2(shown, "a click on the icon did not open the popover");
+    X11Events popoverEvents;
+    QVERIFY(popoverEvents.isConnected());
+    popoverEvents.watch(shown->id);
+
+    const int activations = calls.count(QStringLiteral("Activate"));
+    m_screen.press(icon->center());
+    QTest::qWait(holdMs);
+    m_screen.release();
+    VERIFY_SOON(calls.count(QStringLiteral("Activate")) > activations, actMs, "no Activate");
+    QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(pid).value(0))));
+    using Kind = WindowEvent::Kind;
+    VERIFY_SOON(!popoverEvents.events(Kind::unmapped).isEmpty(), actMs,
+                "the click did not close the popover");
+    // Shown again, it would be mapped within these moments (the wait ends early if it is).
+    (void)QTest::qWaitFor([&] { return !popoverEvents.events(Kind::mapped).isEmpty(); }, settleMs);
+    QVERIFY2(popoverEvents.events(Kind::mapped).isEmpty() && !TrayChecks::popover(m_screen, pid),
+             "the popover closed and opened again");
+
+    // The next click is a click of its own.
+    m_screen.click(icon->center());
+    QVERIFY2(waitForPopover(pid, true), "a click after it did not open the popover");
+    noteWindows(pid);
+    QCOMPARE(finish(*orvex, *panel), QString());
 }
 
 void TestPanels::popoverOutOfTaskbar() {
