@@ -172,6 +172,42 @@ QString oneItemProblem(X11Screen& screen, uint32_t pid) {
     return problem;
 }
 
+QList<WindowId> windowsOfferedToTrays(X11Events& events, uint32_t client) {
+    const QList<WindowEvent> heard = events.events();
+    QList<WindowId> mapped;
+    for (const WindowEvent& event : heard)
+        if (event.kind == WindowEvent::Kind::mapped)
+            mapped.append(event.window);
+    QList<WindowId> offered;
+    for (const WindowEvent& event : heard)
+        if (event.kind == WindowEvent::Kind::created && event.parent == events.root() &&
+            event.overrideRedirect && events.clientOf(event.window) == client &&
+            !mapped.contains(event.window))
+            offered.append(event.window);
+    return offered;
+}
+
+QList<WindowInfo> besideIcon(X11Screen& screen, WindowId icon) {
+    const QList<WindowInfo> all = screen.windows();
+    const auto find = [&all](WindowId id) {
+        return std::find_if(all.cbegin(), all.cend(),
+                            [id](const WindowInfo& window) { return window.id == id; });
+    };
+    const auto iconAt = find(icon);
+    if (iconAt == all.cend())
+        return {};
+    const auto holder = find(iconAt->parent);
+    if (holder == all.cend())
+        return {};
+    // Its siblings that show: a tray's own hidden helpers sit off screen or unmapped.
+    QList<WindowInfo> found;
+    for (const WindowInfo& window : all)
+        if (window.parent == holder->parent && window.id != holder->id && window.viewable &&
+            screen.geometry().contains(window.geometry))
+            found.append(window);
+    return found;
+}
+
 QStringList linesNaming(const QByteArray& log, const QSet<WindowId>& windows) {
     QStringList alternatives;
     for (const WindowId window : windows) {

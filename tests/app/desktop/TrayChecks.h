@@ -5,6 +5,7 @@
 // the icon, and what a desktop's log says about Orvex's windows. Each check returns what is
 // wrong, empty when nothing is.
 
+#include "X11Events.h"
 #include "X11Screen.h"
 
 #include <QByteArray>
@@ -38,6 +39,14 @@ constexpr int settleMs = 1500;
 // What is wrong with the tray once the program has handled what the bus told it: a list of other
 // than exactly one item, that item not the program's, other than one cloud on the panels.
 QString oneItemProblem(X11Screen& screen, uint32_t pid);
+
+// The windows a client made for X trays, in the order it made them: the override-redirect
+// top-levels it never mapped itself (the tray maps the window it takes in; one the tray never
+// got to is destroyed unmapped). Each stands for one request to dock.
+QList<WindowId> windowsOfferedToTrays(X11Events& events, uint32_t client);
+// In a tray that gives each icon a window of its own (trayer's sockets): the other windows on
+// screen beside the one that holds the icon, such as a socket left empty.
+QList<WindowInfo> besideIcon(X11Screen& screen, WindowId icon);
 
 // Waits until the popover is shown (or gone); what there is at the end.
 std::optional<WindowInfo> waitForPopover(X11Screen& screen, uint32_t pid, bool shown,

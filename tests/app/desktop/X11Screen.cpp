@@ -19,19 +19,25 @@ template <typename T> Reply<T> owned(T* reply) {
 
 } // namespace
 
-X11Screen::X11Screen() {
+X11Display connectToDisplay() {
     int number = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &number);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        return;
+        return {};
     }
-    m_connection = connection;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < number; ++i)
         xcb_screen_next(&it);
-    m_root = it.data->root;
-    m_geometry = QRect(0, 0, it.data->width_in_pixels, it.data->height_in_pixels);
+    return {connection, it.data->root,
+            QRect(0, 0, it.data->width_in_pixels, it.data->height_in_pixels)};
+}
+
+X11Screen::X11Screen() {
+    const X11Display display = connectToDisplay();
+    m_connection = display.connection;
+    m_root = display.root;
+    m_geometry = display.geometry;
 }
 
 X11Screen::~X11Screen() {
@@ -213,13 +219,21 @@ void X11Screen::fake(uint8_t type, uint8_t detail, QPoint at) {
 }
 
 void X11Screen::click(QPoint at, int button) {
+    press(at, button);
+    QThread::msleep(50);
+    release(button);
+}
+
+void X11Screen::press(QPoint at, int button) {
     fake(XCB_MOTION_NOTIFY, 0, at);
     sync();
     // A pointer that has just arrived is a hover first, for the toolkits that look.
     QThread::msleep(50);
     fake(XCB_BUTTON_PRESS, uint8_t(button));
     sync();
-    QThread::msleep(50);
+}
+
+void X11Screen::release(int button) {
     fake(XCB_BUTTON_RELEASE, uint8_t(button));
     sync();
 }

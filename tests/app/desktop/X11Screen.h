@@ -28,6 +28,14 @@ struct WindowInfo {
     QString title;    // _NET_WM_NAME, else WM_NAME
 };
 
+// A connection of its own to $DISPLAY, with the screen it names; no connection when that failed.
+struct X11Display {
+    xcb_connection_t* connection = nullptr;
+    WindowId root = 0;
+    QRect geometry;
+};
+X11Display connectToDisplay();
+
 class X11Screen {
 public:
     // Connects to $DISPLAY; isConnected() says whether that worked.
@@ -65,6 +73,10 @@ public:
 
     // Pointer and keys through XTEST. Each returns after the server has taken the events.
     void click(QPoint at, int button = 1);
+    // The halves of a click, for one held as long as the caller waits between them: the pointer
+    // moves to `at` and rests there a moment before the button goes down.
+    void press(QPoint at, int button = 1);
+    void release(int button = 1);
     void doubleClick(QPoint at);
     void key(uint32_t keysym);
     static constexpr uint32_t escape = 0xff1b, enter = 0xff0d, up = 0xff52, down = 0xff54;

@@ -1,11 +1,12 @@
 // The built program beside a real panel: lxqt-panel (which hosts the status notifier watcher and
-// shows the items) with openbox as window manager and, for the XEmbed case, trayer, on a display
-// of the test's own. Clicks are real pointer events (XTEST); what counts is what the panel lists
-// and shows, the windows on screen and what the desktop logs.
+// shows the items) with openbox as window manager and, for the XEmbed case, lxqt-panel's own X
+// tray and trayer, on a display of the test's own. Clicks are real pointer events (XTEST); what
+// counts is what the panel lists and shows, the windows on screen and what the desktop logs.
 
 #include "Child.h"
 #include "TrayBus.h"
 #include "TrayChecks.h"
+#include "X11Events.h"
 #include "X11Screen.h"
 
 #include <QFile>
@@ -16,9 +17,10 @@
 
 using namespace TrayChecks;
 
-Q_DECLARE_METATYPE(TrayChecks::Edge)
-
 namespace {
+
+// The X trays (XEmbed) the program docks in: lxqt-panel's own (its tray plugin) and trayer.
+enum class XTray { panel, trayer };
 
 // Bounds for a busy two-core machine: starting a sanitized program, a panel, a window manager.
 constexpr int startMs = 60000;
@@ -41,6 +43,9 @@ QString watcher() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(TrayChecks::Edge)
+Q_DECLARE_METATYPE(XTray)
+
 class TestPanels : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -48,15 +53,21 @@ private Q_SLOTS:
     void cleanupTestCase();
     void popover_data();
     void popover();
+    void heldClick_data();
+    void heldClick();
     void popoverOutOfTaskbar();
     void updateDialog();
     void panelRestarts();
     void startsWithPanel();
     void trayComesLater();
     void xembedTrayAfterPanel();
+    void xembedDocksOnce_data();
+    void xembedDocksOnce();
 
 private:
-    std::unique_ptr<Child> startPanel(Edge edge);
+    // lxqt-panel with the statusnotifier plugin (which runs the watcher), or with the tray plugin.
+    std::unique_ptr<Child> startPanel(Edge edge, const QByteArray& plugin = "statusnotifier");
+    std::unique_ptr<Child> startTrayer();
     std::unique_ptr<Child> startOrvex();
     // A panel, then the program once the panel's watcher runs: the icon.
     std::optional<QRect> startBoth(Edge edge, std::unique_ptr<Child>& panel,
@@ -69,6 +80,9 @@ private:
     // panel logged about its windows.
     QString finish(Child& orvex, Child& panel);
     QString logProblems(const Child& desktop, const QString& name);
+    // The same for an X tray, which names the windows it docks as it goes: its lines about them
+    // that report an error.
+    QString errorsAbout(const Child& tray, const QString& name);
     std::optional<WindowInfo> waitForPopover(uint32_t pid, bool shown);
     // Right-clicks the icon and waits for the panel's menu.
     bool openPanelMenu(const QRect& icon, const Child& panel);
@@ -96,24 +110,36 @@ void TestPanels::cleanupTestCase() {
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-std::unique_ptr<Child> TestPanels::startPanel(Edge edge) {
+std::unique_ptr<Child> TestPanels::startPanel(Edge edge, const QByteArray& plugin) {
     const QString base = m_dir.filePath(QStringLiteral("panel-%1").arg(++m_children));
     QFile config(base + QStringLiteral(".conf"));
     if (!config.open(QIODevice::WriteOnly))
         return nullptr;
     // Narrower than the screen and centred, so that the icon is away from the screen's edges.
-    config.write(QByteArrayLiteral("panels=panel1\n\n[panel1]\nplugins=taskbar,statusnotifier\n"
-                                   "position=") +
-                 (edge == Edge::top ? "Top" : "Bottom") +
-                 QByteArrayLiteral("\nwidth=70\nwidth-percent=true\nalignment=0\ndesktop=0\n\n"
-                                   "[taskbar]\ntype=taskbar\n\n"
-                                   "[statusnotifier]\ntype=statusnotifier\nalignment=Right\n"));
+    config.write("panels=panel1\n\n[panel1]\nplugins=taskbar," + plugin +
+                 "\nposition=" + (edge == Edge::top ? "Top" : "Bottom") +
+                 "\nwidth=70\nwidth-percent=true\nalignment=0\ndesktop=0\n\n"
+                 "[taskbar]\ntype=taskbar\n\n[" +
+                 plugin + "]\ntype=" + plugin + "\nalignment=Right\n");
     config.close();
     auto panel = std::make_unique<Child>(base);
     if (!panel->start(QStringLiteral("lxqt-panel"),
                       {QStringLiteral("--configfile"), config.fileName()}))
         return nullptr;
     return panel;
+}
+
+std::unique_ptr<Child> TestPanels::startTrayer() {
+    auto trayer =
+        std::make_unique<Child>(m_dir.filePath(QStringLiteral("trayer-%1").arg(++m_children)));
+    if (!trayer->start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("left"), QStringLiteral("--widthtype"),
+                        QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
+                        QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                        QStringLiteral("--SetPartialStrut"), QStringLiteral("true")}))
+        return nullptr;
+    return trayer;
 }
 
 std::unique_ptr<Child> TestPanels::startOrvex() {
@@ -154,6 +180,19 @@ QString TestPanels::logProblems(const Child& desktop, const QString& name) {
     return lines.isEmpty()
                ? QString()
                : name + QStringLiteral(" logged about the program's windows:\n") + text(lines);
+}
+
+QString TestPanels::errorsAbout(const Child& tray, const QString& name) {
+    QStringList lines = linesNaming(tray.output(), m_orvexWindows);
+    lines.removeIf([](const QString& line) {
+        return !line.contains(QLatin1String("error"), Qt::CaseInsensitive);
+    });
+    return lines.isEmpty()
+               ? QString()
+               : QStringLiteral("%1 reported %2 errors about the program's windows:\n%3")
+                     .arg(name)
+                     .arg(lines.size())
+                     .arg(text(lines));
 }
 
 std::optional<WindowInfo> TestPanels::waitForPopover(uint32_t pid, bool shown) {
@@ -241,6 +280,51 @@ void TestPanels::popover() {
     VERIFY_SOON(cloudsOnPanels(m_screen).isEmpty(), actMs, "the cloud is still on the panel");
     QVERIFY(panel->terminate());
     QCOMPARE(logProblems(*panel, QStringLiteral("lxqt-panel")), QString());
+}
+
+void TestPanels::heldClick_data() {
+    QTest::addColumn<int>("holdMs");
+    QTest::newRow("60 ms") << 60;
+    QTest::newRow("0.5 s") << 500;
+    QTest::newRow("1 s") << 1000;
+}
+
+void TestPanels::heldClick() {
+    // lxqt-panel calls Activate as the button comes up: the press that closes the popover and
+    // that call are one click however long the button is held.
+    QFETCH(int, holdMs);
+    ItemCalls calls;
+    QVERIFY(calls.start());
+    std::unique_ptr<Child> panel, orvex;
+    const std::optional<QRect> icon = startBoth(Edge::bottom, panel, orvex);
+    QVERIFY2(icon, "the icon never showed");
+    const auto pid = uint32_t(orvex->pid());
+    m_screen.click(icon->center());
+    const std::optional<WindowInfo> shown = waitForPopover(pid, true);
+    QVERIFY2(shown, "a click on the icon did not open the popover");
+    X11Events popoverEvents;
+    QVERIFY(popoverEvents.isConnected());
+    popoverEvents.watch(shown->id);
+
+    const int activations = calls.count(QStringLiteral("Activate"));
+    m_screen.press(icon->center());
+    QTest::qWait(holdMs);
+    m_screen.release();
+    VERIFY_SOON(calls.count(QStringLiteral("Activate")) > activations, actMs, "no Activate");
+    QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(pid).value(0))));
+    using Kind = WindowEvent::Kind;
+    VERIFY_SOON(!popoverEvents.events(Kind::unmapped).isEmpty(), actMs,
+                "the click did not close the popover");
+    // Shown again, it would be mapped within these moments (the wait ends early if it is).
+    (void)QTest::qWaitFor([&] { return !popoverEvents.events(Kind::mapped).isEmpty(); }, settleMs);
+    QVERIFY2(popoverEvents.events(Kind::mapped).isEmpty() && !TrayChecks::popover(m_screen, pid),
+             "the popover closed and opened again");
+
+    // The next click is a click of its own.
+    m_screen.click(icon->center());
+    QVERIFY2(waitForPopover(pid, true), "a click after it did not open the popover");
+    noteWindows(pid);
+    QCOMPARE(finish(*orvex, *panel), QString());
 }
 
 void TestPanels::popoverOutOfTaskbar() {
@@ -347,13 +431,8 @@ void TestPanels::trayComesLater() {
 }
 
 void TestPanels::xembedTrayAfterPanel() {
-    Child trayer(m_dir.filePath(QStringLiteral("trayer")));
-    QVERIFY(trayer.start(
-        QStringLiteral("trayer"),
-        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-         QStringLiteral("left"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-         QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
-         QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true")}));
+    const std::unique_ptr<Child> trayer = startTrayer();
+    QVERIFY(trayer);
     VERIFY_SOON(m_screen.selectionOwner("_NET_SYSTEM_TRAY_S0") != 0, startMs, "no trayer");
     std::unique_ptr<Child> panel, orvex;
     QVERIFY2(startBoth(Edge::bottom, panel, orvex), "the icon never showed on the panel");
@@ -370,9 +449,74 @@ void TestPanels::xembedTrayAfterPanel() {
     QVERIFY2(cloudsOnPanels(m_screen).first().intersects(icon.geometry), "the cloud is elsewhere");
     noteWindows(pid);
     QCOMPARE(finish(*orvex), QString());
-    QVERIFY(trayer.terminate());
+    QVERIFY(trayer->terminate());
     QCOMPARE(logProblems(*panel, QStringLiteral("lxqt-panel")), QString());
-    QCOMPARE(logProblems(trayer, QStringLiteral("trayer")), QString());
+    QCOMPARE(logProblems(*trayer, QStringLiteral("trayer")), QString());
+}
+
+void TestPanels::xembedDocksOnce_data() {
+    QTest::addColumn<XTray>("tray");
+    // lxqt-panel's tray plugin draws no X tray icon on Xvfb (Qt's own tray icon neither): there
+    // the icon is judged by the window the panel takes in.
+    QTest::addColumn<bool>("drawsIcons");
+    QTest::newRow("lxqt-panel's tray") << XTray::panel << false;
+    QTest::newRow("trayer") << XTray::trayer << true;
+}
+
+void TestPanels::xembedDocksOnce() {
+    QFETCH(XTray, tray);
+    QFETCH(bool, drawsIcons);
+    // Every top-level window made from here on, however briefly it lives.
+    X11Events events;
+    QVERIFY(events.isConnected());
+    events.watchChildren(events.root());
+
+    // No tray yet: the program opens its window. The tray that starts then announces itself.
+    auto orvex = startOrvex();
+    QVERIFY(orvex);
+    const auto pid = uint32_t(orvex->pid());
+    QList<WindowInfo> shown;
+    VERIFY_SOON(!(shown = m_screen.viewableWindowsOf(pid, orvexClass)).isEmpty(), startMs,
+                "no window without a tray");
+    const uint32_t client = events.clientOf(shown.first().id);
+    const std::unique_ptr<Child> trayChild =
+        tray == XTray::panel ? startPanel(Edge::bottom, "tray") : startTrayer();
+    QVERIFY(trayChild);
+    VERIFY_SOON((shown = m_screen.viewableWindowsOf(pid, orvexClass)).size() == 1 &&
+                    shown.first().geometry.size() != popoverSize &&
+                    (!drawsIcons || !cloudsOnPanels(m_screen).isEmpty()),
+                startMs, "the icon never showed in the tray");
+
+    // One request to dock, and the tray holds that window alone, once a late second request and
+    // what the tray says about the first would be in.
+    QTest::qWait(settleMs);
+    const QList<WindowId> offered = windowsOfferedToTrays(events, client);
+    QStringList problems;
+    if (offered.size() != 1)
+        problems << QStringLiteral("%1 windows offered to the tray").arg(offered.size());
+    shown = m_screen.viewableWindowsOf(pid, orvexClass);
+    if (shown.size() != 1 || !offered.contains(shown.first().id))
+        problems << QStringLiteral("%1 windows of the program on screen").arg(shown.size());
+    const qsizetype clouds = cloudsOnPanels(m_screen).size();
+    if (drawsIcons && clouds != 1)
+        problems << QStringLiteral("%1 clouds on the panels").arg(clouds);
+    if (tray == XTray::trayer && shown.size() == 1)
+        for (const WindowInfo& empty : besideIcon(m_screen, shown.first().id))
+            problems << QStringLiteral("an empty place of %1 × %2 beside the icon")
+                            .arg(empty.geometry.width())
+                            .arg(empty.geometry.height());
+    // Any X error the tray reports about the program's windows, those offered and gone included.
+    noteWindows(pid);
+    for (const WindowId window : offered)
+        m_orvexWindows.insert(window);
+    const QString name =
+        tray == XTray::panel ? QStringLiteral("lxqt-panel") : QStringLiteral("trayer");
+    problems << errorsAbout(*trayChild, name);
+    problems.removeAll(QString());
+    QVERIFY2(problems.isEmpty(), qPrintable(text(problems)));
+    QCOMPARE(finish(*orvex), QString());
+    QVERIFY(trayChild->terminate());
+    QCOMPARE(errorsAbout(*trayChild, name), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPanels)
