@@ -47,6 +47,7 @@ void Popover::setKind(Kind kind) {
     if (kind == m_kind)
         return;
     m_kind = kind;
+    m_click.forget();
     setWindowFlags(flagsFor(kind)); // hides it
     hide();
 }

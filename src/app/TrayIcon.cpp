@@ -141,8 +141,9 @@ void TrayIcon::itemRegistered() {
 }
 
 void TrayIcon::itemRefused(const QString& why) {
-    // A watcher that ended meanwhile is no news: the change of watcher is on its way.
-    if (!m_presence.hasWatcher())
+    // A watcher that ended meanwhile is no news: the change of watcher is on its way. Nor is the
+    // late failure of a call whose item the watcher listed meanwhile.
+    if (!m_presence.hasWatcher() || m_registered)
         return;
     m_answer.stop();
     if (!m_refusalTold) {

@@ -439,12 +439,15 @@ void TestTrayItem::keepsOfferingARefusedItem() {
 
 void TestTrayItem::aLateTakeWithdrawsTheStandIn_data() {
     QTest::addColumn<bool>("listedFirst"); // the watcher lists the item before it answers
-    QTest::newRow("answered late") << false;
-    QTest::newRow("listed, still unanswered") << true;
+    QTest::addColumn<bool>("thenRefused"); // and then answers with an error
+    QTest::newRow("answered late") << false << false;
+    QTest::newRow("listed, still unanswered") << true << false;
+    QTest::newRow("listed, then answered with an error") << true << true;
 }
 
 void TestTrayItem::aLateTakeWithdrawsTheStandIn() {
     QFETCH(bool, listedFirst);
+    QFETCH(bool, thenRefused);
     FakeWatcher watcher;
     watcher.setAnswer(FakeWatcher::Answer::hold);
     Shell shell;
@@ -463,6 +466,17 @@ void TestTrayItem::aLateTakeWithdrawsTheStandIn() {
     QVERIFY(shell.delegate->tray()->isHeld());
     QCOMPARE(watcher.items(), QStringList{QDBusConnection::sessionBus().baseService()});
     QCOMPARE(watcher.registrations(), 1);
+
+    if (thenRefused) {
+        // What the watcher shows counts: the item stays, alone, and is not offered again.
+        watcher.answerHeld(FakeWatcher::Answer::refuse);
+        // A call from the watcher arrives after its answer: the program has read that by now.
+        QCOMPARE(watcher.itemProperty(QStringLiteral("Id")), QVariant(QStringLiteral("orvex")));
+        QTest::qWait(int(TrayIcon::firstRetry.count()) + 500); // when it would offer it again
+        QVERIFY(shell.delegate->tray()->item());
+        QCOMPARE(shell.delegate->trayIcon(), nullptr);
+        QCOMPARE(watcher.registrations(), 1);
+    }
 }
 
 // Two screens, through the off-screen platform's configuration file.

@@ -49,8 +49,7 @@ void FakeWatcher::registerItem(const QString& service, const QDBusMessage& call)
         return; // answered when the call returns
     case Answer::refuse:
         call.setDelayedReply(true);
-        m_bus.send(call.createErrorReply(QStringLiteral("org.orvex.Test.Refused"),
-                                         QStringLiteral("This tray takes no items.")));
+        m_bus.send(refusal(call));
         return;
     case Answer::hold:
         call.setDelayedReply(true);
@@ -70,12 +69,21 @@ void FakeWatcher::listHeld() {
         list(call.arguments().value(0).toString());
 }
 
-void FakeWatcher::answerHeld() {
+void FakeWatcher::answerHeld(Answer answer) {
     const QList<QDBusMessage> held = std::exchange(m_held, {});
     for (const QDBusMessage& call : held) {
+        if (answer == Answer::refuse) {
+            m_bus.send(refusal(call));
+            continue;
+        }
         list(call.arguments().value(0).toString());
         m_bus.send(call.createReply());
     }
+}
+
+QDBusMessage FakeWatcher::refusal(const QDBusMessage& call) {
+    return call.createErrorReply(QStringLiteral("org.orvex.Test.Refused"),
+                                 QStringLiteral("This tray takes no items."));
 }
 
 void FakeWatcher::dropItem(const QString& name) {

@@ -36,8 +36,8 @@ public:
     // Lists the held registrations' items, as a watcher does that takes an item before it
     // answers; the answers stay held.
     void listHeld();
-    // Answers the held registrations: the items are taken, late.
-    void answerHeld();
+    // Answers the held registrations, late: the items are taken, or refused.
+    void answerHeld(Answer answer = Answer::take);
     QStringList items() const { return m_items; }
     // How many times an item was registered, the same one again included.
     int registrations() const { return m_registrations; }
@@ -65,6 +65,7 @@ Q_SIGNALS:
 private:
     QDBusConnection m_bus;
     void list(const QString& service);
+    static QDBusMessage refusal(const QDBusMessage& call);
 
     QStringList m_items;
     int m_registrations = 0;
