@@ -25,7 +25,10 @@ if [ "${1:-}" != "--inside" ]; then
     exit 1
   fi
   start=$(date +%s)
-  scripts/with-keyring.sh scripts/with-display.sh "$0" --inside "$driver" "${args[@]}"
+  # GNOME Shell starts services of the machine's on its bus as it needs them (dconf for the
+  # settings below, the calendar server, the accessibility bus).
+  scripts/with-keyring.sh --machine-services scripts/with-display.sh "$0" --inside "$driver" \
+    "${args[@]}"
   rc=$?
   echo "run time: $(( $(date +%s) - start )) s"
   exit $rc

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command on a private D-Bus session with a fresh, unlocked gnome-keyring in a temporary
-# HOME, so that nothing touches the user's own keyring, settings or bus.
-#   scripts/with-keyring.sh COMMAND [ARGS...]
+# HOME, so that nothing touches the user's own keyring, settings or bus. The bus starts none of
+# the machine's D-Bus services on demand (scripts/test-bus.conf): a desktop installed here cannot
+# stand in for what the tests fake or leave out. With --machine-services it does, as a desktop
+# session's bus would, for a desktop that runs inside it (scripts/gnome-tray-check.sh).
+#   scripts/with-keyring.sh [--machine-services] COMMAND [ARGS...]
 set -uo pipefail
 
 if [ "${1:-}" = "--inside-bus" ]; then
@@ -20,6 +23,12 @@ if [ "${1:-}" = "--inside-bus" ]; then
   exit $rc
 fi
 
+bus_config=(--config-file="$(cd "$(dirname "$0")" && pwd)/test-bus.conf")
+if [ "${1:-}" = "--machine-services" ]; then
+  shift
+  bus_config=()
+fi
+
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvex-test.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 export HOME="$tmp/home"
@@ -30,4 +39,4 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 unset DBUS_SESSION_BUS_ADDRESS
 
-dbus-run-session -- "$0" --inside-bus "$@"
+dbus-run-session "${bus_config[@]}" -- "$0" --inside-bus "$@"

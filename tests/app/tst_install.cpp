@@ -173,7 +173,9 @@ void TestInstall::layouts_data() {
 // A build configured with the layout installs the files this build made (the layout changes
 // nothing in them but the module folder compiled into the program, which its configuration
 // reports); the installed program's way to its module, from where it ends up, finds the module
-// and loads it.
+// and loads it. The first layout configures a fresh build folder and the others configure that
+// folder again with their own folders, as a packager trying layouts does: a fresh configure
+// (compiler, Qt, pkg-config) takes 10-14 s on a busy machine, configuring again about 1 s.
 void TestInstall::layouts() {
     QFETCH(QString, prefix);
     QFETCH(QString, bindir);
@@ -185,7 +187,7 @@ void TestInstall::layouts() {
     for (QString* dir : {&prefix, &bindir, &libdir})
         dir->replace(u'@', here);
 
-    const QString build = root.filePath(QStringLiteral("build"));
+    const QString build = m_root.filePath(QStringLiteral("layout build"));
     const QString query = build + QStringLiteral("/.cmake/api/v1/query");
     QVERIFY(QDir().mkpath(query));
     QVERIFY(QFile(query + QStringLiteral("/codemodel-v2")).open(QIODevice::WriteOnly));
@@ -198,15 +200,18 @@ void TestInstall::layouts() {
                           QStringLiteral("-DORVEX_TESTS=OFF"),
                           QStringLiteral("-DCMAKE_INSTALL_BINDIR=") + bindir,
                           QStringLiteral("-DCMAKE_INSTALL_LIBDIR=") + libdir};
-    if (!prefix.isEmpty())
-        configure << QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix;
+    // Without a prefix of its own the layout gets CMake's default, not the last layout's.
+    configure << (prefix.isEmpty() ? QStringLiteral("-UCMAKE_INSTALL_PREFIX")
+                                   : QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix);
     const Run configured = run(QStringLiteral(ORVEX_CMAKE_COMMAND), configure);
     QVERIFY2(configured.status == 0, configured.output.constData());
     const QString moduleDir = bakedModuleDir(build);
     QVERIFY(!moduleDir.isEmpty());
     const QDir made(QStringLiteral(ORVEX_BUILD_DIR));
-    for (const QString& file : {QStringLiteral(ORVEX_PROGRAM), QStringLiteral(ORVEX_MODULE)})
-        QVERIFY(QFile::copy(file, build + u'/' + made.relativeFilePath(file)));
+    for (const QString& file : {QStringLiteral(ORVEX_PROGRAM), QStringLiteral(ORVEX_MODULE)}) {
+        const QString copy = build + u'/' + made.relativeFilePath(file);
+        QVERIFY(QFileInfo::exists(copy) || QFile::copy(file, copy));
+    }
 
     // Staged under DESTDIR, the tree is where the configured prefix says, inside the staging
     // folder; else the prefix is given at install time, in place of the configured one.

@@ -297,6 +297,10 @@ void TestDnsFlows::returnKeysSave() {
     s.type(s.editor()->contentField(), QStringLiteral("192.0.2.5"));
     QTest::keyClick(s.editor()->contentField()->edit(), Qt::Key_Return);
     QTRY_COMPARE(s.store().route(), Route(route::DNS{kZone}));
+    // The root shows the list once it has run its queued pass. Until then the editor stays, and
+    // opening a new record's editor now would keep it with this record's fields.
+    s.h->settle();
+    QVERIFY(s.list());
     QCOMPARE(s.count("POST", kRecords), 1);
     QCOMPARE(s.records().back().id, QStringLiteral("n1")); // appended
     QCOMPARE(s.store().dns().value(kZone).value->total, qint64(5));
