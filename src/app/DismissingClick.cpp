@@ -36,11 +36,9 @@ void DismissingClick::pressed(int button, QPoint at) {
     case Cause::none:
         return;
     case Cause::focus:
-        // The press behind the focus loss, read after it; later, a click of its own.
-        if (m_clock() - m_closedAt <= m_doubleClickMs + focusSlackMs)
-            closedByPress(button, at);
-        else
-            forget();
+        // A click that takes the focus away is heard before the focus goes: a press after a
+        // close on focus loss is a click of its own.
+        forget();
         return;
     case Cause::press:
         if (m_down)

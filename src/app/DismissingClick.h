@@ -7,8 +7,9 @@
 // pairing goes by the presses, not by the time: the report belongs to the click that closed the
 // popover until another click begins, a press at the same place soon after the release (the
 // second half of a double click) being part of the same click. A close on focus loss, where no
-// press was seen (a desktop that tells its own surfaces' clicks to no one else), pairs with a
-// report that comes within a double click's time, or with the press that arrives right after it.
+// press was seen (a desktop that tells its own surfaces' clicks to no one else, or a key), pairs
+// with a report that comes within a double click's time and no press before it: a click that
+// takes the focus away is heard before the focus goes.
 
 #include <QPoint>
 #include <QRect>
@@ -38,8 +39,8 @@ public:
 
     // How far from the press the tray may say its icon was clicked (a panel's icon size).
     static constexpr int nearPress = 24;
-    // After a close on focus loss, how long a press or a report still belongs to it, beyond a
-    // double click's time.
+    // After a close on focus loss, how long a report still belongs to it, beyond a double
+    // click's time.
     static constexpr qint64 focusSlackMs = 300;
 
 private:

@@ -205,8 +205,12 @@ void Popover::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // A minimized panel could only come back through a task bar it is not in: minimizing it
     // closes it, and the next click on the icon opens it afresh.
-    if (event->type() == QEvent::WindowStateChange && m_kind == Kind::tray && isMinimized() &&
-        isVisible())
+    if (event->type() != QEvent::WindowStateChange || m_kind != Kind::tray || !isMinimized())
+        return;
+    // The minimize closed it (its focus loss may have hidden it first), not a click on the icon.
+    m_click.forget();
+    listenToClicks(isVisible());
+    if (isVisible())
         QTimer::singleShot(0, this, [this] {
             if (isMinimized())
                 hide();

@@ -64,12 +64,9 @@ void TestDismissingClick::reports_data() {
     row("focus lost, the report within a double click's time",
         {"closedByFocusLoss", "wait 500", "take"}, {true});
     row("focus lost, a report much later", {"closedByFocusLoss", "wait 2000", "take"}, {false});
-    row("focus lost, then the press behind it, held 1 s",
-        {"closedByFocusLoss", "wait 20", "press 1 900 10", "wait 1000", "release 1", "wait 500",
-         "take"},
-        {true});
-    row("focus lost, a press much later",
-        {"closedByFocusLoss", "wait 2000", "press 1 900 10", "release 1", "take"}, {false});
+    row("focus lost, then a click of its own",
+        {"closedByFocusLoss", "wait 20", "press 1 900 10", "wait 60", "release 1", "take"},
+        {false});
     row("nothing closed it", {"press 1 900 10", "release 1", "take"}, {false});
 }
 

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void escapeHides();
     void escapeFromAFieldHides();
     void showingBringsTheScreenOnScreen();
+    void minimizingClosesIt_data();
     void minimizingClosesIt();
     void windowFormWithoutTray();
     void waitsForATrayAtStart_data();
@@ -349,10 +350,23 @@ void TestPopover::showingBringsTheScreenOnScreen() {
     QVERIFY(!root->screen()->onScreen());
 }
 
+void TestPopover::minimizingClosesIt_data() {
+    QTest::addColumn<bool>("focusLossFirst"); // the focus it loses is heard before the minimize
+    QTest::newRow("minimized") << false;
+    QTest::newRow("its focus loss heard first") << true;
+}
+
 void TestPopover::minimizingClosesIt() {
+    QFETCH(bool, focusLossFirst);
     Shell shell;
     Popover* popover = shell.openFromTray();
-    // What a window manager's minimize does; there is no task bar button to bring it back.
+    QWidget other;
+    if (focusLossFirst) {
+        focus(other);
+        QTRY_VERIFY(!popover->isVisible());
+    }
+    // What a window manager's minimize does; there is no task bar button to bring it back. The
+    // next click on the icon opens it, however soon.
     popover->setWindowState(Qt::WindowMinimized);
     QTRY_VERIFY(!popover->isVisible());
     QVERIFY(!popover->isOpen());

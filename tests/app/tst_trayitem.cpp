@@ -463,7 +463,7 @@ void TestTrayItem::aLateTakeWithdrawsTheStandIn() {
         watcher.answerHeld();
     QTRY_VERIFY(shell.delegate->tray()->item());
     QCOMPARE(shell.delegate->trayIcon(), nullptr); // one icon, not two
-    QVERIFY(shell.delegate->tray()->isHeld());
+    QTRY_VERIFY(shell.delegate->tray()->isHeld()); // told a turn of the event loop later
     QCOMPARE(watcher.items(), QStringList{QDBusConnection::sessionBus().baseService()});
     QCOMPARE(watcher.registrations(), 1);
 
