@@ -1,5 +1,6 @@
 #include "app/Popover.h"
 
+#include "app/DesktopClicks.h"
 #include "app/OutsideClicks.h"
 #include "app/X11.h"
 
@@ -35,13 +36,20 @@ Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
     : QWidget(parent, flagsFor(kind))
     , m_kind(kind)
     , m_content(content)
-    , m_outside(new OutsideClicks(this)) {
+    , m_outside(new OutsideClicks(this))
+    , m_desktop(new DesktopClicks(this)) {
     setWindowTitle(QStringLiteral("Orvex"));
     setFixedSize(panelSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     connect(m_outside, &OutsideClicks::pressed, this, &Popover::hideOnOutsideClick);
+    connect(m_desktop, &DesktopClicks::pressed, this, &Popover::hideOnOutsideClick);
+    // The overview hides the popover's window: close it, as a click outside does.
+    connect(m_desktop, &DesktopClicks::overviewShown, this, [this] {
+        if (m_kind == Kind::tray && isVisible() && !ownsOpenWindow())
+            dismiss();
+    });
 }
 
 void Popover::setKind(Kind kind) {
@@ -184,12 +192,14 @@ void Popover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_focusHide.invalidate();
     m_outside->setActive(m_kind == Kind::tray);
+    m_desktop->setActive(m_kind == Kind::tray);
     Q_EMIT shown();
 }
 
 void Popover::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_outside->setActive(false);
+    m_desktop->setActive(false);
 }
 
 void Popover::changeEvent(QEvent* event) {

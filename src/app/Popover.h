@@ -19,6 +19,7 @@
 
 #include <optional>
 
+class DesktopClicks;
 class OutsideClicks;
 
 class Popover : public QWidget {
@@ -96,4 +97,5 @@ private:
     QElapsedTimer m_focusHide;     // started when the popover hid because it lost focus
     std::optional<QPoint> m_hidAt; // where the press was that hid it
     OutsideClicks* m_outside;
+    DesktopClicks* m_desktop;
 };
