@@ -18,7 +18,7 @@ font_pkgs=(fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-material-desig
 # watches the tray's calls with dbus-monitor.
 test_pkgs=(gnome-keyring dbus-x11 dbus-daemon dbus-bin libglib2.0-bin libsecret-tools xvfb xauth
            openssl desktop-file-utils clang-format libxcb-xtest0-dev lxqt-panel openbox trayer)
-gnome_pkgs=(gnome-shell gnome-shell-extension-appindicator)
+gnome_pkgs=(gnome-shell gnome-shell-extension-appindicator xwayland)
 bench_pkgs=(nghttp2-proxy valgrind)
 
 wanted=("${build_pkgs[@]}" "${font_pkgs[@]}")

@@ -1,5 +1,6 @@
 #include "app/Popover.h"
 
+#include "app/DesktopClicks.h"
 #include "app/OutsideClicks.h"
 #include "app/X11.h"
 
@@ -33,7 +34,8 @@ Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
     , m_kind(kind)
     , m_content(content)
     , m_click(QGuiApplication::styleHints()->mouseDoubleClickInterval())
-    , m_outside(new OutsideClicks(this)) {
+    , m_outside(new OutsideClicks(this))
+    , m_desktop(new DesktopClicks(this)) {
     setWindowTitle(QStringLiteral("Orvex"));
     setFixedSize(panelSize);
     auto* layout = new QVBoxLayout(this);
@@ -41,6 +43,12 @@ Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
     layout->addWidget(content);
     connect(m_outside, &OutsideClicks::pressed, this, &Popover::buttonPressed);
     connect(m_outside, &OutsideClicks::released, this, &Popover::buttonReleased);
+    connect(m_desktop, &DesktopClicks::pressed, this, &Popover::buttonPressed);
+    // The overview hides the popover's window: close it, as a click outside does.
+    connect(m_desktop, &DesktopClicks::overviewShown, this, [this] {
+        if (m_kind == Kind::tray && isVisible() && !ownsOpenWindow())
+            dismiss();
+    });
 }
 
 void Popover::setKind(Kind kind) {
@@ -193,12 +201,14 @@ void Popover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_click.forget();
     listenToClicks(true);
+    m_desktop->setActive(m_kind == Kind::tray);
     Q_EMIT shown();
 }
 
 void Popover::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     listenToClicks(false);
+    m_desktop->setActive(false);
 }
 
 void Popover::changeEvent(QEvent* event) {

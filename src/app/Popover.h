@@ -21,6 +21,7 @@
 #include <optional>
 #include <utility>
 
+class DesktopClicks;
 class OutsideClicks;
 
 class Popover : public QWidget {
@@ -100,4 +101,5 @@ private:
     QWidget* m_content;
     DismissingClick m_click;
     OutsideClicks* m_outside;
+    DesktopClicks* m_desktop;
 };

@@ -180,6 +180,11 @@ bool X11Screen::hasFocus(WindowId window) {
     return false;
 }
 
+WindowId X11Screen::activeWindow() {
+    const QList<uint32_t> values = cardinals(m_root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    return values.isEmpty() ? 0 : values.first();
+}
+
 WindowId X11Screen::selectionOwner(const char* selection) {
     auto reply = owned(xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, atom(selection)), nullptr));
@@ -194,6 +199,8 @@ QImage X11Screen::grab(const QRect& area) {
     const QRect clipped = area & m_geometry;
     if (clipped.isEmpty())
         return QImage();
+    if (m_pixels)
+        return m_pixels(clipped);
     auto reply = owned(xcb_get_image_reply(
         m_connection,
         xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(clipped.x()),

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 struct xcb_connection_t;
 
@@ -63,6 +64,8 @@ public:
     // The window that has the keyboard focus, and whether `window` holds it (itself or a child).
     WindowId inputFocus();
     bool hasFocus(WindowId window);
+    // The window the window manager names active (_NET_ACTIVE_WINDOW); 0 when none.
+    WindowId activeWindow();
     // The owner of a selection such as _NET_SYSTEM_TRAY_S0; 0 when none.
     WindowId selectionOwner(const char* selection);
     // True once a window manager says so on the root (_NET_SUPPORTING_WM_CHECK).
@@ -70,6 +73,11 @@ public:
 
     // The screen's pixels in `area` (clipped to the screen).
     QImage grab(const QRect& area);
+    // Where grab() reads them instead of the X server: a Wayland compositor's X server holds only
+    // the windows of its X clients, not the compositor's own panels.
+    void setPixelSource(std::function<QImage(const QRect&)> source) {
+        m_pixels = std::move(source);
+    }
 
     // Pointer and keys through XTEST. Each returns after the server has taken the events.
     void click(QPoint at, int button = 1);
@@ -94,4 +102,5 @@ private:
     xcb_connection_t* m_connection = nullptr;
     WindowId m_root = 0;
     QRect m_geometry;
+    std::function<QImage(const QRect&)> m_pixels;
 };

@@ -4,10 +4,16 @@
 // turned off and on (is the item back each time?), the popover under the top bar and a click on
 // the empty desktop closing it, and the shell's log free of complaints about the program's
 // windows. The extension opens the item's menu on a single click and calls Activate on a double
-// click. It prints its figures and exits with 1 when any check failed.
-//   gnome_tray_check --shell-log FILE [--starts N] [--cycles N] [--hold SECONDS] [--orvex PATH]
+// click. With --wayland the shell is a Wayland compositor and the program runs on its Xwayland:
+// the pixels and the input go through the shell's D-Bus, and the popover must also close on
+// Escape and on a second double click on the icon; what a click on the top bar does to it (its
+// clock, an empty stretch) is told, not checked, as no signal of such a click reaches an X
+// program. It prints its figures and exits with 1 when any check failed.
+//   gnome_tray_check --shell-log FILE [--wayland] [--starts N] [--cycles N] [--hold SECONDS]
+//                    [--orvex PATH]
 
 #include "Child.h"
+#include "ShellScreen.h"
 #include "TrayBus.h"
 #include "TrayChecks.h"
 #include "X11Screen.h"
@@ -49,20 +55,42 @@ QString watcherName() {
     return QString::fromLatin1(TrayBus::watcher);
 }
 
+// How a round of the popover check closes it.
+enum class Closer { desktop, escape, icon, clock, topBar };
+
+struct Round {
+    Closer closer;
+    QString name;
+    bool checked; // else its outcome is told
+};
+
+const QList<Round> x11Rounds(3, {Closer::desktop, QStringLiteral("a click on the desktop"), true});
+const QList<Round> waylandRounds = {
+    {Closer::desktop, QStringLiteral("a click on the desktop"), true},
+    {Closer::clock, QStringLiteral("a click on the top bar's clock"), false},
+    {Closer::escape, QStringLiteral("Escape"), true},
+    {Closer::icon, QStringLiteral("a second double click on the icon"), true},
+    {Closer::topBar, QStringLiteral("a click on an empty stretch of the top bar"), false},
+    {Closer::desktop, QStringLiteral("a click on the desktop"), true}};
+
 class GnomeCheck {
 public:
-    GnomeCheck(QString orvex, QString shellLog, int hold)
+    GnomeCheck(QString orvex, QString shellLog, int hold, bool wayland)
         : m_orvex(std::move(orvex))
         , m_shellLog(std::move(shellLog))
-        , m_holdMs(hold * 1000) {}
+        , m_holdMs(hold * 1000) {
+        if (wayland)
+            m_shell = std::make_unique<ShellScreen>(m_dir.path());
+    }
 
     bool ready();
     // Starts and quits the program `count` times: how many showed the icon and kept it.
     int starts(int count);
     // Turns the extension off and on `count` times under one program: how often the icon came back.
     int cycles(int count);
-    // The popover on a double click, under the top bar; closed by a click on the desktop.
-    QString popover();
+    // The popover on a double click, under the top bar, closed in each of the rounds. What the
+    // rounds that are told, not checked, did goes to `told`.
+    QString popover(QStringList& told);
     QStringList shellComplaints();
     int runs() const { return m_runs; }
     QStringList errorOutputs() const { return m_errors; }
@@ -72,9 +100,15 @@ private:
     QString stillShown(uint32_t pid);
     void finish(Child& orvex);
     void leaveOverview();
+    void click(QPoint at);
+    void doubleClick(QPoint at);
+    void key(uint32_t keysym);
+    // Clicks or presses what closes the popover, unless it is the icon.
+    void close(Closer closer, const QRect& popover);
 
     QTemporaryDir m_dir;
     X11Screen m_screen;
+    std::unique_ptr<ShellScreen> m_shell; // on Wayland
     QString m_orvex;
     QString m_shellLog;
     int m_holdMs;
@@ -88,6 +122,13 @@ bool GnomeCheck::ready() {
         return false;
     if (!QTest::qWaitFor([] { return TrayBus::hasName(watcherName()); }, startMs))
         return false;
+    if (m_shell) {
+        if (!m_shell->start(m_screen.geometry().size())) {
+            say(QStringLiteral("GNOME Shell's screen: ") + m_shell->error());
+            return false;
+        }
+        m_screen.setPixelSource([this](const QRect& area) { return m_shell->grab(area); });
+    }
     // The shell starts in the overview; the desktop is under it.
     leaveOverview();
     return true;
@@ -103,6 +144,18 @@ void GnomeCheck::leaveOverview() {
     // The overview shows no panel strut of its own; its animation is over when the top bar is
     // all that is left outside the work area and the pointer reaches the desktop.
     (void)QTest::qWaitFor([this] { return m_screen.workArea().top() > 0; }, actMs);
+}
+
+void GnomeCheck::click(QPoint at) {
+    m_shell ? m_shell->click(at) : m_screen.click(at);
+}
+
+void GnomeCheck::doubleClick(QPoint at) {
+    m_shell ? m_shell->doubleClick(at) : m_screen.doubleClick(at);
+}
+
+void GnomeCheck::key(uint32_t keysym) {
+    m_shell ? m_shell->key(keysym) : m_screen.key(keysym);
 }
 
 std::unique_ptr<Child> GnomeCheck::startOrvex() {
@@ -170,7 +223,7 @@ int GnomeCheck::cycles(int count) {
     return good;
 }
 
-QString GnomeCheck::popover() {
+QString GnomeCheck::popover(QStringList& told) {
     auto orvex = startOrvex();
     if (!orvex)
         return QStringLiteral("the program did not start");
@@ -181,23 +234,30 @@ QString GnomeCheck::popover() {
     ItemCalls calls;
     calls.start();
     QStringList problems;
-    auto waitForPopover = [&](bool shown) {
+    auto waitForPopover = [&](bool shown, int timeoutMs) {
         const std::optional<WindowInfo> found =
-            TrayChecks::waitForPopover(m_screen, pid, shown, actMs);
+            TrayChecks::waitForPopover(m_screen, pid, shown, timeoutMs);
         if (found)
             m_windows.insert(found->id);
         return found;
     };
-    for (int round = 1; round <= 3; ++round) {
-        m_screen.doubleClick(icon->center());
-        if (!QTest::qWaitFor([&] { return calls.count(QStringLiteral("Activate")) >= round; },
-                             actMs))
+    int activations = 0; // the double clicks on the icon so far
+    auto activate = [&] {
+        doubleClick(icon->center());
+        ++activations;
+        return QTest::qWaitFor(
+            [&] { return calls.count(QStringLiteral("Activate")) >= activations; }, actMs);
+    };
+    for (const Round& now : m_shell ? waylandRounds : x11Rounds) {
+        if (!activate())
             return QStringLiteral("a double click on the icon called no Activate");
-        const std::optional<WindowInfo> shown = waitForPopover(true);
+        const std::optional<WindowInfo> shown = waitForPopover(true, actMs);
         if (!shown)
             return QStringLiteral("a double click on the icon did not open the popover");
-        // The menu that the double click's first half opened goes with a key.
-        m_screen.key(X11Screen::escape);
+        // On X11 the menu that the double click's first half opened stays, and goes with a key;
+        // on Wayland its second half closes it.
+        if (!m_shell)
+            key(X11Screen::escape);
         const QString placed =
             placementProblem(shown->geometry, *icon, m_screen.geometry(), Edge::top);
         if (!placed.isEmpty())
@@ -206,14 +266,60 @@ QString GnomeCheck::popover() {
         if (!state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) ||
             !state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")))
             problems << QStringLiteral("state: ") + state.join(QLatin1Char(' '));
-        // A click on the desktop, on the side away from the popover.
-        m_screen.click(awayFrom(shown->geometry, m_screen.workArea()));
-        if (waitForPopover(false))
-            return QStringLiteral("a click on the desktop left the popover open");
+        // A person looks before the next step: the popover has the focus by then, on the X server
+        // and as the window manager sees it (on Wayland the keyboard follows only the latter).
+        if (!QTest::qWaitFor(
+                [&] {
+                    return m_screen.hasFocus(shown->id) && m_screen.activeWindow() == shown->id;
+                },
+                actMs))
+            problems << QStringLiteral("the popover did not take the focus");
+        if (now.closer == Closer::icon)
+            (void)activate();
+        else
+            close(now.closer, shown->geometry);
+        const bool closed = !waitForPopover(false, now.checked ? actMs : settleMs);
+        if (now.checked && !closed)
+            return now.name + QStringLiteral(" left the popover open");
+        if (now.checked)
+            continue;
+        told << now.name + (closed ? QStringLiteral(": closed the popover")
+                                   : QStringLiteral(": left the popover open"));
+        // Whatever it opened goes with a key, the popover with a click on the desktop.
+        key(X11Screen::escape);
+        if (waitForPopover(false, settleMs))
+            click(awayFrom(shown->geometry, m_screen.workArea()));
+        if (waitForPopover(false, actMs))
+            return QStringLiteral("the popover did not close after ") + now.name;
     }
     finish(*orvex);
     problems.removeDuplicates();
     return problems.join(QLatin1Char('\n'));
+}
+
+void GnomeCheck::close(Closer closer, const QRect& popover) {
+    const QRect work = m_screen.workArea();
+    const int bar = work.top() / 2; // the middle of the top bar
+    switch (closer) {
+    case Closer::desktop: // on the side away from the popover
+        click(awayFrom(popover, work));
+        break;
+    case Closer::escape:
+        // On Wayland a key that comes right as the window gets the focus may reach no window
+        // (5 of 20 runs at load averages of 8 to 37; one a second later reached it every time):
+        // a person is slower than that.
+        QTest::qWait(1000);
+        key(X11Screen::escape);
+        break;
+    case Closer::icon: // by activate()
+        break;
+    case Closer::clock:
+        click(QPoint(m_screen.geometry().center().x(), bar));
+        break;
+    case Closer::topBar: // between the Activities button and the clock
+        click(QPoint(m_screen.geometry().width() / 4, bar));
+        break;
+    }
 }
 
 QStringList GnomeCheck::shellComplaints() {
@@ -239,13 +345,16 @@ int main(int argc, char* argv[]) {
                        QStringLiteral("PATH"), QStringLiteral(ORVEX_BINARY)});
     options.addOption({QStringLiteral("shell-log"), QStringLiteral("GNOME Shell's output."),
                        QStringLiteral("FILE")});
+    options.addOption({QStringLiteral("wayland"),
+                       QStringLiteral("The shell is a Wayland compositor; the program runs on its "
+                                      "Xwayland.")});
     options.process(app);
     const int starts = options.value(QStringLiteral("starts")).toInt();
     const int cycles = options.value(QStringLiteral("cycles")).toInt();
 
-    GnomeCheck check(options.value(QStringLiteral("orvex")),
-                     options.value(QStringLiteral("shell-log")),
-                     options.value(QStringLiteral("hold")).toInt());
+    GnomeCheck check(
+        options.value(QStringLiteral("orvex")), options.value(QStringLiteral("shell-log")),
+        options.value(QStringLiteral("hold")).toInt(), options.isSet(QStringLiteral("wayland")));
     if (!check.ready()) {
         say(QStringLiteral("GNOME Shell's tray did not come up"));
         return 1;
@@ -254,8 +363,11 @@ int main(int argc, char* argv[]) {
     say(QStringLiteral("starts: %1/%2 with the icon").arg(goodStarts).arg(starts));
     const int goodCycles = check.cycles(cycles);
     say(QStringLiteral("off/on: %1/%2 with the icon back").arg(goodCycles).arg(cycles));
-    const QString popover = check.popover();
+    QStringList told;
+    const QString popover = check.popover(told);
     say(QStringLiteral("popover: %1").arg(popover.isEmpty() ? QStringLiteral("ok") : popover));
+    for (const QString& line : told)
+        say(QStringLiteral("  not checked (no signal reaches the program): ") + line);
     const QStringList complaints = check.shellComplaints();
     say(QStringLiteral("shell log lines naming the program's windows: %1").arg(complaints.size()));
     for (const QString& line : complaints)
