@@ -11,21 +11,6 @@ namespace {
 
 const QString shellService = QStringLiteral("org.gnome.Shell");
 
-// A property's bytes, empty when the window or the property is missing.
-QByteArray windowProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
-                          xcb_atom_t type) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, name, type, 0, 64), &error);
-    std::free(error);
-    QByteArray bytes;
-    if (reply && reply->type == type)
-        bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                           xcb_get_property_value_length(reply));
-    std::free(reply);
-    return bytes;
-}
-
 // A 32-bit TrueColor visual of the screen: a window of it is transparent where its pixels are 0.
 xcb_visualid_t alphaVisual(xcb_connection_t* connection, xcb_window_t root) {
     for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -89,11 +74,11 @@ void DesktopClicks::setActive(bool active) {
 bool DesktopClicks::onShellOverWayland() const {
     if (!m_connection || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return false;
-    const QByteArray check = windowProperty(
+    const QByteArray check = X11::property(
         m_connection, m_root, X11::atom(m_connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
     if (check.size() != 4)
         return false;
-    const QByteArray name = windowProperty(
+    const QByteArray name = X11::property(
         m_connection, *reinterpret_cast<const xcb_window_t*>(check.constData()),
         X11::atom(m_connection, "_NET_WM_NAME"), X11::atom(m_connection, "UTF8_STRING"));
     return name == "GNOME Shell";

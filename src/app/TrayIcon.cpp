@@ -62,6 +62,9 @@ TrayIcon::TrayIcon(QMenu& menu, TrayPresence& presence, QObject* parent)
     m_answer.setSingleShot(true);
     m_answer.setInterval(answerWait);
     connect(&m_answer, &QTimer::timeout, this, &TrayIcon::useWindowIcon);
+    m_heldCheck.setSingleShot(true);
+    m_heldCheck.setInterval(0);
+    connect(&m_heldCheck, &QTimer::timeout, this, &TrayIcon::checkHeld);
 }
 
 TrayIcon::~TrayIcon() {
@@ -169,7 +172,7 @@ void TrayIcon::setRegistered(bool registered) {
         return;
     m_registered = registered;
     Q_EMIT formChanged();
-    checkHeldSoon();
+    m_heldCheck.start();
 }
 
 void TrayIcon::useWindowIcon() {
@@ -181,23 +184,14 @@ void TrayIcon::useWindowIcon() {
                 Q_EMIT activated(reason, m_windowIcon->geometry());
             });
     // Heard inside the icon's event filter: looked at once that has returned.
-    connect(m_windowIcon, &XEmbedIcon::dockedChanged, this, &TrayIcon::checkHeldSoon);
-    checkHeldSoon();
+    connect(m_windowIcon, &XEmbedIcon::dockedChanged, &m_heldCheck, qOverload<>(&QTimer::start));
+    m_heldCheck.start();
 }
 
-void TrayIcon::checkHeldSoon() {
-    if (m_heldCheckQueued)
+void TrayIcon::checkHeld() {
+    const bool held = m_registered || (m_windowIcon && m_windowIcon->isDocked());
+    if (held == m_held)
         return;
-    m_heldCheckQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_heldCheckQueued = false;
-            const bool held = m_registered || (m_windowIcon && m_windowIcon->isDocked());
-            if (held == m_held)
-                return;
-            m_held = held;
-            Q_EMIT heldChanged(held);
-        },
-        Qt::QueuedConnection);
+    m_held = held;
+    Q_EMIT heldChanged(held);
 }

@@ -74,8 +74,7 @@ private:
     void retryLater();
     void useWindowIcon();
     void setRegistered(bool registered);
-    // Looks on the next turn of the event loop whether a tray holds the icon.
-    void checkHeldSoon();
+    void checkHeld();
 
     QMenu& m_menu;
     TrayPresence& m_presence;
@@ -85,9 +84,9 @@ private:
     bool m_shown = false;
     bool m_registered = false;
     bool m_held = false;
-    bool m_heldCheckQueued = false;
     bool m_refusalTold = false; // the current watcher's first refusal was logged
     QTimer m_retry;
-    QTimer m_answer; // the wait for the watcher's answer
+    QTimer m_answer;    // the wait for the watcher's answer
+    QTimer m_heldCheck; // looks on the next turn of the event loop whether a tray holds the icon
     std::chrono::milliseconds m_retryDelay = firstRetry;
 };

@@ -40,6 +40,20 @@ xcb_atom_t atom(xcb_connection_t* connection, const QByteArray& name) {
     return found;
 }
 
+QByteArray property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                    xcb_atom_t type) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name, type, 0, 64), &error);
+    std::free(error);
+    QByteArray bytes;
+    if (reply && reply->type == type)
+        bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    std::free(reply);
+    return bytes;
+}
+
 void quiet(xcb_connection_t* connection, xcb_void_cookie_t request) {
     xcb_discard_reply(connection, request.sequence);
 }
@@ -79,16 +93,9 @@ void sendClientMessage(xcb_connection_t* connection, xcb_window_t to, xcb_window
 
 void keepOffTaskbars(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    std::vector<xcb_atom_t> states;
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64), &error);
-    std::free(error);
-    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-        const auto* held = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        states.assign(held, held + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
+    const QByteArray held = property(connection, window, state, XCB_ATOM_ATOM);
+    const auto* first = reinterpret_cast<const xcb_atom_t*>(held.constData());
+    std::vector<xcb_atom_t> states(first, first + held.size() / qsizetype(sizeof(xcb_atom_t)));
     for (const char* name :
          {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY"}) {
         const xcb_atom_t wanted = atom(connection, name);

@@ -23,6 +23,11 @@ std::optional<Display> display();
 // The atom of that name, made when missing; XCB_ATOM_NONE when the server does not answer.
 xcb_atom_t atom(xcb_connection_t* connection, const QByteArray& name);
 
+// A property's value as the server holds it (at most 64 32-bit units); empty when the window or
+// the property is missing, or the property has another type.
+QByteArray property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                    xcb_atom_t type);
+
 // Lets a request on a window that may be gone by now (another client's, or ours that a tray
 // destroyed with its own) fail quietly: its error is dropped rather than reported.
 void quiet(xcb_connection_t* connection, xcb_void_cookie_t request);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <cstring>
 
 XEmbedTray::XEmbedTray(QObject* parent)
     : QObject(parent) {
@@ -19,6 +20,13 @@ XEmbedTray::XEmbedTray(QObject* parent)
         m_connection = nullptr;
         return;
     }
+    // What arrives until the next turn of the event loop is read once, then.
+    m_recheck.setSingleShot(true);
+    m_recheck.setInterval(0);
+    connect(&m_recheck, &QTimer::timeout, this, [this] {
+        m_manager = watchedOwner();
+        Q_EMIT managerChanged();
+    });
     // A tray that starts tells the root window's structure listeners.
     X11::addEventMask(m_connection, display->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -55,34 +63,15 @@ xcb_window_t XEmbedTray::watchedOwner() const {
     return 0;
 }
 
-void XEmbedTray::recheckSoon() {
-    if (m_recheckQueued)
-        return;
-    m_recheckQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_recheckQueued = false;
-            m_manager = watchedOwner();
-            Q_EMIT managerChanged();
-        },
-        Qt::QueuedConnection);
-}
-
 xcb_visualid_t XEmbedTray::visual() const {
     if (!m_manager)
         return 0;
-    const xcb_atom_t property = X11::atom(m_connection, "_NET_SYSTEM_TRAY_VISUAL");
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        m_connection,
-        xcb_get_property(m_connection, 0, m_manager, property, XCB_ATOM_VISUALID, 0, 1), &error);
-    std::free(error);
+    const QByteArray value =
+        X11::property(m_connection, m_manager, X11::atom(m_connection, "_NET_SYSTEM_TRAY_VISUAL"),
+                      XCB_ATOM_VISUALID);
     xcb_visualid_t visual = 0;
-    if (reply && reply->type == XCB_ATOM_VISUALID && reply->format == 32 &&
-        xcb_get_property_value_length(reply) >= 4)
-        visual = *static_cast<const xcb_visualid_t*>(xcb_get_property_value(reply));
-    std::free(reply);
+    if (value.size() >= int(sizeof(visual)))
+        std::memcpy(&visual, value.constData(), sizeof(visual));
     return visual;
 }
 
@@ -98,14 +87,14 @@ bool XEmbedTray::nativeEventFilter(const QByteArray& type, void* message, qintpt
         // selection's owner is the one that counts.
         if (sent->type == m_managerAtom && sent->format == 32 &&
             sent->data.data32[1] == m_selection)
-            recheckSoon();
+            m_recheck.start();
         break;
     }
     case XCB_DESTROY_NOTIFY: {
         const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
         // Another tray may have taken the selection already.
         if (m_manager && destroyed->window == m_manager)
-            recheckSoon();
+            m_recheck.start();
         break;
     }
     default:

@@ -8,6 +8,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -36,13 +37,10 @@ private:
     // The current owner, watched so that its end is heard; 0 when there is none or it ended
     // before the watch took.
     xcb_window_t watchedOwner() const;
-    // Reads the owner again on the next turn of the event loop; what arrives until then is read
-    // once.
-    void recheckSoon();
 
     xcb_connection_t* m_connection = nullptr;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     xcb_atom_t m_managerAtom = XCB_ATOM_NONE;
     xcb_window_t m_manager = 0;
-    bool m_recheckQueued = false;
+    QTimer m_recheck; // reads the owner again on the next turn of the event loop
 };

@@ -44,8 +44,6 @@ public:
     // long the watcher takes (up to `answerTimeoutMs`). Call it again when a watcher (re)appears
     // or dropped() was emitted; a call still waiting for its answer is then forgotten.
     void registerWithWatcher();
-    // Whether a registration waits for the watcher's answer.
-    bool isRegistering() const { return m_pending != nullptr; }
     static constexpr int answerTimeoutMs = 30000;
 
     // Whether the watcher's name for an item (the bus name, "name/path" or "name@path") is
