@@ -1,6 +1,9 @@
 #include "Child.h"
 
 #include <QFile>
+#include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -54,4 +57,26 @@ QByteArray Child::output() const {
 
 QByteArray Child::errors() const {
     return m_separateErrors ? contentsOf(m_logBase + QStringLiteral(".err")) : QByteArray();
+}
+
+Stopped::Stopped(qint64 pid) {
+    if (pid <= 0 || ::kill(pid_t(pid), SIGSTOP) != 0)
+        return;
+    m_pid = pid_t(pid);
+    // The signal takes a moment to land: wait until the process is seen stopped ("T" after the
+    // command's name in /proc/<pid>/stat).
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    for (int tries = 0; tries < 1000; ++tries) {
+        const QByteArray line = contentsOf(stat);
+        const qsizetype name = line.lastIndexOf(')');
+        if (name < 0 || line.mid(name + 2, 1) == "T")
+            return;
+        QThread::usleep(1000);
+    }
+}
+
+void Stopped::resume() {
+    if (m_pid != 0)
+        ::kill(m_pid, SIGCONT);
+    m_pid = 0;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 class Child {
 public:
     // The output goes to `<logBase>.log`; with separate errors, the standard error to
@@ -32,4 +34,22 @@ private:
     QProcess m_process;
     QString m_logBase;
     bool m_separateErrors;
+};
+
+// Stops a process (SIGSTOP) for as long as it lives, as a machine too busy to run the process
+// would, and lets it go on (SIGCONT) when resumed or at the end of the scope: a check that fails
+// meanwhile never leaves the process stopped.
+class Stopped {
+public:
+    explicit Stopped(qint64 pid);
+    ~Stopped() { resume(); }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+
+    // False when the process could not be stopped.
+    bool isStopped() const { return m_pid != 0; }
+    void resume();
+
+private:
+    pid_t m_pid = 0;
 };

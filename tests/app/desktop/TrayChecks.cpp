@@ -84,6 +84,15 @@ QList<QRect> cloudsOnPanels(X11Screen& screen) {
     return found;
 }
 
+std::optional<QRect> cloudInXTray(X11Screen& screen, uint32_t pid) {
+    const QList<QRect> shown = cloudsOnPanels(screen);
+    for (const WindowInfo& window : screen.viewableWindowsOf(pid, orvexClass))
+        for (const QRect& cloud : shown)
+            if (window.geometry.size() != popoverSize && cloud.intersects(window.geometry))
+                return cloud;
+    return std::nullopt;
+}
+
 std::optional<WindowInfo> popover(X11Screen& screen, uint32_t pid) {
     for (const WindowInfo& window : screen.viewableWindowsOf(pid))
         if (window.geometry.size() == popoverSize)
@@ -185,6 +194,18 @@ QList<WindowId> windowsOfferedToTrays(X11Events& events, uint32_t client) {
             !mapped.contains(event.window))
             offered.append(event.window);
     return offered;
+}
+
+QList<WindowEvent> shownOnTheirOwn(X11Events& events, const QSet<uint32_t>& clients) {
+    QList<WindowEvent> shown = events.events();
+    shown.removeIf([&](const WindowEvent& event) {
+        const bool onRoot = event.kind == WindowEvent::Kind::mapped ||
+                            (event.kind == WindowEvent::Kind::reparented &&
+                             event.parent != events.root()); // not given back at a withdraw
+        return !onRoot || event.overrideRedirect ||
+               !clients.contains(events.clientOf(event.window));
+    });
+    return shown;
 }
 
 QList<WindowInfo> besideIcon(X11Screen& screen, WindowId icon) {

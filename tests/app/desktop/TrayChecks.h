@@ -20,6 +20,8 @@ namespace TrayChecks {
 
 // The popover's size on screen.
 constexpr QSize popoverSize(380, 604);
+// The program's WM_CLASS, for its windows that do not name its process (its X tray icon's).
+inline const QString orvexClass = QStringLiteral("Orvex");
 
 // The orange blobs (the cloud's body) in an image whose top left corner is `origin` on screen.
 QList<QRect> clouds(const QImage& image, QPoint origin);
@@ -27,6 +29,9 @@ QList<QRect> clouds(const QImage& image, QPoint origin);
 QList<QRect> panelStrips(X11Screen& screen);
 // The clouds shown on the panels.
 QList<QRect> cloudsOnPanels(X11Screen& screen);
+// The cloud the program draws itself in an X tray: one on a panel over a window of the program
+// (a D-Bus tray draws an item's cloud in a window of its own).
+std::optional<QRect> cloudInXTray(X11Screen& screen, uint32_t pid);
 
 // Orvex's popover when it is on screen: its viewable window of the popover's size.
 std::optional<WindowInfo> popover(X11Screen& screen, uint32_t pid);
@@ -44,6 +49,11 @@ QString oneItemProblem(X11Screen& screen, uint32_t pid);
 // top-levels it never mapped itself (the tray maps the window it takes in; one the tray never
 // got to is destroyed unmapped). Each stands for one request to dock.
 QList<WindowId> windowsOfferedToTrays(X11Events& events, uint32_t client);
+// The windows of the clients (X11Events::clientOf) shown as windows of their own, as heard by
+// events that watch the root's children, in that order: mapped on the root, or taken in by the
+// window manager, which puts a window it manages into a frame as it is mapped. Override-redirect
+// windows (a menu, an X tray icon) do not count.
+QList<WindowEvent> shownOnTheirOwn(X11Events& events, const QSet<uint32_t>& clients);
 // In a tray that gives each icon a window of its own (trayer's sockets): the other windows on
 // screen beside the one that holds the icon, such as a socket left empty.
 QList<WindowInfo> besideIcon(X11Screen& screen, WindowId icon);

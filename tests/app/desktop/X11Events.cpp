@@ -1,5 +1,7 @@
 #include "X11Events.h"
 
+#include <QElapsedTimer>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -17,6 +19,12 @@ X11Events::~X11Events() {
         xcb_disconnect(m_connection);
 }
 
+qint64 X11Events::now() {
+    QElapsedTimer steady;
+    steady.start();
+    return steady.msecsSinceReference();
+}
+
 void X11Events::select(WindowId window, uint32_t mask) {
     // Checked, so that it has been carried out when this returns.
     xcb_generic_error_t* error = xcb_request_check(
@@ -31,6 +39,10 @@ void X11Events::watchChildren(WindowId window) {
 
 void X11Events::watch(WindowId window) {
     select(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+void X11Events::watchFocus(WindowId window) {
+    select(window, XCB_EVENT_MASK_FOCUS_CHANGE);
 }
 
 void X11Events::read() {
@@ -61,6 +73,13 @@ void X11Events::read() {
             heard = {WindowEvent::Kind::mapped, mapped->window, 0, bool(mapped->override_redirect)};
             break;
         }
+        case XCB_FOCUS_IN: {
+            // The focus on the window itself, not on the root with the pointer over the window.
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            known = focus->detail != XCB_NOTIFY_DETAIL_POINTER;
+            heard = {WindowEvent::Kind::focused, focus->event};
+            break;
+        }
         case XCB_UNMAP_NOTIFY:
             heard = {WindowEvent::Kind::unmapped,
                      reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window};
@@ -70,8 +89,10 @@ void X11Events::read() {
             break;
         }
         std::free(event);
-        if (known)
-            m_events.append(heard);
+        if (!known)
+            continue;
+        heard.heardMs = now();
+        m_events.append(heard);
     }
 }
 

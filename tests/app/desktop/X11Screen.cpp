@@ -290,3 +290,39 @@ void X11Screen::iconify(WindowId window) {
                    reinterpret_cast<const char*>(&message));
     sync();
 }
+
+WindowId X11Screen::openWindow(const QRect& area, const QString& title) {
+    const WindowId window = xcb_generate_id(m_connection);
+    const uint32_t white = 0xffffff;
+    xcb_generic_error_t* error = xcb_request_check(
+        m_connection,
+        xcb_create_window_checked(m_connection, XCB_COPY_FROM_PARENT, window, m_root,
+                                  int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                                  uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                  XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &white));
+    if (error) {
+        std::free(error);
+        return 0;
+    }
+    const QByteArray name = title.toUtf8();
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, uint32_t(name.size()), name.constData());
+    // WM_NORMAL_HINTS: the place and size are the user's (USPosition, USSize), which the window
+    // manager keeps.
+    uint32_t hints[18] = {};
+    hints[0] = 1 | 2;
+    hints[1] = uint32_t(area.x());
+    hints[2] = uint32_t(area.y());
+    hints[3] = uint32_t(area.width());
+    hints[4] = uint32_t(area.height());
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_map_window(m_connection, window);
+    sync();
+    return window;
+}
+
+void X11Screen::closeWindow(WindowId window) {
+    xcb_destroy_window(m_connection, window);
+    sync();
+}

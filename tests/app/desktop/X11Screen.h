@@ -91,6 +91,11 @@ public:
     // Asks the window manager to minimize the window (ICCCM WM_CHANGE_STATE to IconicState).
     void iconify(WindowId window);
 
+    // A plain window of the test's own, white, at the place and size given (the window manager
+    // frames it), mapped: one to click so that it takes the focus. 0 when it could not be made.
+    WindowId openWindow(const QRect& area, const QString& title);
+    void closeWindow(WindowId window);
+
 private:
     uint32_t atom(const char* name);
     QString atomName(uint32_t atom);
