@@ -75,8 +75,8 @@ void AppDelegate::makeTray() {
         return;
     m_tray = new TrayIcon(*m_menu, *m_presence, this);
     connect(m_tray, &TrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason, const QRect& anchor) {
-                trayActivated(reason, QGuiApplication::queryKeyboardModifiers(), anchor);
+            [this](QSystemTrayIcon::ActivationReason reason, const QRect& anchor, quint32 time) {
+                trayActivated(reason, QGuiApplication::queryKeyboardModifiers(), anchor, time);
             });
     connect(m_tray, &TrayIcon::formChanged, this, &AppDelegate::exportMenu);
     connect(m_tray, &TrayIcon::heldChanged, this, &AppDelegate::trayHeldChanged);
@@ -149,10 +149,11 @@ AppDelegate::ClickAction AppDelegate::route(QSystemTrayIcon::ActivationReason re
 }
 
 void AppDelegate::trayActivated(QSystemTrayIcon::ActivationReason reason,
-                                Qt::KeyboardModifiers modifiers, const QRect& anchor) {
+                                Qt::KeyboardModifiers modifiers, const QRect& anchor,
+                                quint32 time) {
     switch (route(reason, modifiers)) {
     case ClickAction::togglePopover:
-        togglePopover(anchor);
+        togglePopover(anchor, time);
         break;
     case ClickAction::openMenu:
         // A tray that shows the menu itself on a right click has opened it already.
@@ -164,16 +165,18 @@ void AppDelegate::trayActivated(QSystemTrayIcon::ActivationReason reason,
     }
 }
 
-void AppDelegate::togglePopover(const QRect& anchor) {
+void AppDelegate::togglePopover(const QRect& anchor, quint32 time) {
     if (!m_popover)
         return;
+    // The presses that came before this report, the one of this click among them, first.
+    m_popover->catchUpWithClicks();
     if (m_popover->isOpen()) {
         m_popover->hide();
         return;
     }
     const QRect icon = !anchor.isEmpty() ? anchor : m_tray ? m_tray->geometry() : QRect();
     // The click that took the focus away from the popover closed it already.
-    if (m_popover->takeDismissingClick(icon))
+    if (m_popover->takeDismissingClick({1, icon, time}))
         return;
     m_popover->showNear(icon, QCursor::pos());
 }

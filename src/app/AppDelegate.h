@@ -50,12 +50,14 @@ public:
                              Qt::KeyboardModifiers modifiers);
     // A click on the icon; `anchor` is where the tray says the icon is (the point it gave, or
     // the icon's geometry), empty when it does not say: the popover and the menu open there.
+    // `time` is the server time of the click's press when the tray says it, else 0.
     void trayActivated(QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers,
-                       const QRect& anchor = QRect());
+                       const QRect& anchor = QRect(), quint32 time = 0);
 
     // Shows the popover next to the icon (next to `anchor` when given, else where the tray icon
-    // is, else next to the cursor), or hides it when it is shown.
-    void togglePopover(const QRect& anchor = QRect());
+    // is, else next to the cursor), or hides it when it is shown; unless this click on the icon
+    // is the one that closed it (see DismissingClick).
+    void togglePopover(const QRect& anchor = QRect(), quint32 time = 0);
 
     // Fills the context menu afresh from the store and the update front end: "Refresh"; with more
     // than one token profile, a separator and one item per profile, the active one checked; a

@@ -142,7 +142,8 @@ bool DesktopClicks::nativeEventFilter(const QByteArray& type, void* message, qin
     if (press->event != m_window)
         return false;
     if (press->detail >= 1 && press->detail <= 3)
-        Q_EMIT pressed(int(press->detail));
+        Q_EMIT pressed(PointerPress{
+            int(press->detail), X11::toLogical(QPoint(press->root_x, press->root_y)), press->time});
     return false; // for other listeners; Qt knows no such window
 }
 

@@ -9,6 +9,8 @@
 // corner, the Super key) it hears from org.gnome.Shell's OverviewActive on the session bus. A
 // click elsewhere on the top bar, its clock included, reaches no window and sends no signal.
 
+#include "app/PointerPress.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QStringList>
@@ -31,7 +33,7 @@ public:
 
 Q_SIGNALS:
     // The left (1), middle (2) or right (3) button went down on the bare desktop.
-    void pressed(int button);
+    void pressed(const PointerPress& press);
     // The shell's overview began to open.
     void overviewShown();
 

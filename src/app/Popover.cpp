@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -43,7 +42,11 @@ Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
     layout->addWidget(content);
     connect(m_outside, &OutsideClicks::pressed, this, &Popover::buttonPressed);
     connect(m_outside, &OutsideClicks::released, this, &Popover::buttonReleased);
-    connect(m_desktop, &DesktopClicks::pressed, this, &Popover::buttonPressed);
+    // The desktop's press may come as a raw press too, on the other connection: that one first.
+    connect(m_desktop, &DesktopClicks::pressed, this, [this](const PointerPress& press) {
+        m_outside->catchUp();
+        buttonPressed(press);
+    });
     // The overview hides the popover's window: close it, as a click outside does.
     connect(m_desktop, &DesktopClicks::overviewShown, this, [this] {
         if (m_kind == Kind::tray && isVisible() && !ownsOpenWindow())
@@ -130,30 +133,39 @@ void Popover::showNear(const QRect& icon, const QPoint& cursor) {
     activateWindow();
 }
 
-bool Popover::takeDismissingClick(const QRect& anchor) {
-    const bool same = m_click.take(anchor);
+void Popover::catchUpWithClicks() {
+    m_outside->catchUp();
+}
+
+bool Popover::takeDismissingClick(const DismissingClick::Report& report) {
+    const bool same = m_click.take(report);
     listenToClicks(isVisible());
     return same;
 }
 
 bool Popover::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate && m_kind == Kind::tray && isVisible()) {
-        // Look once the activation has settled: focus may be on its way to a dialog of ours.
-        QTimer::singleShot(0, this, &Popover::hideIfUnfocused);
+        // Look once the activation has settled: focus may be on its way to a dialog of ours. A
+        // hide deactivates it too; should it be shown again meanwhile, that is no focus loss.
+        QTimer::singleShot(0, this, [this, shows = m_shows] {
+            if (shows == m_shows)
+                hideIfUnfocused();
+        });
     }
     return QWidget::event(event);
 }
 
 void Popover::hideIfUnfocused() {
+    // A press that took the focus away closes it as a press, with its place and time.
+    m_outside->catchUp();
     if (!isVisible() || isActiveWindow() || ownsOpenWindow())
         return;
     dismiss();
 }
 
-void Popover::buttonPressed(int button) {
-    const QPoint at = QCursor::pos();
+void Popover::buttonPressed(const PointerPress& press) {
     if (!isVisible()) {
-        m_click.pressed(button, at);
+        m_click.pressed(press);
         listenToClicks(false);
         return;
     }
@@ -161,21 +173,21 @@ void Popover::buttonPressed(int button) {
         return;
     // A click in a window of ours (the popover, a menu it opened) is not outside.
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    if (std::any_of(windows.cbegin(), windows.cend(), [at](const QWidget* window) {
-            return window->isVisible() && window->frameGeometry().contains(at);
+    if (std::any_of(windows.cbegin(), windows.cend(), [&press](const QWidget* window) {
+            return window->isVisible() && window->frameGeometry().contains(press.at);
         }))
         return;
-    dismiss(std::pair{button, at});
+    dismiss(press);
 }
 
-void Popover::buttonReleased(int button) {
+void Popover::buttonReleased(int button, quint32 time) {
     if (!isVisible())
-        m_click.released(button);
+        m_click.released(button, time);
 }
 
-void Popover::dismiss(std::optional<std::pair<int, QPoint>> press) {
+void Popover::dismiss(const std::optional<PointerPress>& press) {
     if (press)
-        m_click.closedByPress(press->first, press->second);
+        m_click.closedByPress(*press);
     else
         m_click.closedByFocusLoss();
     hide();
@@ -199,6 +211,7 @@ bool Popover::ownsOpenWindow() const {
 
 void Popover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    ++m_shows;
     m_click.forget();
     listenToClicks(true);
     m_desktop->setActive(m_kind == Kind::tray);

@@ -19,7 +19,6 @@
 #include <QWidget>
 
 #include <optional>
-#include <utility>
 
 class DesktopClicks;
 class OutsideClicks;
@@ -53,10 +52,13 @@ public:
     // on the tray icon that may have done that has not been reported yet: that click should not
     // open it again.
     bool closedByAClick() const { return m_click.isPending(); }
-    // Whether a click on the tray icon at `anchor` (as togglePopover() gets it; empty when the
-    // tray does not say) is the one that hid the popover (see DismissingClick). Forgets the hide
-    // either way, so that it answers for one click only.
-    bool takeDismissingClick(const QRect& anchor);
+    // Takes in the presses the X server told of before now. A tray's report of a click reaches
+    // the program by another way than the click's press, and may overtake it when the program
+    // is busy: call this before acting on a report.
+    void catchUpWithClicks();
+    // Whether the tray's report of a click on its icon is of the click that hid the popover (see
+    // DismissingClick). Ends the pairing either way.
+    bool takeDismissingClick(const DismissingClick::Report& report);
 
     // The edge of the screen whose panel holds the anchor: the side of `available` the anchor
     // lies beyond, or, inside it (a panel that leaves the area whole), the nearest edge of
@@ -88,11 +90,11 @@ protected:
 private:
     // Hides the tray form unless it is active again or a window of its own is open.
     void hideIfUnfocused();
-    void buttonPressed(int button);
-    void buttonReleased(int button);
+    void buttonPressed(const PointerPress& press);
+    void buttonReleased(int button, quint32 time);
     // Hides the popover as focus loss does: the click on the tray icon that caused it must not
-    // open it again. `button` and `at` are the press that caused it, when known.
-    void dismiss(std::optional<std::pair<int, QPoint>> press = std::nullopt);
+    // open it again. `press` is the press that caused it, when known.
+    void dismiss(const std::optional<PointerPress>& press = std::nullopt);
     // Presses and releases are heard while the popover shows and while the click that closed it
     // may still be reported.
     void listenToClicks(bool shown);
@@ -102,4 +104,5 @@ private:
     DismissingClick m_click;
     OutsideClicks* m_outside;
     DesktopClicks* m_desktop;
+    quint64 m_shows = 0; // how many times it was shown
 };

@@ -115,11 +115,11 @@ void TrayIcon::makeItem() {
     m_item = new StatusNotifierItem(std::move(description), this);
     m_item->exportOn(bus);
     connect(m_item, &StatusNotifierItem::activated, this,
-            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Trigger, pointAt(at)); });
+            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Trigger, pointAt(at), 0); });
     connect(m_item, &StatusNotifierItem::secondaryActivated, this,
-            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::MiddleClick, pointAt(at)); });
+            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::MiddleClick, pointAt(at), 0); });
     connect(m_item, &StatusNotifierItem::contextMenuRequested, this,
-            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Context, pointAt(at)); });
+            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Context, pointAt(at), 0); });
     connect(m_item, &StatusNotifierItem::registered, this, &TrayIcon::itemRegistered);
     connect(m_item, &StatusNotifierItem::dropped, this, &TrayIcon::itemDropped);
     connect(m_item, &StatusNotifierItem::registrationFailed, this, &TrayIcon::itemRefused);
@@ -159,6 +159,8 @@ void TrayIcon::itemRefused(const QString& why) {
 
 void TrayIcon::itemDropped() {
     setRegistered(false);
+    // The watcher may take its time over the next offer: the X tray's icon stands in meanwhile.
+    useWindowIcon();
     retryLater();
 }
 
@@ -180,8 +182,8 @@ void TrayIcon::useWindowIcon() {
         return;
     m_windowIcon = new XEmbedIcon(m_presence.xTray(), CloudIcon::icon(), toolTip(), this);
     connect(m_windowIcon, &XEmbedIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                Q_EMIT activated(reason, m_windowIcon->geometry());
+            [this](QSystemTrayIcon::ActivationReason reason, quint32 time) {
+                Q_EMIT activated(reason, m_windowIcon->geometry(), time);
             });
     // Heard inside the icon's event filter: looked at once that has returned.
     connect(m_windowIcon, &XEmbedIcon::dockedChanged, &m_heldCheck, qOverload<>(&QTimer::start));

@@ -5,10 +5,11 @@
 // follows the desktop: when a watcher appears the item takes over, when it goes the X tray's
 // icon comes back (once there is an X tray). While a watcher runs the item is offered to it
 // until it takes it: again after a refusal, an answer that never came, or a drop, each time a
-// little later. Meanwhile the X tray's icon stands in, and is withdrawn as soon as the watcher
-// takes the item (however late it says so): never two icons. Clicks come out as one signal with
-// the place to open next to: the point the tray gave, or the X tray icon's geometry (empty when
-// unknown).
+// little later. Whenever the watcher does not hold the item (its answer has not come within a
+// moment, it refused the item, or it dropped it) the X tray's icon stands in, and is withdrawn as
+// soon as the watcher takes the item (however late it says so): never two icons. Clicks come out as
+// one signal with the place to open next to: the point the tray gave, or the X tray icon's geometry
+// (empty when unknown).
 
 #include "app/XEmbedIcon.h"
 #include "platform/StatusNotifierItem.h"
@@ -48,17 +49,20 @@ public:
 
     static constexpr const char* menuPath = "/MenuBar";
     static QString toolTip() { return QStringLiteral("Cloudflare"); }
-    // How long the watcher's answer is waited for before the X tray's icon stands in.
-    static constexpr std::chrono::milliseconds answerWait{5000};
+    // How long the watcher's answer is waited for before the X tray's icon stands in: a watcher
+    // that answers at once leaves the X tray alone, a busy one does not leave the desktop without
+    // an icon (the window shows when no tray has held it for a few seconds).
+    static constexpr std::chrono::milliseconds answerWait{500};
     // How long after a watcher refused or dropped the item it is offered again; each time the
     // same watcher does so doubles it, up to the longest.
     static constexpr std::chrono::milliseconds firstRetry{1000};
     static constexpr std::chrono::milliseconds longestRetry{60000};
 
 Q_SIGNALS:
-    // A click: `anchor` is the point the tray gave (one pixel), the icon's geometry, or empty.
-    // Context is a right click, MiddleClick a secondary one.
-    void activated(QSystemTrayIcon::ActivationReason reason, QRect anchor);
+    // A click: `anchor` is the point the tray gave (one pixel), the icon's geometry, or empty;
+    // `time` the server time of the click's press where the X tray says it (else 0). Context is
+    // a right click, MiddleClick a secondary one.
+    void activated(QSystemTrayIcon::ActivationReason reason, QRect anchor, quint32 time);
     // The D-Bus form took over, or the X tray form is back.
     void formChanged();
     // A tray took the icon, or none holds it any more. Told from the event loop.

@@ -1,6 +1,7 @@
 #include "app/X11.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,6 +77,41 @@ bool addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t ma
     const bool ok = error == nullptr;
     std::free(error);
     return ok;
+}
+
+std::optional<QPoint> pointerAt(xcb_connection_t* connection, xcb_window_t root, uint32_t time) {
+    // The record holds an entry for each motion (and each press or release) with its time. The X
+    // server writes a motion's entry before it moves the pointer, so an entry holds where the
+    // pointer was until that motion; a button's entry names no place (0, 0). So the pointer was
+    // where the first motion after `time` took it from, or, when it has not moved since, where it
+    // is now.
+    xcb_get_motion_events_reply_t* record = xcb_get_motion_events_reply(
+        connection, xcb_get_motion_events(connection, root, 1, XCB_CURRENT_TIME), nullptr);
+    std::optional<QPoint> found;
+    if (record) {
+        const xcb_timecoord_t* entries = xcb_get_motion_events_events(record);
+        const int count = xcb_get_motion_events_events_length(record);
+        for (int i = 0; i < count && !found; ++i) {
+            const bool motion = entries[i].x != 0 || entries[i].y != 0;
+            if (motion && elapsed(time, entries[i].time) > 0)
+                found = QPoint(entries[i].x, entries[i].y);
+        }
+        std::free(record);
+    }
+    if (found)
+        return found;
+    xcb_query_pointer_reply_t* now =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+    if (now)
+        found = QPoint(now->root_x, now->root_y);
+    std::free(now);
+    return found;
+}
+
+QPoint toLogical(QPoint native) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return QPoint(qRound(native.x() / ratio), qRound(native.y() / ratio));
 }
 
 void sendClientMessage(xcb_connection_t* connection, xcb_window_t to, xcb_window_t window,

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QPoint>
 
 #include <optional>
 
@@ -36,6 +37,20 @@ void quiet(xcb_connection_t* connection, xcb_void_cookie_t request);
 // (Qt's own choice on the root window among them). False when the window is gone (another
 // client's may end at any time): then nothing is selected and nothing will be heard from it.
 bool addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t mask);
+
+// Where the pointer was at a server time (an input event's), in root coordinates: read from the
+// server's record of the pointer's motion, so that an event read late still tells where it
+// happened (the nearest place the record holds when it does not reach back that far); nothing
+// when the server does not answer.
+std::optional<QPoint> pointerAt(xcb_connection_t* connection, xcb_window_t root, uint32_t time);
+
+// A server time's distance from an earlier one, in milliseconds (the clock wraps every 49 days).
+inline qint64 elapsed(uint32_t from, uint32_t to) {
+    return qint64(int32_t(to - from));
+}
+
+// A point in root coordinates in the device-independent pixels windows are placed in.
+QPoint toLogical(QPoint native);
 
 // Sends a 32-bit client message of that type about `window` to `to`.
 void sendClientMessage(xcb_connection_t* connection, xcb_window_t to, xcb_window_t window,

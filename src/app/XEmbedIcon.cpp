@@ -292,13 +292,13 @@ bool XEmbedIcon::nativeEventFilter(const QByteArray& type, void* message, qintpt
         hideTip();
         switch (press->detail) {
         case 1:
-            Q_EMIT activated(QSystemTrayIcon::Trigger);
+            Q_EMIT activated(QSystemTrayIcon::Trigger, press->time);
             break;
         case 2:
-            Q_EMIT activated(QSystemTrayIcon::MiddleClick);
+            Q_EMIT activated(QSystemTrayIcon::MiddleClick, press->time);
             break;
         case 3:
-            Q_EMIT activated(QSystemTrayIcon::Context);
+            Q_EMIT activated(QSystemTrayIcon::Context, press->time);
             break;
         default: // the wheel
             break;

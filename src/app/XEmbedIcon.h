@@ -35,8 +35,8 @@ public:
 
 Q_SIGNALS:
     // A click: Trigger for the left button, Context for the right one, MiddleClick for the
-    // middle one.
-    void activated(QSystemTrayIcon::ActivationReason reason);
+    // middle one; `time` is the press's server time.
+    void activated(QSystemTrayIcon::ActivationReason reason, quint32 time);
     // The icon was docked, or left the tray.
     void dockedChanged();
 

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void windowWhileNoTrayHoldsTheIcon_data();
     void windowWhileNoTrayHoldsTheIcon();
     void aLateTakeWithdrawsTheDockedIcon();
+    void theXTrayStandsInWhileTheWatcherHoldsNoItem_data();
+    void theXTrayStandsInWhileTheWatcherHoldsNoItem();
     void theClickThatClosedItDoesNotReopenIt_data();
     void theClickThatClosedItDoesNotReopenIt();
 };
@@ -328,6 +330,46 @@ void TestX11Tray::aLateTakeWithdrawsTheDockedIcon() {
     QTRY_VERIFY(shell.delegate->tray()->item());
     QCOMPARE(shell.delegate->trayIcon(), nullptr);
     QTRY_VERIFY(!exists(standIn)); // one cloud on the panel, not two
+}
+
+void TestX11Tray::theXTrayStandsInWhileTheWatcherHoldsNoItem_data() {
+    QTest::addColumn<bool>("dropped"); // the watcher took the item, then dropped it
+    QTest::newRow("a watcher that has not answered yet") << false;
+    QTest::newRow("a watcher that dropped the item and has not answered the next offer") << true;
+}
+
+void TestX11Tray::theXTrayStandsInWhileTheWatcherHoldsNoItem() {
+    QFETCH(bool, dropped);
+    // A panel that hosts both kinds of icon, whose watcher is busy.
+    FakeXTray tray;
+    FakeWatcher watcher;
+    watcher.setAnswer(dropped ? FakeWatcher::Answer::take : FakeWatcher::Answer::hold);
+    MenuShell shell;
+    const std::chrono::milliseconds wait(1500);
+    shell.delegate->launchWhenTrayKnown(wait);
+    Popover* popover = shell.delegate->popover();
+    if (dropped) {
+        QTRY_VERIFY(shell.delegate->tray() && shell.delegate->tray()->item());
+        QCOMPARE(shell.delegate->trayIcon(), nullptr);
+        watcher.setAnswer(FakeWatcher::Answer::hold);
+        watcher.dropItem(watcher.items().value(0));
+    }
+
+    // The icon goes to the X tray meanwhile, and no window shows: a tray holds the icon.
+    QVERIFY(tray.waitFor(
+        [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
+    // Shown, the window would be on screen by the time twice the wait has passed.
+    (void)tray.waitFor([&] { return popover->isVisible(); }, int(wait.count()) * 2);
+    QVERIFY2(!popover->isVisible(), "a window beside the icon in the X tray");
+    QVERIFY(shell.delegate->tray()->isHeld());
+    QCOMPARE(shell.delegate->tray()->item(), nullptr);
+
+    // The watcher takes the item at last: the X tray's icon goes.
+    const xcb_window_t standIn = shell.delegate->trayIcon()->window();
+    watcher.answerHeld();
+    QTRY_VERIFY(shell.delegate->tray()->item());
+    QTRY_VERIFY(!exists(standIn));
+    QVERIFY(!popover->isVisible());
 }
 
 void TestX11Tray::theClickThatClosedItDoesNotReopenIt_data() {
