@@ -461,8 +461,10 @@ void TestTrayItem::aLateTakeWithdrawsTheStandIn() {
     Popover* popover = shell.delegate->popover();
     // No answer within the wait: the X tray's icon stands in, and the item is not offered twice.
     QTRY_VERIFY_WITH_TIMEOUT(shell.delegate->trayIcon(), 10000);
-    // No tray held the icon for longer than the program waits for one: the window shows.
-    QVERIFY(popover->isVisible());
+    // No X tray holds that icon either (there is none off screen): once the program has waited
+    // for a tray as long as it does, the window shows.
+    QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 10000);
+    QCOMPARE(popover->kind(), Popover::Kind::window);
     QCOMPARE(watcher.registrations(), 1);
     QCOMPARE(watcher.heldAnswers(), 1);
 
