@@ -39,26 +39,16 @@ XEmbedIcon* AppDelegate::trayIcon() const {
     return m_tray ? m_tray->windowIcon() : nullptr;
 }
 
-void AppDelegate::makePopover(bool trayAvailable) {
-    const Popover::Kind kind = trayAvailable ? Popover::Kind::tray : Popover::Kind::window;
+void AppDelegate::makePopover() {
     auto* root = new RootView(m_store, m_updates, Seams::live());
-    m_popover = std::make_unique<Popover>(kind, root);
+    m_popover = std::make_unique<Popover>(Popover::Kind::window, root);
     connect(m_popover.get(), &Popover::shown, &m_store, &AppStore::popoverOpened);
     connect(m_popover.get(), &Popover::shown, root, &RootView::popoverShown);
     connect(m_popover.get(), &Popover::closed, this, &AppDelegate::quitRequested);
 }
 
-void AppDelegate::launch(bool trayAvailable) {
-    if (!trayAvailable) {
-        launchWhenTrayKnown(std::chrono::milliseconds(0));
-        return;
-    }
-    makePopover(true);
-    makeTray();
-}
-
 void AppDelegate::launchWhenTrayKnown(std::chrono::milliseconds wait) {
-    makePopover(false);
+    makePopover();
     m_noTray.setSingleShot(true);
     m_noTray.setInterval(std::max(wait, std::chrono::milliseconds(0)));
     connect(&m_noTray, &QTimer::timeout, this, &AppDelegate::showWindow);
@@ -70,7 +60,6 @@ void AppDelegate::launchWhenTrayKnown(std::chrono::milliseconds wait) {
 }
 
 void AppDelegate::followTrays() {
-    m_followingTrays = true;
     // A tray that starts gets the icon; whether it holds it decides the window.
     const auto trayAppeared = [this] {
         if (m_presence->any())
@@ -96,8 +85,6 @@ void AppDelegate::makeTray() {
 }
 
 void AppDelegate::trayHeldChanged(bool held) {
-    if (!m_followingTrays)
-        return;
     if (held) {
         m_noTray.stop();
         useTray();

@@ -35,14 +35,10 @@ public:
     AppDelegate(AppStore& store, UpdateChecker& updates, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // Makes the popover with the root view; with a tray, the tray icon (last), and the popover
-    // opens from it only; without a tray, shows the popover as a window, which gives way to an
-    // icon that a tray takes later and comes back when none holds it.
-    void launch(bool trayAvailable);
-    // Makes the popover and, once the desktop has a tray, the icon; the window shows whenever no
-    // tray has held the icon for `wait`: at start (a panel that starts with the program at login
-    // has that long), and after the last tray ended or gave the icon up. Without a session bus
-    // or an X display, where no tray can appear, the window shows at once.
+    // Starts the shell: makes the popover and, once the desktop has a tray, the icon; the window
+    // shows whenever no tray has held the icon for `wait`: at start (a panel that starts with the
+    // program at login has that long), and after the last tray ended or gave the icon up. Without
+    // a session bus or an X display, where no tray can appear, the window shows at once.
     void launchWhenTrayKnown(std::chrono::milliseconds wait);
     // How long the program waits for a tray to hold its icon, unless told otherwise.
     static constexpr std::chrono::milliseconds trayWait{3000};
@@ -85,7 +81,8 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
-    void makePopover(bool trayAvailable);
+    // Makes the popover with the root view, in its window form.
+    void makePopover();
     // Makes the tray icon, once.
     void makeTray();
     // Follows whether a tray holds the icon: the window gives way, or shows after the wait.
@@ -114,6 +111,5 @@ private:
     std::unique_ptr<Popover> m_popover;
     QPointer<TrayIcon> m_tray;
     MenuInputs m_built; // what the menu was last built from
-    bool m_followingTrays = false;
-    QTimer m_noTray; // runs while no tray holds the icon; the window shows when it ends
+    QTimer m_noTray;    // runs while no tray holds the icon; the window shows when it ends
 };

@@ -8,9 +8,11 @@
 #include "app/XEmbedIcon.h"
 #include "core/AppStore.h"
 #include "support/FakeServer.h"
+#include "support/FakeWatcher.h"
 
 #include "MenuShell.h"
 #include "RecordingPresenter.h"
+#include "TrayLaunch.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -187,8 +189,9 @@ void TestMenu::choosingAnotherProfileSwitches() {
 }
 
 void TestMenu::checkForUpdatesClosesPopoverAndShowsNotice() {
+    FakeWatcher watcher; // the tray
     Shell shell;
-    shell.delegate->launch(true);
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate));
     shell.delegate->togglePopover();
     QVERIFY(shell.delegate->popover()->isVisible());
 
@@ -266,11 +269,11 @@ void TestMenu::routing() {
 }
 
 void TestMenu::clicks() {
+    FakeWatcher watcher; // the tray
     Shell shell;
-    shell.delegate->launch(true);
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate)); // nothing shows at start-up with a tray
     Popover* popover = shell.delegate->popover();
     QMenu* menu = shell.delegate->menu();
-    QVERIFY(!popover->isVisible()); // nothing shows at start-up with a tray
 
     shell.delegate->trayActivated(QSystemTrayIcon::Trigger, Qt::NoModifier);
     QVERIFY(popover->isVisible());
@@ -295,12 +298,17 @@ void TestMenu::clicks() {
 }
 
 void TestMenu::trayIcon() {
+    // A tray that hosts icons over D-Bus refuses the item: the icon for an X tray stands in, and
+    // waits for one, which there never is off screen.
+    FakeWatcher watcher;
+    watcher.setAnswer(FakeWatcher::Answer::refuse);
     Shell shell;
     QCOMPARE(shell.delegate->trayIcon(), nullptr);
-    shell.delegate->launch(true);
-    // No watcher: the icon waits for an X tray, which there never is off screen.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^The tray did not take the icon: .*")));
+    shell.delegate->launchWhenTrayKnown(AppDelegate::trayWait);
+    QTRY_VERIFY(shell.delegate->trayIcon());
     XEmbedIcon* tray = shell.delegate->trayIcon();
-    QVERIFY(tray);
     QCOMPARE(tray->toolTip(), QStringLiteral("Cloudflare"));
     QVERIFY(!tray->isDocked());
     QCOMPARE(tray->geometry(), QRect());

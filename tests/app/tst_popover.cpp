@@ -17,6 +17,7 @@
 #include "support/FakeWatcher.h"
 
 #include "RecordingPresenter.h"
+#include "TrayLaunch.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -62,9 +63,17 @@ struct Shell {
         updates = std::make_unique<UpdateChecker>(off);
         delegate = std::make_unique<AppDelegate>(*store, *updates);
     }
-    // Launches with a tray and opens the popover with a click; it is active when this returns.
+    // Launches as the program does beside a tray (a watcher on the bus, made first) and waits
+    // until the tray holds the icon and the popover is the tray's.
+    bool launchInTray() {
+        watcher.emplace();
+        return TrayLaunch::launchIntoTray(*delegate);
+    }
+    // Launches in a tray and opens the popover with a click; it is active when this returns. A
+    // launch that did not reach the tray fails the test.
     Popover* openFromTray() {
-        delegate->launch(true);
+        const bool inTray = launchInTray();
+        QTest::qVerify(inTray, "launchInTray()", "", __FILE__, __LINE__);
         delegate->togglePopover();
         (void)QTest::qWaitFor([this] { return delegate->popover()->isActiveWindow(); });
         return delegate->popover();
@@ -82,6 +91,7 @@ struct Shell {
     std::unique_ptr<AppStore> store;
     std::unique_ptr<UpdateChecker> updates;
     std::unique_ptr<AppDelegate> delegate;
+    std::optional<FakeWatcher> watcher;
 };
 
 bool keyringAvailable() {
@@ -191,7 +201,7 @@ void TestPopover::placement() {
 
 void TestPopover::trayForm() {
     Shell shell;
-    shell.delegate->launch(true);
+    QVERIFY(shell.launchInTray());
     Popover* popover = shell.delegate->popover();
     QCOMPARE(popover->kind(), Popover::Kind::tray);
     const Qt::WindowFlags flags = popover->windowFlags();
@@ -321,7 +331,7 @@ void TestPopover::staysWhileTheExportPanelIsOpen() {
 
 void TestPopover::escapeHides() {
     Shell shell;
-    shell.delegate->launch(true);
+    QVERIFY(shell.launchInTray());
     shell.delegate->togglePopover();
     QTest::keyClick(shell.delegate->popover(), Qt::Key_Escape);
     QVERIFY(!shell.delegate->popover()->isVisible());
@@ -340,7 +350,7 @@ void TestPopover::escapeFromAFieldHides() {
 
 void TestPopover::showingBringsTheScreenOnScreen() {
     Shell shell;
-    shell.delegate->launch(true);
+    QVERIFY(shell.launchInTray());
     auto* root = qobject_cast<RootView*>(shell.delegate->popover()->content());
     QVERIFY(root);
     QVERIFY(!root->screen()->onScreen()); // built while the popover was hidden
@@ -380,7 +390,7 @@ void TestPopover::minimizingClosesIt() {
 void TestPopover::windowFormWithoutTray() {
     Shell shell;
     QSignalSpy quit(shell.delegate.get(), &AppDelegate::quitRequested);
-    shell.delegate->launch(false);
+    shell.delegate->launchWhenTrayKnown(std::chrono::milliseconds(0));
     Popover* popover = shell.delegate->popover();
     QCOMPARE(shell.delegate->trayIcon(), nullptr);
     QCOMPARE(popover->kind(), Popover::Kind::window);
@@ -450,7 +460,7 @@ void TestPopover::waitsForATrayAtStart() {
 void TestPopover::windowGivesWayToATrayThatStartsLater() {
     Shell shell;
     QSignalSpy quit(shell.delegate.get(), &AppDelegate::quitRequested);
-    shell.delegate->launch(false);
+    shell.delegate->launchWhenTrayKnown(std::chrono::milliseconds(0));
     Popover* popover = shell.delegate->popover();
     QVERIFY(popover->isVisible());
     QCOMPARE(shell.delegate->tray(), nullptr);
@@ -484,9 +494,12 @@ void TestPopover::showingRefreshesStaleData() {
         // Data younger than half a minute: showing refreshes nothing.
         shell.server.clearRequests();
         shell.clock = shell.clock.addSecs(10);
-        shell.delegate->launch(tray);
-        if (tray)
+        if (tray) {
+            QVERIFY(shell.launchInTray());
             shell.delegate->togglePopover();
+        } else {
+            shell.delegate->launchWhenTrayKnown(std::chrono::milliseconds(0));
+        }
         QVERIFY(shell.delegate->popover()->isVisible());
         settle();
         QCOMPARE(shell.server.count("GET", "/client/v4/zones"), 0);

@@ -17,6 +17,7 @@
 
 #include "MenuShell.h"
 #include "RecordingPresenter.h"
+#include "TrayLaunch.h"
 
 #include <QDBusArgument>
 #include <QDBusVariant>
@@ -31,13 +32,12 @@ namespace {
 
 using Shell = MenuShell;
 
-// A shell launched with a tray while the watcher runs; the item is registered when it returns.
+// A shell launched while the watcher runs; the watcher holds the item and the popover is the
+// tray's when it returns.
 struct HostedShell : Shell {
-    HostedShell() {
-        delegate->launch(true);
-        (void)QTest::qWaitFor([this] { return delegate->tray()->item() != nullptr; });
-    }
-    FakeWatcher watcher; // made before the shell launches
+    HostedShell() { QVERIFY(TrayLaunch::launchIntoTray(*delegate)); }
+    ~HostedShell() { delegate.reset(); } // before the watcher: no tray ends under it
+    FakeWatcher watcher;                 // made before the shell launches
 };
 
 // The exported layout's items: the root's children.
@@ -215,10 +215,9 @@ void TestTrayItem::activateOpensBesideThePanel() {
 }
 
 void TestTrayItem::windowIconGeometryOnTheSecondScreen() {
-    // The window form says where its icon is: the popover opens under it, on its screen.
-    Shell shell;
-    shell.delegate->launch(true);
-    QVERIFY(shell.delegate->trayIcon());
+    // The X tray form says where its icon is, as a rectangle: the popover opens under it, on its
+    // screen.
+    HostedShell shell;
     QCursor::setPos(QPoint(960, 540));
     shell.delegate->togglePopover(QRect(3100, 0, 24, 24));
     QCOMPARE(shell.delegate->popover()->geometry(), QRect(2820, 28, 380, 604));
@@ -328,28 +327,35 @@ void TestTrayItem::exportedMenuFollowsTheStore() {
 
 void TestTrayItem::followsTheWatcher() {
     Shell shell;
-    shell.delegate->launch(true);
-    QVERIFY(shell.delegate->trayIcon()); // no watcher: the window icon
-    QCOMPARE(shell.delegate->tray()->item(), nullptr);
+    shell.delegate->launchWhenTrayKnown(std::chrono::milliseconds(0));
+    Popover* popover = shell.delegate->popover();
+    QCOMPARE(shell.delegate->tray(), nullptr); // no tray: no icon, the window
+    QVERIFY(popover->isVisible());
 
     {
         FakeWatcher watcher; // a tray that hosts items starts
         QTRY_COMPARE(watcher.items().size(), 1);
         QTRY_VERIFY(shell.delegate->tray()->item());
         QCOMPARE(shell.delegate->trayIcon(), nullptr);
+        QTRY_VERIFY(TrayLaunch::inTray(*shell.delegate)); // the window gave way
+        QVERIFY(!popover->isVisible());
         QCursor::setPos(QPoint(960, 540));
         watcher.callItem(QStringLiteral("Activate"), {1000, 1068});
-        QCOMPARE(shell.delegate->popover()->geometry(), QRect(810, 460, 380, 604));
-        shell.delegate->popover()->hide();
+        QCOMPARE(popover->geometry(), QRect(810, 460, 380, 604));
+        popover->hide();
     }
-    // It ended: the window icon is back.
+    // It ended: the window icon is back, and the window, since no X tray holds that icon.
     QTRY_VERIFY(shell.delegate->trayIcon());
     QCOMPARE(shell.delegate->tray()->item(), nullptr);
+    QTRY_VERIFY(popover->isVisible());
+    QCOMPARE(popover->kind(), Popover::Kind::window);
 
-    // It starts again: the item registers again.
+    // It starts again: the item registers again, and the window gives way.
     FakeWatcher again;
     QTRY_COMPARE(again.items().size(), 1);
     QTRY_COMPARE(shell.delegate->trayIcon(), nullptr);
+    QTRY_VERIFY(TrayLaunch::inTray(*shell.delegate));
+    QVERIFY(!popover->isVisible());
 }
 
 void TestTrayItem::registersAgainWhenTheWatcherDropsIt_data() {
@@ -451,9 +457,14 @@ void TestTrayItem::aLateTakeWithdrawsTheStandIn() {
     FakeWatcher watcher;
     watcher.setAnswer(FakeWatcher::Answer::hold);
     Shell shell;
-    shell.delegate->launch(true);
+    shell.delegate->launchWhenTrayKnown(AppDelegate::trayWait);
+    Popover* popover = shell.delegate->popover();
     // No answer within the wait: the X tray's icon stands in, and the item is not offered twice.
     QTRY_VERIFY_WITH_TIMEOUT(shell.delegate->trayIcon(), 10000);
+    // No X tray holds that icon either (there is none off screen): once the program has waited
+    // for a tray as long as it does, the window shows.
+    QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 10000);
+    QCOMPARE(popover->kind(), Popover::Kind::window);
     QCOMPARE(watcher.registrations(), 1);
     QCOMPARE(watcher.heldAnswers(), 1);
 
@@ -462,8 +473,10 @@ void TestTrayItem::aLateTakeWithdrawsTheStandIn() {
     else
         watcher.answerHeld();
     QTRY_VERIFY(shell.delegate->tray()->item());
-    QCOMPARE(shell.delegate->trayIcon(), nullptr); // one icon, not two
-    QTRY_VERIFY(shell.delegate->tray()->isHeld()); // told a turn of the event loop later
+    QCOMPARE(shell.delegate->trayIcon(), nullptr);    // one icon, not two
+    QTRY_VERIFY(shell.delegate->tray()->isHeld());    // told a turn of the event loop later
+    QTRY_VERIFY(TrayLaunch::inTray(*shell.delegate)); // the window gives way
+    QVERIFY(!popover->isVisible());
     QCOMPARE(watcher.items(), QStringList{QDBusConnection::sessionBus().baseService()});
     QCOMPARE(watcher.registrations(), 1);
 

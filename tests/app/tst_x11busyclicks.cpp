@@ -13,6 +13,7 @@
 
 #include "FakeXTray.h"
 #include "MenuShell.h"
+#include "TrayLaunch.h"
 #include "X11Probe.h"
 
 #include <QSignalSpy>
@@ -71,24 +72,11 @@ private Q_SLOTS:
     void aBusyProgramKeepsTheOrderOfClicks();
     void aBusyTraysReportsPairInOrder_data();
     void aBusyTraysReportsPairInOrder();
-
-private:
-    // Launches as the program does and waits until the tray holds the icon.
-    static bool launchHeld(MenuShell& shell, std::optional<FakeXTray>& xTray);
 };
 
 void TestX11BusyClicks::initTestCase() {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY(X11::display());
-}
-
-bool TestX11BusyClicks::launchHeld(MenuShell& shell, std::optional<FakeXTray>& xTray) {
-    shell.delegate->launchWhenTrayKnown(std::chrono::seconds(3));
-    const auto held = [&] {
-        return shell.delegate->tray() && shell.delegate->tray()->isHeld() &&
-               shell.delegate->popover()->kind() == Popover::Kind::tray;
-    };
-    return xTray ? xTray->waitFor(held) : QTest::qWaitFor(held);
 }
 
 void TestX11BusyClicks::aBusyProgramKeepsTheOrderOfClicks_data() {
@@ -111,7 +99,10 @@ void TestX11BusyClicks::aBusyProgramKeepsTheOrderOfClicks() {
     else
         watcher.emplace();
     MenuShell shell;
-    QVERIFY(launchHeld(shell, tray));
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate, [&] {
+        if (tray)
+            tray->pump();
+    }));
     const QRect anchor = xTray ? shell.delegate->trayIcon()->geometry() : itemAnchor;
     const QPoint icon = anchor.center();
     Popover* popover = shell.delegate->popover();
@@ -151,10 +142,9 @@ void TestX11BusyClicks::aBusyTraysReportsPairInOrder() {
     QFETCH(QList<int>, clicks);
     QFETCH(int, betweenMs);
     QFETCH(int, reports);
-    std::optional<FakeXTray> none;
     FakeWatcher watcher;
     MenuShell shell;
-    QVERIFY(launchHeld(shell, none));
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate));
     Popover* popover = shell.delegate->popover();
     QVERIFY(watcher.callItem(QStringLiteral("Activate"), {itemIcon.x(), itemIcon.y()}).type() ==
             QDBusMessage::ReplyMessage);

@@ -8,7 +8,10 @@
 #include "app/Popover.h"
 #include "app/X11.h"
 
+#include "support/FakeWatcher.h"
+
 #include "MenuShell.h"
+#include "TrayLaunch.h"
 #include "X11Probe.h"
 
 #include <QAbstractNativeEventFilter>
@@ -335,8 +338,9 @@ void TestX11DesktopClicks::popoverCloses() {
     WaylandSession session(true);
     FakeWindowManager wm("GNOME Shell");
     FakeShell shell;
+    FakeWatcher watcher; // the shell's extension hosts the item
     MenuShell tray;
-    tray.delegate->launch(true);
+    QVERIFY(TrayLaunch::launchIntoTray(*tray.delegate));
     Popover* popover = tray.delegate->popover();
     tray.delegate->togglePopover(QRect(900, 0, 24, 24));
     QVERIFY(QTest::qWaitForWindowExposed(popover));

@@ -20,6 +20,7 @@
 
 #include "FakeXTray.h"
 #include "MenuShell.h"
+#include "TrayLaunch.h"
 #include "X11Probe.h"
 
 #include <QDialog>
@@ -115,10 +116,10 @@ void TestX11Tray::clicksSayWhereTheIconIs() {
     QFETCH(QSystemTrayIcon::ActivationReason, reason);
     FakeXTray tray;
     MenuShell shell;
-    shell.delegate->launch(true);
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate, [&] { tray.pump(); }));
     XEmbedIcon* icon = shell.delegate->trayIcon();
     QVERIFY(icon);
-    QVERIFY(tray.waitFor([&] { return icon->isDocked(); }));
+    QVERIFY(icon->isDocked());
 
     QSignalSpy clicked(shell.delegate->tray(), &TrayIcon::activated);
     click(FakeXTray::slot + QPoint(12, 12), uint8_t(button));
@@ -194,8 +195,9 @@ void TestX11Tray::windowGivesWayToAnXTray() {
 }
 
 void TestX11Tray::popoverStaysOffTaskbars() {
+    FakeXTray tray;
     MenuShell shell;
-    shell.delegate->launch(true);
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate, [&] { tray.pump(); }));
     Popover* popover = shell.delegate->popover();
     for (int round = 0; round < 2; ++round) { // and again after a hide
         shell.delegate->togglePopover(QRect(600, 0, 24, 24));
@@ -228,8 +230,9 @@ void TestX11Tray::clickOutsideCloses() {
     QFETCH(QPoint, at);
     QFETCH(bool, dialog);
     QFETCH(bool, closes);
+    FakeXTray tray;
     MenuShell shell;
-    shell.delegate->launch(true);
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate, [&] { tray.pump(); }));
     Popover* popover = shell.delegate->popover();
     shell.delegate->togglePopover(QRect(900, 0, 24, 24));
     QVERIFY(QTest::qWaitForWindowExposed(popover));
@@ -319,9 +322,9 @@ void TestX11Tray::aLateTakeWithdrawsTheDockedIcon() {
     FakeWatcher watcher;
     watcher.setAnswer(FakeWatcher::Answer::hold);
     MenuShell shell;
-    shell.delegate->launch(true);
-    QVERIFY(tray.waitFor(
-        [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
+    // No answer within its wait: the icon docks in the X tray meanwhile.
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate, [&] { tray.pump(); }));
+    QVERIFY(shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked());
     const xcb_window_t standIn = shell.delegate->trayIcon()->window();
     watcher.answerHeld();
     QTRY_VERIFY(shell.delegate->tray()->item());
@@ -382,8 +385,8 @@ void TestX11Tray::theClickThatClosedItDoesNotReopenIt() {
     // A panel that calls Activate with the icon's centre once the click is over.
     FakeWatcher watcher;
     MenuShell shell;
-    shell.delegate->launch(true);
-    QTRY_VERIFY(shell.delegate->tray()->item());
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate));
+    QVERIFY(shell.delegate->tray()->item());
     const QPoint icon(900, 10);
     Popover* popover = shell.delegate->popover();
     const auto clickIcon = [&](const QList<int>& held) {
