@@ -4,12 +4,16 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 
 #include <cstdlib>
 
 namespace {
 
 const QString shellService = QStringLiteral("org.gnome.Shell");
+const QString shellPath = QStringLiteral("/org/gnome/Shell");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // A 32-bit TrueColor visual of the screen: a window of it is transparent where its pixels are 0.
 xcb_visualid_t alphaVisual(xcb_connection_t* connection, xcb_window_t root) {
@@ -58,13 +62,13 @@ void DesktopClicks::setActive(bool active) {
     if (active && !m_listening) {
         // Once, at the first use: the bus looks the name's owner up while it connects.
         m_listening = QDBusConnection::sessionBus().connect(
-            shellService, QStringLiteral("/org/gnome/Shell"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-            this, SLOT(shellChanged(QString, QVariantMap, QStringList)));
+            shellService, shellPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+            SLOT(shellChanged(QString, QVariantMap, QStringList)));
     }
-    if (active && onShellOverWayland())
+    if (active && onShellOverWayland()) {
         showWindow();
-    else if (!active && m_shown) {
+        leaveOverview();
+    } else if (!active && m_shown) {
         xcb_unmap_window(m_connection, m_window);
         xcb_flush(m_connection);
         m_shown = false;
@@ -103,6 +107,21 @@ void DesktopClicks::showWindow() {
     xcb_map_window(m_connection, m_window);
     xcb_flush(m_connection);
     m_shown = true;
+}
+
+void DesktopClicks::leaveOverview() {
+    // The shell starts a session in its overview, and its top bar, the tray icons among them, stays
+    // in sight there. The overview covers the desktop and the windows: there the popover would
+    // open unseen and without the focus, and the first click on the "desktop" would only close the
+    // overview, with the popover left open on the desktop. Leaving the overview shows the popover
+    // and the desktop under it; the shell does nothing when the overview is not shown. Only the
+    // shell itself may answer, never a service started for the call.
+    QDBusMessage leave = QDBusMessage::createMethodCall(shellService, shellPath,
+                                                        propertiesInterface, QStringLiteral("Set"));
+    leave << shellService << QStringLiteral("OverviewActive")
+          << QVariant::fromValue(QDBusVariant(false));
+    leave.setAutoStartService(false);
+    QDBusConnection::sessionBus().send(leave);
 }
 
 bool DesktopClicks::makeWindow() {

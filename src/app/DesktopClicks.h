@@ -7,7 +7,9 @@
 // of the screen, of the desktop type (outside the overview and window switching) and never
 // focused; a press on the bare desktop lands there. The overview (the Activities button, the hot
 // corner, the Super key) it hears from org.gnome.Shell's OverviewActive on the session bus. A
-// click elsewhere on the top bar, its clock included, reaches no window and sends no signal.
+// click elsewhere on the top bar, its clock included, reaches no window and sends no signal. When
+// it turns on while the overview is shown (a session starts there), it leaves the overview: the
+// desktop and the popover are out of sight under it.
 
 #include "app/PointerPress.h"
 
@@ -46,6 +48,7 @@ private:
     bool onShellOverWayland() const;
     void showWindow();
     bool makeWindow();
+    void leaveOverview();
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;

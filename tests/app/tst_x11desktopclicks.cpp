@@ -17,6 +17,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDialog>
 #include <QSignalSpy>
 #include <QtTest>
@@ -75,19 +76,50 @@ struct WaylandSession {
     ~WaylandSession() { qunsetenv("WAYLAND_DISPLAY"); }
 };
 
+// The shell's object as far as the overview goes: whether it is shown (as a session starts), and
+// how often a caller set that.
+class Overview : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Shell")
+    Q_PROPERTY(bool OverviewActive READ isShown WRITE setShown)
+public:
+    bool isShown() const { return shown; }
+    void setShown(bool value) {
+        shown = value;
+        ++sets;
+    }
+    bool shown = true;
+    int sets = 0;
+};
+
 // GNOME Shell on the test's bus, as far as the overview goes: it owns org.gnome.Shell on a
-// connection of its own and says when OverviewActive changes.
+// connection of its own, holds OverviewActive and says when it changes.
 class FakeShell {
 public:
     FakeShell()
         : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                               QStringLiteral("fake-shell"))) {
+        m_bus.registerObject(QStringLiteral("/org/gnome/Shell"), &overview,
+                             QDBusConnection::ExportAllProperties);
         m_bus.registerService(QStringLiteral("org.gnome.Shell"));
     }
     ~FakeShell() {
         m_bus.unregisterService(QStringLiteral("org.gnome.Shell"));
+        m_bus.unregisterObject(QStringLiteral("/org/gnome/Shell"));
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-shell"));
     }
+    // Returns once the shell has handled what the program sent it so far: the bus keeps the
+    // order of one connection's messages, so the answer to a later call comes after them.
+    bool heardTheProgram() {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive");
+        // Asynchronously: the shell answers on this thread.
+        const QDBusPendingCall answer = QDBusConnection::sessionBus().asyncCall(get);
+        return QTest::qWaitFor([&] { return answer.isFinished(); }) && !answer.isError();
+    }
+    Overview overview;
     void changed(const QString& interface, const QString& name, bool value) {
         QDBusMessage signal = QDBusMessage::createSignal(
             QStringLiteral("/org/gnome/Shell"), QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -195,6 +227,8 @@ private Q_SLOTS:
     void hearsPressesOnTheDesktop();
     void hearsTheOverviewOpen_data();
     void hearsTheOverviewOpen();
+    void leavesTheOverview_data();
+    void leavesTheOverview();
     void popoverCloses_data();
     void popoverCloses();
 };
@@ -321,6 +355,37 @@ void TestX11DesktopClicks::hearsTheOverviewOpen() {
     shell.changed(interface, QStringLiteral("OverviewActive"), value);
     QTRY_COMPARE(arrivals.count, 1);
     QCOMPARE(shown.size(), heard ? 1 : 0);
+}
+
+void TestX11DesktopClicks::leavesTheOverview_data() {
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QByteArray>("manager");
+    QTest::addColumn<bool>("left");
+    QTest::newRow("GNOME Shell, Wayland") << true << QByteArray("GNOME Shell") << true;
+    QTest::newRow("GNOME Shell, X11") << false << QByteArray("GNOME Shell") << false;
+    QTest::newRow("another window manager, Wayland") << true << QByteArray("KWin") << false;
+}
+
+void TestX11DesktopClicks::leavesTheOverview() {
+    QFETCH(bool, wayland);
+    QFETCH(QByteArray, manager);
+    QFETCH(bool, left);
+    WaylandSession session(wayland);
+    FakeWindowManager wm(manager);
+    FakeShell shell; // in the overview, as a session starts
+    DesktopClicks clicks;
+    for (int round = 1; round <= 2; ++round) { // and again once the overview came back
+        clicks.setActive(true);
+        QVERIFY(shell.heardTheProgram());
+        QCOMPARE(shell.overview.shown, !left);
+        QCOMPARE(shell.overview.sets, left ? round : 0);
+        clicks.setActive(false);
+        shell.overview.shown = true;
+    }
+    // Off, it leaves the overview alone.
+    QVERIFY(shell.heardTheProgram());
+    QVERIFY(shell.overview.shown);
+    QCOMPARE(shell.overview.sets, left ? 2 : 0);
 }
 
 void TestX11DesktopClicks::popoverCloses_data() {

@@ -8,7 +8,10 @@
 // the pixels and the input go through the shell's D-Bus, and the popover must also close on
 // Escape and on a second double click on the icon; what a click on the top bar does to it (its
 // clock, an empty stretch) is told, not checked, as no signal of such a click reaches an X
-// program. It prints its figures and exits with 1 when any check failed.
+// program. There, before any other click on the desktop, the popover is opened and closed a few
+// times with double clicks on the icon from the overview, where a session starts, and then ten
+// desktop clicks are counted, the first of the session among them, each followed by Escape on the
+// reopened popover. It prints its figures and exits with 1 when any check failed.
 //   gnome_tray_check --shell-log FILE [--wayland] [--starts N] [--cycles N] [--hold SECONDS]
 //                    [--orvex PATH]
 
@@ -37,6 +40,10 @@ namespace {
 constexpr int startMs = 60000;
 constexpr int actMs = 20000;
 const QString extension = QStringLiteral("ubuntu-appindicators@ubuntu.com");
+// On Wayland: the popover opened and closed with the icon before the desktop clicks are counted,
+// and the clicks counted.
+constexpr int iconToggles = 3;
+constexpr int desktopClicks = 10;
 
 void say(const QString& line) {
     std::printf("%s\n", qPrintable(line));
@@ -53,6 +60,21 @@ void tally(int& good, const QString& round, const QString& problem) {
 
 QString watcherName() {
     return QString::fromLatin1(TrayBus::watcher);
+}
+
+QDBusMessage overviewProperty(const QString& method) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    message << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive");
+    return message;
+}
+
+bool overviewActive() {
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        overviewProperty(QStringLiteral("Get")), QDBus::Block, 10000);
+    return !reply.arguments().isEmpty() &&
+           reply.arguments().first().value<QDBusVariant>().variant().toBool();
 }
 
 // How a round of the popover check closes it.
@@ -73,6 +95,20 @@ const QList<Round> waylandRounds = {
     {Closer::topBar, QStringLiteral("a click on an empty stretch of the top bar"), false},
     {Closer::desktop, QStringLiteral("a click on the desktop"), true}};
 
+// What the desktop clicks counted on Wayland did.
+struct DesktopCount {
+    bool firstClosed = false;
+    int closed = 0;
+};
+
+// The program whose popover is checked: its process, its icon and the item's calls.
+struct Target {
+    uint32_t pid;
+    QRect icon;
+    ItemCalls calls;
+    int activations = 0; // the double clicks on the icon so far
+};
+
 class GnomeCheck {
 public:
     GnomeCheck(QString orvex, QString shellLog, int hold, bool wayland)
@@ -89,8 +125,9 @@ public:
     // Turns the extension off and on `count` times under one program: how often the icon came back.
     int cycles(int count);
     // The popover on a double click, under the top bar, closed in each of the rounds. What the
-    // rounds that are told, not checked, did goes to `told`.
-    QString popover(QStringList& told);
+    // rounds that are told, not checked, did goes to `told`; on Wayland, the desktop clicks
+    // counted before the rounds go to `count`.
+    QString popover(QStringList& told, DesktopCount& count);
     QStringList shellComplaints();
     int runs() const { return m_runs; }
     QStringList errorOutputs() const { return m_errors; }
@@ -99,12 +136,22 @@ private:
     std::unique_ptr<Child> startOrvex();
     QString stillShown(uint32_t pid);
     void finish(Child& orvex);
-    void leaveOverview();
+    // Shows or leaves the shell's overview and waits until it has.
+    void setOverview(bool shown);
     void click(QPoint at);
     void doubleClick(QPoint at);
     void key(uint32_t keysym);
     // Clicks or presses what closes the popover, unless it is the icon.
     void close(Closer closer, const QRect& popover);
+    // A double click on the icon; false when the item heard no Activate.
+    bool activate(Target& target);
+    std::optional<WindowInfo> waitForPopover(Target& target, bool shown, int timeoutMs);
+    // Opens the popover with a double click on the icon and checks how it shows; nothing, with
+    // what went wrong in `problems`, when it did not open.
+    std::optional<WindowInfo> open(Target& target, QStringList& problems);
+    // Opens and closes the popover with the icon `iconToggles` times, then counts the desktop
+    // clicks that close it, each followed by Escape on the reopened popover.
+    void countDesktopClicks(Target& target, DesktopCount& count, QStringList& problems);
 
     QTemporaryDir m_dir;
     X11Screen m_screen;
@@ -130,17 +177,20 @@ bool GnomeCheck::ready() {
         m_screen.setPixelSource([this](const QRect& area) { return m_shell->grab(area); });
     }
     // The shell starts in the overview; the desktop is under it.
-    leaveOverview();
+    setOverview(false);
     return true;
 }
 
-void GnomeCheck::leaveOverview() {
-    QDBusMessage set = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive")
-        << QVariant::fromValue(QDBusVariant(false));
+void GnomeCheck::setOverview(bool shown) {
+    QDBusMessage set = overviewProperty(QStringLiteral("Set"));
+    set << QVariant::fromValue(QDBusVariant(shown));
     QDBusConnection::sessionBus().call(set, QDBus::Block, 10000);
+    if (shown) {
+        // Its animation takes a moment after the property turned: a person waits for it too.
+        if (QTest::qWaitFor(overviewActive, actMs))
+            QTest::qWait(1000);
+        return;
+    }
     // The overview shows no panel strut of its own; its animation is over when the top bar is
     // all that is left outside the work area and the pointer reaches the desktop.
     (void)QTest::qWaitFor([this] { return m_screen.workArea().top() > 0; }, actMs);
@@ -223,62 +273,123 @@ int GnomeCheck::cycles(int count) {
     return good;
 }
 
-QString GnomeCheck::popover(QStringList& told) {
+bool GnomeCheck::activate(Target& target) {
+    doubleClick(target.icon.center());
+    ++target.activations;
+    return QTest::qWaitFor(
+        [&] { return target.calls.count(QStringLiteral("Activate")) >= target.activations; },
+        actMs);
+}
+
+std::optional<WindowInfo> GnomeCheck::waitForPopover(Target& target, bool shown, int timeoutMs) {
+    const std::optional<WindowInfo> found =
+        TrayChecks::waitForPopover(m_screen, target.pid, shown, timeoutMs);
+    if (found)
+        m_windows.insert(found->id);
+    return found;
+}
+
+std::optional<WindowInfo> GnomeCheck::open(Target& target, QStringList& problems) {
+    if (!activate(target)) {
+        problems << QStringLiteral("a double click on the icon called no Activate");
+        return std::nullopt;
+    }
+    const std::optional<WindowInfo> shown = waitForPopover(target, true, actMs);
+    if (!shown) {
+        problems << QStringLiteral("a double click on the icon did not open the popover");
+        return std::nullopt;
+    }
+    // On X11 the menu that the double click's first half opened stays, and goes with a key;
+    // on Wayland its second half closes it.
+    if (!m_shell)
+        key(X11Screen::escape);
+    const QString placed =
+        placementProblem(shown->geometry, target.icon, m_screen.geometry(), Edge::top);
+    if (!placed.isEmpty())
+        problems << placed;
+    const QStringList state = m_screen.netWmState(shown->id);
+    if (!state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) ||
+        !state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")))
+        problems << QStringLiteral("state: ") + state.join(QLatin1Char(' '));
+    // A person looks before the next step: the popover has the focus by then, on the X server
+    // and as the window manager sees it (on Wayland the keyboard follows only the latter).
+    if (!QTest::qWaitFor(
+            [&] { return m_screen.hasFocus(shown->id) && m_screen.activeWindow() == shown->id; },
+            actMs))
+        problems << QStringLiteral("the popover did not take the focus");
+    return shown;
+}
+
+void GnomeCheck::countDesktopClicks(Target& target, DesktopCount& count, QStringList& problems) {
+    // A session starts in the overview, and a person may reach for the icon from there: its top
+    // bar stays in sight.
+    setOverview(true);
+    for (int i = 0; i < iconToggles; ++i) {
+        if (!open(target, problems))
+            return;
+        if (!activate(target) || waitForPopover(target, false, actMs)) {
+            problems << QStringLiteral("a second double click on the icon left the popover open");
+            return;
+        }
+    }
+    for (int i = 1; i <= desktopClicks; ++i) {
+        std::optional<WindowInfo> shown = open(target, problems);
+        if (!shown)
+            return;
+        close(Closer::desktop, shown->geometry);
+        const bool closed = !waitForPopover(target, false, actMs);
+        if (i == 1)
+            count.firstClosed = closed;
+        if (closed) {
+            ++count.closed;
+        } else {
+            // Whether the popover still has the keyboard, then closed as a person would.
+            close(Closer::escape, shown->geometry);
+            const bool escaped = !waitForPopover(target, false, settleMs);
+            say(QStringLiteral("  desktop click %1 left the popover open; Escape then %2")
+                    .arg(i)
+                    .arg(escaped ? QStringLiteral("closed it") : QStringLiteral("did not")));
+            if (!escaped && (!activate(target) || waitForPopover(target, false, actMs))) {
+                problems << QStringLiteral("the popover stayed open after a desktop click");
+                return;
+            }
+        }
+        // The keyboard still reaches the popover when it opens next.
+        shown = open(target, problems);
+        if (!shown)
+            return;
+        close(Closer::escape, shown->geometry);
+        if (!waitForPopover(target, false, actMs))
+            continue;
+        problems << QStringLiteral("Escape left the popover open after desktop click %1").arg(i);
+        if (!activate(target) || waitForPopover(target, false, actMs))
+            return;
+    }
+}
+
+QString GnomeCheck::popover(QStringList& told, DesktopCount& count) {
     auto orvex = startOrvex();
     if (!orvex)
         return QStringLiteral("the program did not start");
-    const auto pid = uint32_t(orvex->pid());
-    const std::optional<QRect> icon = waitForIcon(m_screen, pid, startMs);
+    Target target;
+    target.pid = uint32_t(orvex->pid());
+    const std::optional<QRect> icon = waitForIcon(m_screen, target.pid, startMs);
     if (!icon)
         return QStringLiteral("the icon never showed");
-    ItemCalls calls;
-    calls.start();
+    target.icon = *icon;
+    target.calls.start();
     QStringList problems;
-    auto waitForPopover = [&](bool shown, int timeoutMs) {
-        const std::optional<WindowInfo> found =
-            TrayChecks::waitForPopover(m_screen, pid, shown, timeoutMs);
-        if (found)
-            m_windows.insert(found->id);
-        return found;
-    };
-    int activations = 0; // the double clicks on the icon so far
-    auto activate = [&] {
-        doubleClick(icon->center());
-        ++activations;
-        return QTest::qWaitFor(
-            [&] { return calls.count(QStringLiteral("Activate")) >= activations; }, actMs);
-    };
+    if (m_shell)
+        countDesktopClicks(target, count, problems);
     for (const Round& now : m_shell ? waylandRounds : x11Rounds) {
-        if (!activate())
-            return QStringLiteral("a double click on the icon called no Activate");
-        const std::optional<WindowInfo> shown = waitForPopover(true, actMs);
+        const std::optional<WindowInfo> shown = open(target, problems);
         if (!shown)
-            return QStringLiteral("a double click on the icon did not open the popover");
-        // On X11 the menu that the double click's first half opened stays, and goes with a key;
-        // on Wayland its second half closes it.
-        if (!m_shell)
-            key(X11Screen::escape);
-        const QString placed =
-            placementProblem(shown->geometry, *icon, m_screen.geometry(), Edge::top);
-        if (!placed.isEmpty())
-            problems << placed;
-        const QStringList state = m_screen.netWmState(shown->id);
-        if (!state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) ||
-            !state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")))
-            problems << QStringLiteral("state: ") + state.join(QLatin1Char(' '));
-        // A person looks before the next step: the popover has the focus by then, on the X server
-        // and as the window manager sees it (on Wayland the keyboard follows only the latter).
-        if (!QTest::qWaitFor(
-                [&] {
-                    return m_screen.hasFocus(shown->id) && m_screen.activeWindow() == shown->id;
-                },
-                actMs))
-            problems << QStringLiteral("the popover did not take the focus");
+            return problems.join(QLatin1Char('\n'));
         if (now.closer == Closer::icon)
-            (void)activate();
+            (void)activate(target);
         else
             close(now.closer, shown->geometry);
-        const bool closed = !waitForPopover(false, now.checked ? actMs : settleMs);
+        const bool closed = !waitForPopover(target, false, now.checked ? actMs : settleMs);
         if (now.checked && !closed)
             return now.name + QStringLiteral(" left the popover open");
         if (now.checked)
@@ -287,9 +398,9 @@ QString GnomeCheck::popover(QStringList& told) {
                                    : QStringLiteral(": left the popover open"));
         // Whatever it opened goes with a key, the popover with a click on the desktop.
         key(X11Screen::escape);
-        if (waitForPopover(false, settleMs))
+        if (waitForPopover(target, false, settleMs))
             click(awayFrom(shown->geometry, m_screen.workArea()));
-        if (waitForPopover(false, actMs))
+        if (waitForPopover(target, false, actMs))
             return QStringLiteral("the popover did not close after ") + now.name;
     }
     finish(*orvex);
@@ -364,7 +475,16 @@ int main(int argc, char* argv[]) {
     const int goodCycles = check.cycles(cycles);
     say(QStringLiteral("off/on: %1/%2 with the icon back").arg(goodCycles).arg(cycles));
     QStringList told;
-    const QString popover = check.popover(told);
+    DesktopCount count;
+    const QString popover = check.popover(told, count);
+    const bool wayland = options.isSet(QStringLiteral("wayland"));
+    if (wayland) {
+        say(QStringLiteral("first desktop click closed it: %1")
+                .arg(count.firstClosed ? QStringLiteral("yes") : QStringLiteral("no")));
+        say(QStringLiteral("desktop clicks that closed it: %1 of %2")
+                .arg(count.closed)
+                .arg(desktopClicks));
+    }
     say(QStringLiteral("popover: %1").arg(popover.isEmpty() ? QStringLiteral("ok") : popover));
     for (const QString& line : told)
         say(QStringLiteral("  not checked (no signal reaches the program): ") + line);
@@ -379,6 +499,7 @@ int main(int argc, char* argv[]) {
     for (const QString& error : errors)
         say(QStringLiteral("  ") + error.trimmed());
     const bool good = goodStarts == starts && goodCycles == cycles && popover.isEmpty() &&
-                      complaints.isEmpty() && errors.isEmpty();
+                      (!wayland || count.closed == desktopClicks) && complaints.isEmpty() &&
+                      errors.isEmpty();
     return good ? 0 : 1;
 }
