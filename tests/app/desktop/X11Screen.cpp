@@ -191,6 +191,21 @@ WindowId X11Screen::selectionOwner(const char* selection) {
     return reply ? reply->owner : 0;
 }
 
+bool X11Screen::pointerGrabbed() {
+    // A grab of our own fails while another client holds one; taken, it is let go at once.
+    auto reply = owned(xcb_grab_pointer_reply(
+        m_connection,
+        xcb_grab_pointer(m_connection, 0, m_root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr));
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+        sync();
+        return false;
+    }
+    return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
 bool X11Screen::hasWindowManager() {
     return !cardinals(m_root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty();
 }

@@ -68,6 +68,8 @@ public:
     WindowId activeWindow();
     // The owner of a selection such as _NET_SYSTEM_TRAY_S0; 0 when none.
     WindowId selectionOwner(const char* selection);
+    // Whether another client holds the pointer: a menu of the desktop's own that is open, say.
+    bool pointerGrabbed();
     // True once a window manager says so on the root (_NET_SUPPORTING_WM_CHECK).
     bool hasWindowManager();
 

@@ -299,9 +299,10 @@ std::optional<WindowInfo> GnomeCheck::open(Target& target, QStringList& problems
         problems << QStringLiteral("a double click on the icon did not open the popover");
         return std::nullopt;
     }
-    // On X11 the menu that the double click's first half opened stays, and goes with a key;
-    // on Wayland its second half closes it.
-    if (!m_shell)
+    // On X11 the menu that the double click's first half opened may stay (it holds the pointer
+    // then) and go with a key, as a person closes it; or go with the popover taking the focus.
+    // On Wayland the double click's second half closes it.
+    if (!m_shell && m_screen.pointerGrabbed())
         key(X11Screen::escape);
     const QString placed =
         placementProblem(shown->geometry, target.icon, m_screen.geometry(), Edge::top);
