@@ -1,7 +1,5 @@
 #include "app/DismissingClick.h"
 
-#include "app/X11.h"
-
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -66,7 +64,7 @@ void DismissingClick::pressed(const PointerPress& press) {
         return; // another button during the same click
     // The second half of a double click on the same spot.
     if (press.button == last.button &&
-        X11::elapsed(last.releasedAt, press.time) <= m_doubleClickMs && near(press.at, last.at)) {
+        serverMsSince(last.releasedAt, press.time) <= m_doubleClickMs && near(press.at, last.at)) {
         last.down = true;
         last.presses.push_back(press.time);
         return;

@@ -13,3 +13,9 @@ struct PointerPress {
     QPoint at;
     quint32 time = 0;
 };
+
+// How long after the server time `from` the server time `to` came, in milliseconds; negative when
+// it came before (the server's clock wraps every 49 days).
+inline qint64 serverMsSince(quint32 from, quint32 to) {
+    return qint64(qint32(to - from));
+}

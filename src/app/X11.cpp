@@ -1,5 +1,7 @@
 #include "app/X11.h"
 
+#include "app/PointerPress.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -93,7 +95,7 @@ std::optional<QPoint> pointerAt(xcb_connection_t* connection, xcb_window_t root,
         const int count = xcb_get_motion_events_events_length(record);
         for (int i = 0; i < count && !found; ++i) {
             const bool motion = entries[i].x != 0 || entries[i].y != 0;
-            if (motion && elapsed(time, entries[i].time) > 0)
+            if (motion && serverMsSince(time, entries[i].time) > 0)
                 found = QPoint(entries[i].x, entries[i].y);
         }
         std::free(record);
@@ -108,10 +110,24 @@ std::optional<QPoint> pointerAt(xcb_connection_t* connection, xcb_window_t root,
     return found;
 }
 
-QPoint toLogical(QPoint native) {
+namespace {
+
+qreal pixelRatio() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+} // namespace
+
+QPoint toLogical(QPoint native) {
+    const qreal ratio = pixelRatio();
     return QPoint(qRound(native.x() / ratio), qRound(native.y() / ratio));
+}
+
+QRect toLogical(const QRect& native) {
+    const qreal ratio = pixelRatio();
+    return QRect(toLogical(native.topLeft()),
+                 QSize(qRound(native.width() / ratio), qRound(native.height() / ratio)));
 }
 
 void sendClientMessage(xcb_connection_t* connection, xcb_window_t to, xcb_window_t window,

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QRect>
 
 #include <optional>
 
@@ -44,13 +45,10 @@ bool addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t ma
 // when the server does not answer.
 std::optional<QPoint> pointerAt(xcb_connection_t* connection, xcb_window_t root, uint32_t time);
 
-// A server time's distance from an earlier one, in milliseconds (the clock wraps every 49 days).
-inline qint64 elapsed(uint32_t from, uint32_t to) {
-    return qint64(int32_t(to - from));
-}
-
-// A point in root coordinates in the device-independent pixels windows are placed in.
+// A point or a rectangle in root coordinates in the device-independent pixels windows are
+// placed in.
 QPoint toLogical(QPoint native);
+QRect toLogical(const QRect& native);
 
 // Sends a 32-bit client message of that type about `window` to `to`.
 void sendClientMessage(xcb_connection_t* connection, xcb_window_t to, xcb_window_t window,

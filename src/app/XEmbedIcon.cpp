@@ -4,10 +4,8 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QScreen>
 #include <QToolTip>
 
 #include <cstdlib>
@@ -41,12 +39,6 @@ void setText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t prope
              xcb_atom_t type, const QByteArray& text) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, 8,
                         uint32_t(text.size()), text.constData());
-}
-
-// Screen pixels to the device-independent ones the popover is placed in.
-qreal pixelRatio() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->devicePixelRatio() : 1.0;
 }
 
 } // namespace
@@ -180,9 +172,8 @@ QRect XEmbedIcon::geometry() const {
         return {};
     const QRect native(at->dst_x, at->dst_y, m_size.width(), m_size.height());
     std::free(at);
-    const qreal ratio = pixelRatio();
-    return QRect(QPoint(qRound(native.x() / ratio), qRound(native.y() / ratio)),
-                 QSize(qRound(native.width() / ratio), qRound(native.height() / ratio)));
+    // Screen pixels to the device-independent ones the popover is placed in.
+    return X11::toLogical(native);
 }
 
 void XEmbedIcon::paint() {
