@@ -120,9 +120,14 @@ void AppDelegate::useTray() {
 
 void AppDelegate::exportMenu() {
     // A tray that shows the exported menu asks for it afresh before it opens it.
-    if (MenuExport* exported = m_tray ? m_tray->menuExport() : nullptr)
-        connect(&exported->dbusMenu(), &DBusMenu::aboutToShowRequested, this,
-                &AppDelegate::rebuildMenuIfStale, Qt::UniqueConnection);
+    MenuExport* exported = m_tray ? m_tray->menuExport() : nullptr;
+    if (!exported)
+        return;
+    connect(&exported->dbusMenu(), &DBusMenu::aboutToShowRequested, this,
+            &AppDelegate::rebuildMenuIfStale, Qt::UniqueConnection);
+    // The click the tray answered with its menu gets no other report from it.
+    connect(&exported->dbusMenu(), &DBusMenu::opened, m_popover.get(), &Popover::trayMenuOpened,
+            Qt::UniqueConnection);
 }
 
 namespace {

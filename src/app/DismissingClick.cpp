@@ -85,6 +85,15 @@ void DismissingClick::released(int button, quint32 time) {
     last.releasedAt = time;
 }
 
+void DismissingClick::answeredByMenu() {
+    if (m_cause != Cause::press)
+        return;
+    const auto unanswered = std::find_if(m_clicks.begin(), m_clicks.end(),
+                                         [](const Click& click) { return !click.menu; });
+    if (unanswered != m_clicks.end())
+        unanswered->menu = true;
+}
+
 int DismissingClick::reportedClick(const Report& report) const {
     const int count = int(m_clicks.size());
     if (report.time != 0) {
@@ -99,7 +108,8 @@ int DismissingClick::reportedClick(const Report& report) const {
     std::vector<int> onIcon;
     for (int i = 0; i < count; ++i) {
         const Click& click = m_clicks[std::size_t(i)];
-        if (click.button == report.button &&
+        const bool answered = click.menu && click.presses.size() == 1;
+        if (!answered && click.button == report.button &&
             (report.anchor.isEmpty() ||
              report.anchor.adjusted(-nearPress, -nearPress, nearPress, nearPress)
                  .contains(click.at)))

@@ -10,7 +10,9 @@
 // release is the second half of a double click, part of the same click; a single click that a
 // double click at the same place followed is passed over, since a tray that reports only double
 // clicks never reports it. A report that carries its press's time (the X tray icon's) belongs to
-// the click with that press. A close on focus loss, where no press was seen (a desktop that tells
+// the click with that press. A click the tray answered by opening its own menu (a right click; a
+// long press on some trays, a single click on others) gets no other report, unless it becomes a
+// double click. A close on focus loss, where no press was seen (a desktop that tells
 // its own surfaces' clicks to no one else, or a key), pairs with a report that comes within a
 // double click's time and no press before it: a click that takes the focus away is heard before
 // the focus goes.
@@ -45,6 +47,8 @@ public:
         QRect anchor;
         quint32 time = 0;
     };
+    // The tray opened its own menu: its answer to the oldest click not yet answered.
+    void answeredByMenu();
     // Whether the report is of the click that closed the popover. A report ends the pairing
     // either way: the popover stays closed, or the report opens it.
     bool take(const Report& report);
@@ -68,6 +72,7 @@ private:
         std::vector<quint32> presses; // the server times of its presses
         bool down = true;
         quint32 releasedAt = 0;
+        bool menu = false; // the tray answered it with its menu
     };
     bool near(QPoint a, QPoint b) const;
     bool heard(const PointerPress& press) const;

@@ -143,6 +143,11 @@ bool Popover::takeDismissingClick(const DismissingClick::Report& report) {
     return same;
 }
 
+void Popover::trayMenuOpened() {
+    m_outside->catchUp();
+    m_click.answeredByMenu();
+}
+
 bool Popover::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate && m_kind == Kind::tray && isVisible()) {
         // Look once the activation has settled: focus may be on its way to a dialog of ours. A

@@ -59,6 +59,8 @@ public:
     // Whether the tray's report of a click on its icon is of the click that hid the popover (see
     // DismissingClick). Ends the pairing either way.
     bool takeDismissingClick(const DismissingClick::Report& report);
+    // The tray answered a click on its icon by opening its own menu (see DismissingClick).
+    void trayMenuOpened();
 
     // The edge of the screen whose panel holds the anchor: the side of `available` the anchor
     // lies beyond, or, inside it (a panel that leaves the area whole), the nearest edge of

@@ -122,9 +122,12 @@ MenuItemPropertiesList DBusMenu::properties(const QList<int>& ids, const QString
 }
 
 bool DBusMenu::event(int id, const QString& eventId) {
-    const std::vector<MenuEntry> entries = m_source();
-    if (id == 0)
+    if (id == 0) {
+        if (eventId == QLatin1String("opened"))
+            Q_EMIT opened();
         return true;
+    }
+    const std::vector<MenuEntry> entries = m_source();
     if (id < 0 || size_t(id) > entries.size())
         return false;
     const MenuEntry& entry = entries[size_t(id) - 1];

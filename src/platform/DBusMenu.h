@@ -52,8 +52,11 @@ public:
 Q_SIGNALS:
     // The item at this index of the source was clicked; emitted after the D-Bus call returned.
     void clicked(int index);
-    // A tray is about to show the menu: bring the source up to date.
+    // A tray is about to show the menu: bring the source up to date. (Some ask at other times
+    // too, to have the menu ready.)
     void aboutToShowRequested();
+    // A tray opened the menu for the user: its answer to a click on its icon.
+    void opened();
 
     void layoutUpdated(uint revision, int parent);
     void itemsPropertiesUpdated(const MenuItemPropertiesList& updated,

@@ -26,7 +26,7 @@ void TestDismissingClick::reports_data() {
     // Steps: "press B X Y", "release B", "wait MS", "closedByPress B X Y", "closedByFocusLoss",
     // "take" (a report at the icon's point), "takeNowhere" (a report that says no place),
     // "takeOf N" (a report that names the time of the Nth press, the closing one 0), "repeat" (the
-    // last press heard again, from another listener).
+    // last press heard again, from another listener), "menu" (the tray opened its own menu).
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QList<bool>>("taken"); // what each report was taken for
     const QString closed = QStringLiteral("closedByPress 1 900 10");
@@ -92,6 +92,22 @@ void TestDismissingClick::reports_data() {
         {closed, "wait 60", "release 1", "wait 800", "press 1 900 10", "wait 60", "release 1",
          "repeat", "take"},
         {true});
+    row("a long press that the tray answered with its menu, then a click",
+        {closed, "wait 1000", "release 1", "menu", "wait 800", "press 1 900 10", "wait 60",
+         "release 1", "take"},
+        {false});
+    row("a single click answered with the menu, then a double click also opening it",
+        {closed, "menu", "wait 60", "release 1", "wait 800", "press 1 900 10", "menu", "wait 60",
+         "release 1", "wait 100", "press 1 900 10", "take"},
+        {false});
+    row("a double click that closed it, its first half answered with the menu",
+        {closed, "menu", "wait 60", "release 1", "wait 100", "press 1 900 10", "take"}, {true});
+    row("a right click answered with the menu, then a click reported late",
+        {"closedByPress 3 900 10", "menu", "wait 60", "release 3", "wait 600", "press 1 900 10",
+         "wait 60", "release 1", "take"},
+        {false});
+    row("the menu opened after a close on focus loss",
+        {"closedByFocusLoss", "menu", "wait 300", "take"}, {true});
     row("a tray that says no place", {closed, "release 1", "takeNowhere"}, {true});
     row("focus lost, the report within a double click's time",
         {"closedByFocusLoss", "wait 500", "take"}, {true});
@@ -129,6 +145,8 @@ void TestDismissingClick::reports() {
         } else if (verb == QStringLiteral("closedByPress")) {
             presses << press;
             click.closedByPress(press);
+        } else if (verb == QStringLiteral("menu")) {
+            click.answeredByMenu();
         } else if (verb == QStringLiteral("closedByFocusLoss")) {
             click.closedByFocusLoss();
         } else if (verb == QStringLiteral("take")) {

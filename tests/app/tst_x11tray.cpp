@@ -67,6 +67,8 @@ private Q_SLOTS:
     void theXTrayStandsInWhileTheWatcherHoldsNoItem();
     void theClickThatClosedItDoesNotReopenIt_data();
     void theClickThatClosedItDoesNotReopenIt();
+    void aClickTheTrayAnsweredWithItsMenu_data();
+    void aClickTheTrayAnsweredWithItsMenu();
 };
 
 void TestX11Tray::initTestCase() {
@@ -410,6 +412,57 @@ void TestX11Tray::theClickThatClosedItDoesNotReopenIt() {
     // The next click opens it.
     QVERIFY(clickIcon({60}));
     QVERIFY(popover->isVisible());
+}
+
+void TestX11Tray::aClickTheTrayAnsweredWithItsMenu_data() {
+    QTest::addColumn<int>("holdMs");       // how long the press that closes the popover is held
+    QTest::addColumn<bool>("doubleClick"); // the click that opens it again is a double click
+    // A tray that opens its menu for a long press and reports no click for it.
+    QTest::newRow("a long press, then a click") << 1000 << false;
+    // A tray that opens its menu for a single click and reports double clicks alone.
+    QTest::newRow("a single click, then a double click") << 60 << true;
+}
+
+void TestX11Tray::aClickTheTrayAnsweredWithItsMenu() {
+    QFETCH(int, holdMs);
+    QFETCH(bool, doubleClick);
+    FakeWatcher watcher;
+    MenuShell shell;
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate));
+    const QPoint icon(900, 10);
+    Popover* popover = shell.delegate->popover();
+    const auto activate = [&] {
+        return watcher.callItem(QStringLiteral("Activate"), {icon.x(), icon.y()}).type() ==
+               QDBusMessage::ReplyMessage;
+    };
+    const auto openMenu = [&] {
+        return watcher
+                   .call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                         QStringLiteral("Event"),
+                         {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u})
+                   .type() == QDBusMessage::ReplyMessage;
+    };
+    QVERIFY(activate());
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+
+    // The press closes it; the tray answers that click with its menu, and reports it no more.
+    press(icon);
+    QTest::qWait(holdMs);
+    release();
+    QVERIFY(openMenu());
+    QTRY_VERIFY(!popover->isVisible());
+    QTest::qWait(800);
+
+    // The next click opens it.
+    click(icon);
+    if (doubleClick) {
+        QVERIFY(openMenu()); // its first half opens the menu again
+        QTest::qWait(100);
+        click(icon);
+    }
+    QTest::qWait(100);
+    QVERIFY(activate());
+    QVERIFY2(popover->isVisible(), "the click after the one the tray answered did not open it");
 }
 
 QTEST_MAIN(TestX11Tray)
