@@ -180,10 +180,8 @@ void AppDelegate::togglePopover(const QRect& anchor, quint32 time) {
         return;
     }
     const QRect icon = !anchor.isEmpty() ? anchor : m_tray ? m_tray->geometry() : QRect();
-    // The click that took the focus away from the popover closed it already.
-    if (m_popover->takeDismissingClick({1, icon, time}))
-        return;
-    m_popover->showNear(icon, QCursor::pos());
+    // Unless the click that took the focus away from the popover closed it already.
+    m_popover->iconClicked({1, icon, time});
 }
 
 QString AppDelegate::profileLabel(const TokenProfile& profile) {

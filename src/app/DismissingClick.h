@@ -1,44 +1,61 @@
 #pragma once
 
-// The click that closed the popover, remembered so that the tray's report of that same click on
-// its icon does not open the popover again. A press outside the popover closes it; a tray reports
-// the click on its icon later: on the press, on the release (after however long the button was
-// held), on the second click of a double click, and later still when the tray is busy, after
-// clicks that came since. So the pairing goes by what the X server said of the presses (which
-// button, where, at what time), never by when the program got round to them: a report belongs
-// to the oldest click on the icon not yet reported. A press at the same place soon after the
-// release is the second half of a double click, part of the same click; a single click that a
-// double click at the same place followed is passed over, since a tray that reports only double
-// clicks never reports it. A report that carries its press's time (the X tray icon's) belongs to
-// the click with that press. A click the tray answered by opening its own menu (a right click; a
-// long press on some trays, a single click on others) gets no other report, unless it becomes a
-// double click. A close on focus loss, where no press was seen (a desktop that tells
-// its own surfaces' clicks to no one else, or a key), pairs with a report that comes within a
-// double click's time and no press before it: a click that takes the focus away is heard before
-// the focus goes.
+// What the clicks since the popover closed mean, so that the tray's report of the click on its
+// icon that closed the popover does not open it again, and every other click counts.
+//
+// A press outside the popover closes it; a tray reports a click on its icon later, by another
+// way: on the press, on the release (after however long the button was held), on the second press
+// of a double click, and later still when the tray or the program is busy, after clicks that came
+// since. So the popover remembers the clicks since it closed (which button, where the press and
+// the release were, when) and pairs the tray's reports with them, never by when the program got
+// round to them:
+// - The tray reports its clicks in the order they happened, one report for each press it answers
+//   (a double click may get one for each half, or only one for the second); a press it answered
+//   by opening its own menu (a right click, a long press, a single click on some trays) gets
+//   none.
+// - A report that names its press's time (the X tray icon's) is of the click with that press. A
+//   report that says where the icon is can only be of a click pressed and released near there; a
+//   click released off the icon, or one whose place is unknown, is of no report. Of the clicks
+//   that fit, the reports go to those nearest to where the tray says, in order.
+// - Where the nearest and the oldest fitting clicks differ (a click just beside the icon closed
+//   the popover, or a busy tray reports two clicks at once), the next report of the tray decides;
+//   when none comes within a moment, the nearest click is taken.
+// Then the clicks and reports are applied in the order they happened, from the click that closed
+// the popover: a report of that click leaves it closed, a report of a later click opens it next to
+// the icon, and a later press outside the popover (where it would have opened) closes it again.
+// A close on focus loss, where no press was seen (a desktop that tells its own surfaces' clicks to
+// no one else, or a key), pairs with a report that comes within a double click's time and no press
+// before it: a click that takes the focus away is heard before the focus goes.
 
 #include "app/PointerPress.h"
 
 #include <QRect>
 
+#include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class DismissingClick {
 public:
-    // Milliseconds on a steady clock, for the close on focus loss; the default is the process's
-    // monotonic clock.
+    // Milliseconds on a steady clock; the default is the process's monotonic clock.
     using Clock = std::function<qint64()>;
-    DismissingClick(int doubleClickMs, Clock clock = {});
+    // Where the popover opens next to an anchor a tray gave (empty when it gave none).
+    using Frame = std::function<QRect(const QRect& anchor)>;
+    DismissingClick(int doubleClickMs, Clock clock = {}, Frame frame = {});
+
+    // Whether this is the first time the press is heard: two listeners may tell of the same press,
+    // one of them after the popover opened or closed again.
+    bool firstHearing(const PointerPress& press);
 
     // The popover closed on this press.
     void closedByPress(const PointerPress& press);
     // The popover closed because it lost the focus, with no press seen.
     void closedByFocusLoss();
-    // A press or a release of a button anywhere, while the popover is closed. The same press
-    // heard twice (from two listeners) counts once.
+    // A press or a release of a button anywhere, while the popover is closed.
     void pressed(const PointerPress& press);
-    void released(int button, quint32 time);
+    void released(int button, quint32 time, std::optional<QPoint> at);
 
     // A tray's report of a click on its icon: the button, where the tray says the icon is (empty
     // when it does not say) and, when it says, the server time of the click's press (else 0).
@@ -47,41 +64,83 @@ public:
         QRect anchor;
         quint32 time = 0;
     };
-    // The tray opened its own menu: its answer to the oldest click not yet answered.
-    void answeredByMenu();
-    // Whether the report is of the click that closed the popover. A report ends the pairing
-    // either way: the popover stays closed, or the report opens it.
-    bool take(const Report& report);
-    // Whether a click that closed the popover is remembered: presses and releases matter.
+    // What the popover does now: nothing yet (a moment's wait decides), stay closed, or open next
+    // to `anchor`.
+    enum class Outcome { undecided, closed, open };
+    struct Verdict {
+        Outcome outcome = Outcome::closed;
+        QRect anchor;
+    };
+    // A tray's report, while the popover is closed.
+    Verdict take(const Report& report);
+    // The tray opened its own menu: its answer to a press that gets no other report.
+    Verdict answeredByMenu();
+    // Decides what waited, once `msToDecide()` has passed.
+    Verdict decide();
+    // How long the popover may still wait for the tray's next report; nothing when it waits for
+    // none.
+    std::optional<qint64> msToDecide() const;
+
+    // Whether clicks are remembered: presses and releases matter.
     bool isPending() const { return m_cause != Cause::none; }
     void forget();
 
-    // How far from the press the tray may say its icon was clicked (a panel's icon size).
+    // How far from the place the tray gives a click on its icon may be (a panel's icon size).
     static constexpr int nearPress = 24;
     // After a close on focus loss, how long a report still belongs to it, beyond a double
     // click's time.
     static constexpr qint64 focusSlackMs = 300;
-    // How many clicks since the closing one are remembered.
+    // How many clicks since the closing one are remembered, and how many presses are known as
+    // heard.
     static constexpr std::size_t remembered = 16;
+    static constexpr std::size_t heardPresses = 32;
+    // The longest wait for the tray's next report.
+    static constexpr qint64 waitMs = 150;
 
 private:
     enum class Cause { none, press, focus };
     struct Click {
+        explicit Click(const PointerPress& press)
+            : button(press.button)
+            , at(press.at)
+            , presses{press.time} {}
         int button = 0;
-        QPoint at;
+        std::optional<QPoint> at;     // where its first press was
         std::vector<quint32> presses; // the server times of its presses
         bool down = true;
         quint32 releasedAt = 0;
-        bool menu = false; // the tray answered it with its menu
+        std::optional<QPoint> releasedWhere;
+        int answered = 0; // presses the tray has answered, with a report or its menu
+        int reports = 0;
     };
-    bool near(QPoint a, QPoint b) const;
-    bool heard(const PointerPress& press) const;
-    // The click a report is of; -1 when none of those remembered.
-    int reportedClick(const Report& report) const;
+    // A report, or the menu (no report) when empty.
+    using Event = std::optional<Report>;
+    // For each event, the index of the click it is of; the clicks' count for a click not
+    // remembered (after all of them).
+    using Pairing = std::vector<int>;
+
+    // What a pairing gave a click so far.
+    struct Taken {
+        int answers = 0;
+        bool report = false;
+        Taken after(const Event& event) const { return {answers + 1, report || event.has_value()}; }
+    };
+    bool fits(const Event& event, const Click& click, Taken taken) const;
+    int cost(const Event& event, int click) const;
+    Pairing inOrder(std::size_t events) const;
+    Pairing nearest(std::size_t events) const;
+    // Pairs what waits, when it can be decided now (or `now` says it must be).
+    Verdict settle(bool now);
+    Verdict apply(std::size_t events, const Pairing& pairing);
 
     int m_doubleClickMs;
     Clock m_clock;
+    Frame m_frame;
     Cause m_cause = Cause::none;
-    std::vector<Click> m_clicks; // the click that closed the popover first, then those since
-    qint64 m_closedAt = 0;       // when focus loss closed the popover
+    std::vector<Click> m_clicks;  // from the first a report may still be of
+    int m_closing = 0;            // the click that closed the popover
+    std::vector<Event> m_waiting; // the tray's reports and menus not yet paired, in order
+    std::optional<qint64> m_deadline;
+    qint64 m_closedAt = 0; // when focus loss closed the popover
+    std::deque<std::pair<int, quint32>> m_heard;
 };

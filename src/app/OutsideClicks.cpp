@@ -123,11 +123,11 @@ void OutsideClicks::handle(const xcb_generic_event_t* event) {
     const int which = int(button->detail);
     if (which < 1 || which > 3)
         return;
-    if (!press) {
-        Q_EMIT released(which, button->time);
-        return;
-    }
     // The raw event says when, not where.
-    const std::optional<QPoint> at = X11::pointerAt(m_connection, m_root, button->time);
-    Q_EMIT pressed(PointerPress{which, X11::toLogical(at.value_or(QPoint())), button->time});
+    const std::optional<QPoint> at =
+        X11::toLogical(X11::pointerAt(m_connection, m_root, button->time));
+    if (press)
+        Q_EMIT pressed(PointerPress{which, at, button->time});
+    else
+        Q_EMIT released(which, button->time, at);
 }

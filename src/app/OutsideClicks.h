@@ -30,9 +30,9 @@ public:
 
 Q_SIGNALS:
     // The left (1), middle (2) or right (3) button went down or up somewhere (the wheel does not
-    // count), at the server's time.
+    // count), at the server's time; where, unless that is no longer known.
     void pressed(const PointerPress& press);
-    void released(int button, quint32 time);
+    void released(int button, quint32 time, std::optional<QPoint> at);
 
 private:
     bool connect();

@@ -1,16 +1,19 @@
 #pragma once
 
 // A press of a pointer button as the X server told of it: the button (1 left, 2 middle, 3 right),
-// where it happened on the screen (in the device-independent pixels windows are placed in) and
-// when (the server's time in milliseconds; 0 when unknown). Taken from the event, not from when
-// the program got round to it: a busy program reads its events late.
+// where it happened on the screen (in the device-independent pixels windows are placed in;
+// unknown when the server's record of the pointer no longer reaches back to it) and when (the
+// server's time in milliseconds; 0 when unknown). Taken from the event, not from when the program
+// got round to it: a busy program reads its events late.
 
 #include <QPoint>
 #include <QtGlobal>
 
+#include <optional>
+
 struct PointerPress {
     int button = 0;
-    QPoint at;
+    std::optional<QPoint> at;
     quint32 time = 0;
 };
 

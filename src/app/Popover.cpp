@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -32,9 +33,11 @@ Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
     : QWidget(parent, flagsFor(kind))
     , m_kind(kind)
     , m_content(content)
-    , m_click(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    , m_click(QGuiApplication::styleHints()->mouseDoubleClickInterval(), {},
+              [this](const QRect& icon) { return frameNear(icon, QCursor::pos()); })
     , m_outside(new OutsideClicks(this))
-    , m_desktop(new DesktopClicks(this)) {
+    , m_desktop(new DesktopClicks(this))
+    , m_decide(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Orvex"));
     setFixedSize(panelSize);
     auto* layout = new QVBoxLayout(this);
@@ -42,6 +45,11 @@ Popover::Popover(Kind kind, QWidget* content, QWidget* parent)
     layout->addWidget(content);
     connect(m_outside, &OutsideClicks::pressed, this, &Popover::buttonPressed);
     connect(m_outside, &OutsideClicks::released, this, &Popover::buttonReleased);
+    m_decide->setSingleShot(true);
+    connect(m_decide, &QTimer::timeout, this, [this] {
+        m_outside->catchUp();
+        follow(m_click.decide());
+    });
     // The desktop's press may come as a raw press too, on the other connection: that one first.
     connect(m_desktop, &DesktopClicks::pressed, this, [this](const PointerPress& press) {
         m_outside->catchUp();
@@ -59,6 +67,7 @@ void Popover::setKind(Kind kind) {
         return;
     m_kind = kind;
     m_click.forget();
+    m_decide->stop();
     setWindowFlags(flagsFor(kind)); // hides it
     hide();
 }
@@ -114,13 +123,18 @@ QRect Popover::placement(QSize popover, const QRect& anchor, const QRect& screen
     return frame;
 }
 
-void Popover::showNear(const QRect& icon, const QPoint& cursor) {
+QRect Popover::frameNear(const QRect& icon, const QPoint& cursor) const {
     const QRect anchor = icon.isEmpty() ? QRect(cursor, QSize(1, 1)) : icon;
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen)
-        setGeometry(placement(panelSize, anchor, screen->geometry(), screen->availableGeometry()));
+    if (!screen)
+        return QRect(anchor.center(), panelSize);
+    return placement(panelSize, anchor, screen->geometry(), screen->availableGeometry());
+}
+
+void Popover::showNear(const QRect& icon, const QPoint& cursor) {
+    setGeometry(frameNear(icon, cursor));
     // Minimized by the window manager (and hidden since): shown afresh, not minimized.
     if (windowState().testFlag(Qt::WindowMinimized))
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -137,15 +151,30 @@ void Popover::catchUpWithClicks() {
     m_outside->catchUp();
 }
 
-bool Popover::takeDismissingClick(const DismissingClick::Report& report) {
-    const bool same = m_click.take(report);
-    listenToClicks(isVisible());
-    return same;
+void Popover::iconClicked(const DismissingClick::Report& report) {
+    follow(m_click.take(report));
 }
 
 void Popover::trayMenuOpened() {
     m_outside->catchUp();
-    m_click.answeredByMenu();
+    follow(m_click.answeredByMenu());
+}
+
+void Popover::follow(const DismissingClick::Verdict& verdict) {
+    switch (verdict.outcome) {
+    case DismissingClick::Outcome::undecided:
+        if (const std::optional<qint64> ms = m_click.msToDecide())
+            m_decide->start(int(*ms));
+        break;
+    case DismissingClick::Outcome::closed:
+        m_decide->stop();
+        break;
+    case DismissingClick::Outcome::open:
+        m_decide->stop();
+        showNear(verdict.anchor, QCursor::pos());
+        break;
+    }
+    listenToClicks(isVisible());
 }
 
 bool Popover::event(QEvent* event) {
@@ -169,6 +198,10 @@ void Popover::hideIfUnfocused() {
 }
 
 void Popover::buttonPressed(const PointerPress& press) {
+    // The raw press and the desktop window's press of one click; or one read again after the
+    // popover opened or closed meanwhile.
+    if (!m_click.firstHearing(press))
+        return;
     if (!isVisible()) {
         m_click.pressed(press);
         listenToClicks(false);
@@ -176,18 +209,19 @@ void Popover::buttonPressed(const PointerPress& press) {
     }
     if (m_kind != Kind::tray || ownsOpenWindow())
         return;
-    // A click in a window of ours (the popover, a menu it opened) is not outside.
+    // A click in a window of ours (the popover, a menu it opened) is not outside; one whose place
+    // is unknown is taken for one outside.
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    if (std::any_of(windows.cbegin(), windows.cend(), [&press](const QWidget* window) {
-            return window->isVisible() && window->frameGeometry().contains(press.at);
+    if (press.at && std::any_of(windows.cbegin(), windows.cend(), [&press](const QWidget* window) {
+            return window->isVisible() && window->frameGeometry().contains(*press.at);
         }))
         return;
     dismiss(press);
 }
 
-void Popover::buttonReleased(int button, quint32 time) {
+void Popover::buttonReleased(int button, quint32 time, std::optional<QPoint> at) {
     if (!isVisible())
-        m_click.released(button, time);
+        m_click.released(button, time, at);
 }
 
 void Popover::dismiss(const std::optional<PointerPress>& press) {
@@ -218,6 +252,7 @@ void Popover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     ++m_shows;
     m_click.forget();
+    m_decide->stop();
     listenToClicks(true);
     m_desktop->setActive(m_kind == Kind::tray);
     Q_EMIT shown();
@@ -237,6 +272,7 @@ void Popover::changeEvent(QEvent* event) {
         return;
     // The minimize closed it (its focus loss may have hidden it first), not a click on the icon.
     m_click.forget();
+    m_decide->stop();
     listenToClicks(isVisible());
     if (isVisible())
         QTimer::singleShot(0, this, [this] {

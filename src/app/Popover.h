@@ -22,6 +22,7 @@
 
 class DesktopClicks;
 class OutsideClicks;
+class QTimer;
 
 class Popover : public QWidget {
     Q_OBJECT
@@ -56,11 +57,15 @@ public:
     // the program by another way than the click's press, and may overtake it when the program
     // is busy: call this before acting on a report.
     void catchUpWithClicks();
-    // Whether the tray's report of a click on its icon is of the click that hid the popover (see
-    // DismissingClick). Ends the pairing either way.
-    bool takeDismissingClick(const DismissingClick::Report& report);
+    // The tray reported a click on its icon while the popover is closed: it opens next to the
+    // icon, unless the report is of the click that closed it (see DismissingClick). Where that is
+    // left open until the tray's next report, it is decided a moment later.
+    void iconClicked(const DismissingClick::Report& report);
     // The tray answered a click on its icon by opening its own menu (see DismissingClick).
     void trayMenuOpened();
+
+    // Where the popover opens next to the icon (not empty), else next to the cursor.
+    QRect frameNear(const QRect& icon, const QPoint& cursor) const;
 
     // The edge of the screen whose panel holds the anchor: the side of `available` the anchor
     // lies beyond, or, inside it (a panel that leaves the area whole), the nearest edge of
@@ -93,13 +98,15 @@ private:
     // Hides the tray form unless it is active again or a window of its own is open.
     void hideIfUnfocused();
     void buttonPressed(const PointerPress& press);
-    void buttonReleased(int button, quint32 time);
+    void buttonReleased(int button, quint32 time, std::optional<QPoint> at);
     // Hides the popover as focus loss does: the click on the tray icon that caused it must not
     // open it again. `press` is the press that caused it, when known.
     void dismiss(const std::optional<PointerPress>& press = std::nullopt);
     // Presses and releases are heard while the popover shows and while the click that closed it
     // may still be reported.
     void listenToClicks(bool shown);
+    // Does what the tray's reports of clicks on the icon come to.
+    void follow(const DismissingClick::Verdict& verdict);
 
     Kind m_kind;
     QWidget* m_content;
@@ -107,4 +114,5 @@ private:
     OutsideClicks* m_outside;
     DesktopClicks* m_desktop;
     quint64 m_shows = 0; // how many times it was shown
+    QTimer* m_decide;    // a moment after a report that the tray's next one may explain
 };

@@ -3,6 +3,7 @@
 #include "app/CloudIcon.h"
 #include "app/MenuExport.h"
 #include "app/TrayPresence.h"
+#include "app/X11.h"
 #include "app/XEmbedIcon.h"
 #include "platform/DesktopId.h"
 
@@ -46,8 +47,10 @@ QString installedIconName() {
                                                                                        : name;
 }
 
+// The point a tray gave for its icon, in the screen's pixels (as the trays give them, whatever
+// their own scale), as a one-pixel anchor in the pixels the popover is placed in.
 QRect pointAt(QPoint at) {
-    return QRect(at, QSize(1, 1));
+    return QRect(X11::toLogical(at), QSize(1, 1));
 }
 
 } // namespace

@@ -82,25 +82,33 @@ bool addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t ma
 }
 
 std::optional<QPoint> pointerAt(xcb_connection_t* connection, xcb_window_t root, uint32_t time) {
-    // The record holds an entry for each motion (and each press or release) with its time. The X
-    // server writes a motion's entry before it moves the pointer, so an entry holds where the
-    // pointer was until that motion; a button's entry names no place (0, 0). So the pointer was
-    // where the first motion after `time` took it from, or, when it has not moved since, where it
-    // is now.
+    // The record holds an entry for each motion (and each press or release) with its time, the
+    // latest as many as the server keeps. The X server writes a motion's entry before it moves the
+    // pointer, so an entry holds where the pointer was until that motion; a button's entry names
+    // no place (0, 0). So the pointer was where the first motion after `time` took it from, or,
+    // when it has not moved since, where it is now; unless the record is full and begins after
+    // `time`: then the motions since are not all there, and the place is unknown.
+    const uint32_t kept = xcb_get_setup(connection)->motion_buffer_size;
     xcb_get_motion_events_reply_t* record = xcb_get_motion_events_reply(
         connection, xcb_get_motion_events(connection, root, 1, XCB_CURRENT_TIME), nullptr);
+    if (!record)
+        return std::nullopt;
+    const xcb_timecoord_t* entries = xcb_get_motion_events_events(record);
+    const int count = xcb_get_motion_events_events_length(record);
+    // A full record keeps one entry fewer than the server says it keeps. Within a millisecond
+    // only the event's own entry tells that the record reaches back to it.
+    const bool full = count > 0 && uint32_t(count) + 1 >= kept;
+    bool reachesBack = !full || serverMsSince(entries[0].time, time) > 0;
+    for (int i = 0; i < count && !reachesBack; ++i)
+        reachesBack = entries[i].time == time && entries[i].x == 0 && entries[i].y == 0;
     std::optional<QPoint> found;
-    if (record) {
-        const xcb_timecoord_t* entries = xcb_get_motion_events_events(record);
-        const int count = xcb_get_motion_events_events_length(record);
-        for (int i = 0; i < count && !found; ++i) {
-            const bool motion = entries[i].x != 0 || entries[i].y != 0;
-            if (motion && serverMsSince(time, entries[i].time) > 0)
-                found = QPoint(entries[i].x, entries[i].y);
-        }
-        std::free(record);
+    for (int i = 0; i < count && reachesBack && !found; ++i) {
+        const bool motion = entries[i].x != 0 || entries[i].y != 0;
+        if (motion && serverMsSince(time, entries[i].time) > 0)
+            found = QPoint(entries[i].x, entries[i].y);
     }
-    if (found)
+    std::free(record);
+    if (found || !reachesBack)
         return found;
     xcb_query_pointer_reply_t* now =
         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
@@ -122,6 +130,12 @@ qreal pixelRatio() {
 QPoint toLogical(QPoint native) {
     const qreal ratio = pixelRatio();
     return QPoint(qRound(native.x() / ratio), qRound(native.y() / ratio));
+}
+
+std::optional<QPoint> toLogical(const std::optional<QPoint>& native) {
+    if (!native)
+        return std::nullopt;
+    return toLogical(*native);
 }
 
 QRect toLogical(const QRect& native) {

@@ -41,13 +41,14 @@ bool addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t ma
 
 // Where the pointer was at a server time (an input event's), in root coordinates: read from the
 // server's record of the pointer's motion, so that an event read late still tells where it
-// happened (the nearest place the record holds when it does not reach back that far); nothing
-// when the server does not answer.
+// happened. Nothing when the record no longer reaches back that far (a busy program, a fast
+// mouse) or the server does not answer: the place is unknown then.
 std::optional<QPoint> pointerAt(xcb_connection_t* connection, xcb_window_t root, uint32_t time);
 
-// A point or a rectangle in root coordinates in the device-independent pixels windows are
-// placed in.
+// A point or a rectangle in root coordinates (the screen's pixels, as the X server and the trays
+// give them) in the device-independent pixels windows are placed in.
 QPoint toLogical(QPoint native);
+std::optional<QPoint> toLogical(const std::optional<QPoint>& native);
 QRect toLogical(const QRect& native);
 
 // Sends a 32-bit client message of that type about `window` to `to`.

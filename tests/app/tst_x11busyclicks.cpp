@@ -5,6 +5,7 @@
 // click that closed it and of the next one leave it open.
 
 #include "app/AppDelegate.h"
+#include "app/OutsideClicks.h"
 #include "app/Popover.h"
 #include "app/X11.h"
 #include "app/XEmbedIcon.h"
@@ -57,6 +58,32 @@ private:
     xcb_window_t m_window = 0;
 };
 
+// Where the pointer is.
+QPoint pointerNow() {
+    xcb_connection_t* c = X11::display()->connection;
+    xcb_query_pointer_reply_t* now =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, X11::display()->root), nullptr);
+    const QPoint at = now ? QPoint(now->root_x, now->root_y) : QPoint();
+    std::free(now);
+    return at;
+}
+
+// Moves the pointer from one point to another in that many small moves, as a hand does with a
+// fast mouse; with none it stays.
+void glide(QPoint from, QPoint to, int moves) {
+    if (moves <= 0)
+        return;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (int i = 1; i <= moves; ++i) {
+        const QPoint at = from + (to - from) * i / moves;
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x()),
+                            int16_t(at.y()), 0);
+    }
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all sent
+    xcb_disconnect(c);
+}
+
 // Blocks the program's thread, as a busy program does: nothing it hears is read meanwhile.
 void busyFor(std::chrono::milliseconds time) {
     std::this_thread::sleep_for(time);
@@ -70,6 +97,8 @@ private Q_SLOTS:
     void initTestCase();
     void aBusyProgramKeepsTheOrderOfClicks_data();
     void aBusyProgramKeepsTheOrderOfClicks();
+    void aPressTheRecordNoLongerReachesHasNoPlace_data();
+    void aPressTheRecordNoLongerReachesHasNoPlace();
     void aBusyTraysReportsPairInOrder_data();
     void aBusyTraysReportsPairInOrder();
 };
@@ -80,18 +109,34 @@ void TestX11BusyClicks::initTestCase() {
 }
 
 void TestX11BusyClicks::aBusyProgramKeepsTheOrderOfClicks_data() {
-    QTest::addColumn<bool>("xTray");    // the icon in an X tray, else a D-Bus item
-    QTest::addColumn<bool>("window");   // the first click on another program's window
-    QTest::addColumn<int>("betweenMs"); // from the first click to the click on the icon
-    QTest::newRow("the desktop, then the X tray's icon 0.6 s later") << true << false << 600;
-    QTest::newRow("the desktop, then the item 0.6 s later") << false << false << 600;
-    QTest::newRow("another window, then the item 0.2 s later") << false << true << 200;
+    QTest::addColumn<bool>("xTray"); // the icon in an X tray, else a D-Bus item
+    // Where the user clicks, in turn: "desktop", "window" (another program's) or "icon".
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<int>("betweenMs"); // from one click to the next
+    // How many small moves take the pointer to each click; none: it jumps there.
+    QTest::addColumn<int>("motions");
+    const QStringList desktopThenIcon{QStringLiteral("desktop"), QStringLiteral("icon")};
+    const QStringList twice = desktopThenIcon + desktopThenIcon;
+    QTest::newRow("the desktop, then the X tray's icon 0.6 s later")
+        << true << desktopThenIcon << 600 << 0;
+    QTest::newRow("the desktop, then the item 0.6 s later") << false << desktopThenIcon << 600 << 0;
+    QTest::newRow("another window, then the item 0.2 s later")
+        << false << QStringList{QStringLiteral("window"), QStringLiteral("icon")} << 200 << 0;
+    QTest::newRow("desktop, X tray's icon, desktop, icon 0.7 s apart") << true << twice << 700 << 0;
+    QTest::newRow("desktop, item, desktop, item 0.7 s apart") << false << twice << 700 << 0;
+    // More moves than the X server's record of the pointer holds: where the desktop's press was
+    // is no longer known.
+    QTest::newRow("the desktop, then the X tray's icon after 300 moves")
+        << true << desktopThenIcon << 300 << 300;
+    QTest::newRow("the desktop, then the item after 300 moves")
+        << false << desktopThenIcon << 300 << 300;
 }
 
 void TestX11BusyClicks::aBusyProgramKeepsTheOrderOfClicks() {
     QFETCH(bool, xTray);
-    QFETCH(bool, window);
+    QFETCH(QStringList, clicks);
     QFETCH(int, betweenMs);
+    QFETCH(int, motions);
     std::optional<FakeXTray> tray;
     std::optional<FakeWatcher> watcher;
     if (xTray)
@@ -108,40 +153,86 @@ void TestX11BusyClicks::aBusyProgramKeepsTheOrderOfClicks() {
     Popover* popover = shell.delegate->popover();
     shell.delegate->togglePopover(anchor);
     QVERIFY(QTest::qWaitForWindowExposed(popover));
+    QSignalSpy shown(popover, &Popover::shown);
+    const QPoint window(450, 650);
     std::optional<OtherWindow> other;
-    const QPoint first = window ? QPoint(450, 650) : desktop;
-    if (window)
-        other.emplace(QRect(first - QPoint(50, 50), QSize(100, 100)));
+    if (clicks.contains(QStringLiteral("window")))
+        other.emplace(QRect(window - QPoint(50, 50), QSize(100, 100)));
 
-    // The user closes it with a click away from it and opens it again with a click on the icon,
-    // while the program is busy.
-    click(first);
-    busyFor(std::chrono::milliseconds(betweenMs));
-    click(icon);
+    // The user clicks away from the popover to close it and on the icon to open it again, while
+    // the program is busy.
+    QPoint pointer = pointerNow();
+    for (qsizetype i = 0; i < clicks.size(); ++i) {
+        if (i > 0)
+            busyFor(std::chrono::milliseconds(betweenMs));
+        const QPoint at = clicks[i] == QStringLiteral("icon")     ? icon
+                          : clicks[i] == QStringLiteral("window") ? window
+                                                                  : desktop;
+        glide(pointer, at, motions);
+        click(at);
+        pointer = at;
+    }
     busyFor(std::chrono::milliseconds(100));
-    // The X tray's report is the press on the icon's own window, read in turn; a D-Bus tray's
-    // comes another way and may well be read before the presses.
+    // The X tray's reports are the presses on the icon's own window, read in turn; a D-Bus tray's
+    // come another way and may well be read before the presses.
     if (!xTray)
-        shell.delegate->trayActivated(QSystemTrayIcon::Trigger, Qt::NoModifier, anchor);
+        for (const QString& where : clicks)
+            if (where == QStringLiteral("icon"))
+                shell.delegate->trayActivated(QSystemTrayIcon::Trigger, Qt::NoModifier, anchor);
     QTest::qWait(300);
-    QVERIFY2(popover->isVisible(), "the click on the icon did not open the popover again");
+    QVERIFY2(popover->isVisible(), "the last click on the icon did not open the popover again");
+    QCOMPARE(shown.size(), 1); // shown once, at the end: not opened and closed meanwhile
+}
+
+void TestX11BusyClicks::aPressTheRecordNoLongerReachesHasNoPlace_data() {
+    QTest::addColumn<int>("motions"); // moves of the pointer after the press, before it is read
+    QTest::addColumn<bool>("known");
+    QTest::newRow("100 moves") << 100 << true;
+    QTest::newRow("300 moves") << 300 << false;
+}
+
+void TestX11BusyClicks::aPressTheRecordNoLongerReachesHasNoPlace() {
+    // Read late, a press's place comes from the X server's record of the pointer's moves, which
+    // keeps the latest few hundred: beyond them it is unknown, not where the pointer went later.
+    QFETCH(int, motions);
+    QFETCH(bool, known);
+    OutsideClicks listener;
+    listener.setActive(true);
+    QList<PointerPress> heard;
+    connect(&listener, &OutsideClicks::pressed, this,
+            [&heard](const PointerPress& press) { heard << press; });
+    const QPoint at(300, 400);
+    click(at);
+    glide(at, QPoint(900, 12), motions);
+    listener.catchUp();
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(heard.first().at.has_value(), known);
+    if (known)
+        QCOMPARE(*heard.first().at, at);
 }
 
 void TestX11BusyClicks::aBusyTraysReportsPairInOrder_data() {
     // Each list is a click on the icon: how many presses it has (two: a double click).
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<int>("betweenMs"); // between the clicks
-    QTest::addColumn<int>("reports");   // how many the tray makes, once it goes on
-    QTest::newRow("two clicks 0.6 s apart") << QList<int>{1, 1} << 600 << 2;
-    QTest::newRow("two clicks 1 s apart") << QList<int>{1, 1} << 1000 << 2;
+    // What the tray does once it goes on: reports a click ("Activate"), or answers one of its
+    // presses with its own menu ("menu").
+    QTest::addColumn<QStringList>("calls");
+    const QString activate = QStringLiteral("Activate");
+    const QString menu = QStringLiteral("menu");
+    QTest::newRow("two clicks 0.6 s apart")
+        << QList<int>{1, 1} << 600 << QStringList{activate, activate};
+    QTest::newRow("two clicks 1 s apart")
+        << QList<int>{1, 1} << 1000 << QStringList{activate, activate};
+    // As GNOME's tray does: its menu for a single click, and for a double click's first half.
     QTest::newRow("a click, then a double click that the tray reports alone")
-        << QList<int>{1, 2} << 800 << 1;
+        << QList<int>{1, 2} << 800 << QStringList{menu, menu, activate};
 }
 
 void TestX11BusyClicks::aBusyTraysReportsPairInOrder() {
     QFETCH(QList<int>, clicks);
     QFETCH(int, betweenMs);
-    QFETCH(int, reports);
+    QFETCH(QStringList, calls);
     FakeWatcher watcher;
     MenuShell shell;
     QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate));
@@ -163,9 +254,16 @@ void TestX11BusyClicks::aBusyTraysReportsPairInOrder() {
     }
     QTest::qWait(100);
     QVERIFY(!popover->isVisible());
-    for (int report = 0; report < reports; ++report)
-        QVERIFY(watcher.callItem(QStringLiteral("Activate"), {itemIcon.x(), itemIcon.y()}).type() ==
-                QDBusMessage::ReplyMessage);
+    for (const QString& call : calls) {
+        const QDBusMessage answer =
+            call == QStringLiteral("menu")
+                ? watcher.call(
+                      QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                      QStringLiteral("Event"),
+                      {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u})
+                : watcher.callItem(call, {itemIcon.x(), itemIcon.y()});
+        QVERIFY(answer.type() == QDBusMessage::ReplyMessage);
+    }
     QTest::qWait(100);
     QVERIFY2(popover->isVisible(), "the click after the one that closed it did not open it");
     QCOMPARE(shown.size(), 1); // opened once, not opened, closed and opened
