@@ -69,14 +69,18 @@ QPoint pointerNow() {
 }
 
 // Moves the pointer from one point to another in that many small moves, as a hand does with a
-// fast mouse; with none it stays.
+// fast mouse: most of the way in a few, then the rest as it comes to rest on the point; with none
+// it stays.
 void glide(QPoint from, QPoint to, int moves) {
     if (moves <= 0)
         return;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const int quick = std::min(moves, 20);
     for (int i = 1; i <= moves; ++i) {
-        const QPoint at = from + (to - from) * i / moves;
+        const QPoint at = i < quick    ? from + (to - from) * i / quick
+                          : i == moves ? to
+                                       : to + QPoint(i % 5 - 2, i % 3 - 1);
         xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x()),
                             int16_t(at.y()), 0);
     }
