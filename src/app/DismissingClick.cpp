@@ -21,7 +21,7 @@ bool near(QPoint a, QPoint b) {
 }
 
 // A report of a click not remembered costs more than one of any remembered click it fits.
-constexpr int notRemembered = 4 * DismissingClick::nearPress + 1;
+constexpr int notRemembered = 2 * DismissingClick::nearPress + 1;
 
 } // namespace
 
@@ -130,11 +130,14 @@ bool DismissingClick::fits(const Event& event, const Click& click, Taken taken) 
                click.presses.cend();
     if (report.anchor.isEmpty())
         return true;
-    // Pressed where the tray says its icon is, and released there: a button released off itself
-    // does not click.
-    return click.at && distance(report.anchor, *click.at) <= nearPress &&
-           (click.down || !click.releasedWhere ||
-            distance(report.anchor, *click.releasedWhere) <= nearPress);
+    const std::optional<QPoint> at = where(click);
+    return at && distance(report.anchor, *at) <= nearPress;
+}
+
+std::optional<QPoint> DismissingClick::where(const Click& click) {
+    // Trays report a click on the release, where the pointer is then (after a drag off the icon
+    // too, on some trays; others report none), or on the press of a double click's second half.
+    return !click.down && click.releasedWhere ? click.releasedWhere : click.at;
 }
 
 int DismissingClick::cost(const Event& event, int click) const {
@@ -142,11 +145,7 @@ int DismissingClick::cost(const Event& event, int click) const {
         return notRemembered;
     if (!event || event->time != 0 || event->anchor.isEmpty())
         return 0;
-    const Click& of = m_clicks[std::size_t(click)];
-    const int pressed = distance(event->anchor, *of.at);
-    const int released =
-        of.releasedWhere && !of.down ? distance(event->anchor, *of.releasedWhere) : pressed;
-    return pressed + released;
+    return distance(event->anchor, *where(m_clicks[std::size_t(click)]));
 }
 
 DismissingClick::Pairing DismissingClick::inOrder(std::size_t events) const {

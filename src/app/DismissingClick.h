@@ -14,9 +14,11 @@
 //   by opening its own menu (a right click, a long press, a single click on some trays) gets
 //   none.
 // - A report that names its press's time (the X tray icon's) is of the click with that press. A
-//   report that says where the icon is can only be of a click pressed and released near there; a
-//   click released off the icon, or one whose place is unknown, is of no report. Of the clicks
-//   that fit, the reports go to those nearest to where the tray says, in order.
+//   report that says where (trays give the pointer's place at the release, or at the press that
+//   they answer) can only be of a click near there: a click released off the icon, which most
+//   trays do not count, is of no report at the icon, and one whose place is unknown of none at
+//   all. Of the clicks that fit, the reports go to those nearest to where the tray says, in
+//   order.
 // - Where the nearest and the oldest fitting clicks differ (a click just beside the icon closed
 //   the popover, or a busy tray reports two clicks at once), the next report of the tray decides;
 //   when none comes within a moment, the nearest click is taken.
@@ -126,6 +128,8 @@ private:
         Taken after(const Event& event) const { return {answers + 1, report || event.has_value()}; }
     };
     bool fits(const Event& event, const Click& click, Taken taken) const;
+    // Where a tray says a click was: where it was released, or pressed while it is down.
+    static std::optional<QPoint> where(const Click& click);
     int cost(const Event& event, int click) const;
     Pairing inOrder(std::size_t events) const;
     Pairing nearest(std::size_t events) const;

@@ -47,12 +47,6 @@ QString installedIconName() {
                                                                                        : name;
 }
 
-// The point a tray gave for its icon, in the screen's pixels (as the trays give them, whatever
-// their own scale), as a one-pixel anchor in the pixels the popover is placed in.
-QRect pointAt(QPoint at) {
-    return QRect(X11::toLogical(at), QSize(1, 1));
-}
-
 } // namespace
 
 TrayIcon::TrayIcon(QMenu& menu, TrayPresence& presence, QObject* parent)
@@ -84,6 +78,7 @@ void TrayIcon::show() {
         m_answer.stop();
         m_retryDelay = firstRetry;
         m_refusalTold = false;
+        m_points.forget();
         setRegistered(false);
         follow();
     });
@@ -118,14 +113,23 @@ void TrayIcon::makeItem() {
     m_item = new StatusNotifierItem(std::move(description), this);
     m_item->exportOn(bus);
     connect(m_item, &StatusNotifierItem::activated, this,
-            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Trigger, pointAt(at), 0); });
+            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Trigger, anchorAt(at), 0); });
     connect(m_item, &StatusNotifierItem::secondaryActivated, this,
-            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::MiddleClick, pointAt(at), 0); });
+            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::MiddleClick, anchorAt(at), 0); });
     connect(m_item, &StatusNotifierItem::contextMenuRequested, this,
-            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Context, pointAt(at), 0); });
+            [this](QPoint at) { Q_EMIT activated(QSystemTrayIcon::Context, anchorAt(at), 0); });
     connect(m_item, &StatusNotifierItem::registered, this, &TrayIcon::itemRegistered);
     connect(m_item, &StatusNotifierItem::dropped, this, &TrayIcon::itemDropped);
     connect(m_item, &StatusNotifierItem::registrationFailed, this, &TrayIcon::itemRefused);
+}
+
+QRect TrayIcon::anchorAt(QPoint traysPoint) {
+    // In the screen's pixels, then in the popover's: the presses the X server tells of meet it
+    // there, and the popover is placed there.
+    std::optional<QPoint> pointer;
+    if (const std::optional<X11::Display> x11 = X11::display())
+        pointer = X11::pointer(x11->connection, x11->root);
+    return QRect(X11::toLogical(m_points.toScreen(traysPoint, pointer)), QSize(1, 1));
 }
 
 void TrayIcon::registerItem() {

@@ -8,9 +8,10 @@
 // little later. Whenever the watcher does not hold the item (its answer has not come within a
 // moment, it refused the item, or it dropped it) the X tray's icon stands in, and is withdrawn as
 // soon as the watcher takes the item (however late it says so): never two icons. Clicks come out as
-// one signal with the place to open next to: the point the tray gave, or the X tray icon's geometry
-// (empty when unknown).
+// one signal with the place to open next to, in the pixels the popover is placed in: the point the
+// tray gave, or the X tray icon's geometry (empty when unknown).
 
+#include "app/TrayPoints.h"
 #include "app/XEmbedIcon.h"
 #include "platform/StatusNotifierItem.h"
 
@@ -79,6 +80,8 @@ private:
     void useWindowIcon();
     void setRegistered(bool registered);
     void checkHeld();
+    // Where the popover and the menu open for a point the tray gave.
+    QRect anchorAt(QPoint traysPoint);
 
     QMenu& m_menu;
     TrayPresence& m_presence;
@@ -89,6 +92,7 @@ private:
     bool m_registered = false;
     bool m_held = false;
     bool m_refusalTold = false; // the current watcher's first refusal was logged
+    TrayPoints m_points;
     QTimer m_retry;
     QTimer m_answer;    // the wait for the watcher's answer
     QTimer m_heldCheck; // looks on the next turn of the event loop whether a tray holds the icon

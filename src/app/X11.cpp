@@ -110,12 +110,17 @@ std::optional<QPoint> pointerAt(xcb_connection_t* connection, xcb_window_t root,
     std::free(record);
     if (found || !reachesBack)
         return found;
+    return pointer(connection, root);
+}
+
+std::optional<QPoint> pointer(xcb_connection_t* connection, xcb_window_t root) {
     xcb_query_pointer_reply_t* now =
         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+    std::optional<QPoint> at;
     if (now)
-        found = QPoint(now->root_x, now->root_y);
+        at = QPoint(now->root_x, now->root_y);
     std::free(now);
-    return found;
+    return at;
 }
 
 namespace {

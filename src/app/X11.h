@@ -45,6 +45,9 @@ bool addEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t ma
 // mouse) or the server does not answer: the place is unknown then.
 std::optional<QPoint> pointerAt(xcb_connection_t* connection, xcb_window_t root, uint32_t time);
 
+// Where the pointer is now, in root coordinates; nothing when the server does not answer.
+std::optional<QPoint> pointer(xcb_connection_t* connection, xcb_window_t root);
+
 // A point or a rectangle in root coordinates (the screen's pixels, as the X server and the trays
 // give them) in the device-independent pixels windows are placed in.
 QPoint toLogical(QPoint native);

@@ -114,6 +114,10 @@ void TestDismissingClick::reports_data() {
         {closed, "wait 100", "release 1 980 10", "wait 2000", "press 1 900 10", "wait 60",
          "release 1", "take"},
         {"open"});
+    row("a press on the icon released 80 px off it, which the tray reports there",
+        {closed, "wait 100", "release 1 980 10", "takeAt 980 10", "wait 2000", "press 1 900 10",
+         "wait 60", "release 1", "take"},
+        {"closed", "open"});
     row("a press on the desktop of unknown place, then a click on the icon",
         {"closedByPress 1 ?", "wait 60", "release 1", "wait 600", "press 1 900 10", "wait 60",
          "release 1", "take"},

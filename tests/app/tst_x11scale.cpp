@@ -40,6 +40,7 @@ class TestX11Scale : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void theItemsPointIsInTheScreensPixels();
+    void aPanelScaledOnItsOwnGivesItsOwnPixels();
     void theMenuOpensAtTheTraysPoint();
     void theXTrayIconIsWhereTheTrayPutIt();
 };
@@ -73,6 +74,27 @@ void TestX11Scale::theItemsPointIsInTheScreensPixels() {
     click(iconOnScreen);
     QVERIFY(activate());
     QTRY_VERIFY(popover->isVisible());
+}
+
+void TestX11Scale::aPanelScaledOnItsOwnGivesItsOwnPixels() {
+    // A Qt panel at scale 2 gives the pointer's place in its own pixels, half the screen's.
+    FakeWatcher watcher;
+    MenuShell shell;
+    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate));
+    Popover* popover = shell.delegate->popover();
+    const auto activate = [&] {
+        return watcher.callItem(QStringLiteral("Activate"), {icon.x(), icon.y()}).type() ==
+               QDBusMessage::ReplyMessage;
+    };
+    click(iconOnScreen);
+    QVERIFY(activate());
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+    QCOMPARE(popover->geometry(), placedUnder(QRect(icon, QSize(1, 1))));
+    click(iconOnScreen);
+    QTRY_VERIFY(!popover->isVisible());
+    QVERIFY(activate());
+    QTest::qWait(300);
+    QVERIFY2(!popover->isVisible(), "the click that closed the popover opened it again");
 }
 
 void TestX11Scale::theMenuOpensAtTheTraysPoint() {
