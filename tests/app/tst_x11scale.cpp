@@ -39,8 +39,8 @@ class TestX11Scale : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void theItemsPointIsInTheScreensPixels();
-    void aPanelScaledOnItsOwnGivesItsOwnPixels();
+    void theTraysPointMeetsThePresses_data();
+    void theTraysPointMeetsThePresses();
     void theMenuOpensAtTheTraysPoint();
     void theXTrayIconIsWhereTheTrayPutIt();
 };
@@ -51,15 +51,32 @@ void TestX11Scale::initTestCase() {
     QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 800));
 }
 
-void TestX11Scale::theItemsPointIsInTheScreensPixels() {
+void TestX11Scale::theTraysPointMeetsThePresses_data() {
+    QTest::addColumn<QPoint>("given"); // the point the panel gives for the icon
+    // Whether the first report comes as the pointer is on the icon (else it is elsewhere).
+    QTest::addColumn<bool>("pointerOnIcon");
+    QTest::newRow("a panel in the screen's pixels") << iconOnScreen << false;
+    QTest::newRow("a panel in the screen's pixels, the pointer on the icon")
+        << iconOnScreen << true;
+    // A Qt panel at scale 2 gives the pointer's place in its own pixels, half the screen's.
+    QTest::newRow("a panel scaled on its own") << icon << true;
+}
+
+void TestX11Scale::theTraysPointMeetsThePresses() {
+    QFETCH(QPoint, given);
+    QFETCH(bool, pointerOnIcon);
     FakeWatcher watcher;
     MenuShell shell;
     QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate));
     Popover* popover = shell.delegate->popover();
     const auto activate = [&] {
-        return watcher.callItem(QStringLiteral("Activate"), {iconOnScreen.x(), iconOnScreen.y()})
-                   .type() == QDBusMessage::ReplyMessage;
+        return watcher.callItem(QStringLiteral("Activate"), {given.x(), given.y()}).type() ==
+               QDBusMessage::ReplyMessage;
     };
+    if (pointerOnIcon)
+        click(iconOnScreen);
+    else
+        click(QPoint(400, 1200));
     QVERIFY(activate());
     QVERIFY(QTest::qWaitForWindowExposed(popover));
     QCOMPARE(popover->geometry(), placedUnder(QRect(icon, QSize(1, 1))));
@@ -74,27 +91,6 @@ void TestX11Scale::theItemsPointIsInTheScreensPixels() {
     click(iconOnScreen);
     QVERIFY(activate());
     QTRY_VERIFY(popover->isVisible());
-}
-
-void TestX11Scale::aPanelScaledOnItsOwnGivesItsOwnPixels() {
-    // A Qt panel at scale 2 gives the pointer's place in its own pixels, half the screen's.
-    FakeWatcher watcher;
-    MenuShell shell;
-    QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate));
-    Popover* popover = shell.delegate->popover();
-    const auto activate = [&] {
-        return watcher.callItem(QStringLiteral("Activate"), {icon.x(), icon.y()}).type() ==
-               QDBusMessage::ReplyMessage;
-    };
-    click(iconOnScreen);
-    QVERIFY(activate());
-    QVERIFY(QTest::qWaitForWindowExposed(popover));
-    QCOMPARE(popover->geometry(), placedUnder(QRect(icon, QSize(1, 1))));
-    click(iconOnScreen);
-    QTRY_VERIFY(!popover->isVisible());
-    QVERIFY(activate());
-    QTest::qWait(300);
-    QVERIFY2(!popover->isVisible(), "the click that closed the popover opened it again");
 }
 
 void TestX11Scale::theMenuOpensAtTheTraysPoint() {
