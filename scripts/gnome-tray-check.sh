@@ -11,7 +11,9 @@
 # it runs as a Wayland compositor without a screen (headless, one virtual 1280 × 800 monitor) and
 # the program on the shell's Xwayland, as in Debian's default session; the checks click and take
 # screenshots through the shell's D-Bus there, and check besides that Escape and a second double
-# click on the icon close the popover. With --both it runs the X11 session, then the Wayland one.
+# click on the icon close the popover, and that it ends open when the program is busy while the
+# user clicks the desktop and then double-clicks the icon. With --both it runs the X11 session,
+# then the Wayland one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 

@@ -29,6 +29,14 @@ Child::~Child() {
         kill();
 }
 
+void Child::setEnvironmentVariable(const QString& name, const QString& value) {
+    QProcessEnvironment environment = m_process.processEnvironment();
+    if (environment.isEmpty())
+        environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(name, value);
+    m_process.setProcessEnvironment(environment);
+}
+
 bool Child::start(const QString& program, const QStringList& arguments) {
     m_process.start(program, arguments);
     return m_process.waitForStarted(30000);

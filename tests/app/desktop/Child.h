@@ -19,6 +19,8 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    // Adds a variable to the environment the program starts with (the test's own otherwise).
+    void setEnvironmentVariable(const QString& name, const QString& value);
     bool start(const QString& program, const QStringList& arguments = {});
     qint64 pid() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }

@@ -14,8 +14,9 @@ QString text(const QStringList& lines) {
 
 } // namespace
 
-PanelDesktop::PanelDesktop(QString program)
-    : m_program(std::move(program)) {}
+PanelDesktop::PanelDesktop(QString program, int scale)
+    : m_program(std::move(program))
+    , m_scale(scale) {}
 
 QString PanelDesktop::start() {
     if (!m_dir.isValid())
@@ -46,7 +47,8 @@ std::unique_ptr<Child> PanelDesktop::startPanel(Edge edge, const QByteArray& plu
     // Narrower than the screen and centred, so that the icon is away from the screen's edges.
     config.write("panels=panel1\n\n[panel1]\nplugins=taskbar," + plugin +
                  "\nposition=" + (edge == Edge::top ? "Top" : "Bottom") +
-                 "\nwidth=70\nwidth-percent=true\nalignment=0\ndesktop=0\n\n"
+                 "\nwidth=" + QByteArray::number(m_panelWidth) +
+                 "\nwidth-percent=true\nalignment=0\ndesktop=0\n\n"
                  "[taskbar]\ntype=taskbar\n\n[" +
                  plugin + "]\ntype=" + plugin + "\nalignment=Right\n");
     config.close();
@@ -75,6 +77,8 @@ std::unique_ptr<Child> PanelDesktop::startTrayer() {
 std::unique_ptr<Child> PanelDesktop::startOrvex() {
     auto orvex =
         std::make_unique<Child>(m_dir.filePath(QStringLiteral("orvex-%1").arg(++m_children)), true);
+    if (m_scale != 1)
+        orvex->setEnvironmentVariable(QStringLiteral("QT_SCALE_FACTOR"), QString::number(m_scale));
     if (!orvex->start(m_program))
         return nullptr;
     return orvex;
@@ -136,7 +140,8 @@ QString PanelDesktop::errorsAbout(const Child& tray, const QString& name) {
 }
 
 std::optional<WindowInfo> PanelDesktop::waitForPopover(uint32_t pid, bool shown) {
-    const std::optional<WindowInfo> found = TrayChecks::waitForPopover(m_screen, pid, shown, actMs);
+    const std::optional<WindowInfo> found =
+        TrayChecks::waitForPopover(m_screen, pid, shown, actMs, popoverSize());
     if (found)
         m_orvexWindows.insert(found->id);
     return found;

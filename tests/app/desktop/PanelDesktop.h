@@ -47,8 +47,9 @@ struct OpenPopover {
 
 class PanelDesktop {
 public:
-    // `program` is the program under test.
-    explicit PanelDesktop(QString program);
+    // `program` is the program under test; it runs at the scale given (QT_SCALE_FACTOR), the
+    // desktop's own programs at scale 1.
+    explicit PanelDesktop(QString program, int scale = 1);
     PanelDesktop(const PanelDesktop&) = delete;
     PanelDesktop& operator=(const PanelDesktop&) = delete;
 
@@ -58,7 +59,13 @@ public:
     QString stop();
 
     X11Screen& screen() { return m_screen; }
+    int scale() const { return m_scale; }
+    // The popover's size on the screen, at the program's scale.
+    QSize popoverSize() const { return TrayChecks::popoverSize * m_scale; }
 
+    // How wide lxqt-panel is, in percent of the screen's width (70 unless set), centred; its
+    // icons sit at its right end.
+    void setPanelWidth(int percent) { m_panelWidth = percent; }
     // lxqt-panel with the statusnotifier plugin (which runs the watcher), or with the tray plugin.
     std::unique_ptr<Child> startPanel(TrayChecks::Edge edge,
                                       const QByteArray& plugin = "statusnotifier");
@@ -95,6 +102,8 @@ public:
 
 private:
     QString m_program;
+    int m_scale;
+    int m_panelWidth = 70;
     QTemporaryDir m_dir;
     X11Screen m_screen;
     std::unique_ptr<Child> m_wm;

@@ -83,6 +83,23 @@ bool ItemCalls::start() {
         30000);
 }
 
+QList<QPoint> ItemCalls::points(const QString& member) {
+    m_seen += m_monitor.readAllStandardOutput();
+    const QByteArray needle = "interface=org.kde.StatusNotifierItem; member=" + member.toLatin1();
+    const QList<QByteArray> lines = m_seen.split('\n');
+    QList<QPoint> found;
+    // dbus-monitor prints a call's arguments on the lines after it: "   int32 1060".
+    for (qsizetype i = 0; i + 2 < lines.size(); ++i) {
+        if (!lines[i].trimmed().endsWith(needle))
+            continue;
+        const QList<QByteArray> x = lines[i + 1].simplified().split(' ');
+        const QList<QByteArray> y = lines[i + 2].simplified().split(' ');
+        if (x.size() == 2 && y.size() == 2 && x[0] == "int32" && y[0] == "int32")
+            found.append(QPoint(x[1].toInt(), y[1].toInt()));
+    }
+    return found;
+}
+
 int ItemCalls::count(const QString& member) {
     m_seen += m_monitor.readAllStandardOutput();
     const QByteArray needle = "interface=org.kde.StatusNotifierItem; member=" + member.toLatin1();

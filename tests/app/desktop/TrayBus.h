@@ -4,6 +4,8 @@
 // item, and a record of the calls the tray makes on the items (a dbus-monitor beside the bus).
 
 #include <QByteArray>
+#include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -40,6 +42,8 @@ public:
     bool start();
     // How many calls of the method (Activate, ContextMenu, …) were made so far.
     int count(const QString& member);
+    // The points (x, y) passed to each call of such a method so far, in order.
+    QList<QPoint> points(const QString& member);
 
 private:
     QProcess m_monitor;

@@ -93,19 +93,19 @@ std::optional<QRect> cloudInXTray(X11Screen& screen, uint32_t pid) {
     return std::nullopt;
 }
 
-std::optional<WindowInfo> popover(X11Screen& screen, uint32_t pid) {
+std::optional<WindowInfo> popover(X11Screen& screen, uint32_t pid, QSize size) {
     for (const WindowInfo& window : screen.viewableWindowsOf(pid))
-        if (window.geometry.size() == popoverSize)
+        if (window.geometry.size() == size)
             return window;
     return std::nullopt;
 }
 
-std::optional<WindowInfo> waitForPopover(X11Screen& screen, uint32_t pid, bool shown,
-                                         int timeoutMs) {
+std::optional<WindowInfo> waitForPopover(X11Screen& screen, uint32_t pid, bool shown, int timeoutMs,
+                                         QSize size) {
     std::optional<WindowInfo> found;
     (void)QTest::qWaitFor(
         [&] {
-            found = popover(screen, pid);
+            found = popover(screen, pid, size);
             return found.has_value() == shown;
         },
         timeoutMs);
@@ -117,7 +117,8 @@ QPoint awayFrom(const QRect& window, const QRect& work) {
     return QPoint(x, work.center().y());
 }
 
-QString placementProblem(const QRect& popover, const QRect& icon, const QRect& screen, Edge edge) {
+QString placementProblem(const QRect& popover, const QRect& icon, const QRect& screen, Edge edge,
+                         int slack) {
     QStringList problems;
     if (!screen.contains(popover))
         problems << QStringLiteral("not inside the screen");
@@ -133,7 +134,7 @@ QString placementProblem(const QRect& popover, const QRect& icon, const QRect& s
     // Centred on the icon across, unless that would cross the screen's edge.
     const int centred = icon.center().x() - popover.width() / 2;
     const int expected = std::clamp(centred, screen.left(), screen.right() + 1 - popover.width());
-    if (std::abs(popover.left() - expected) > 2)
+    if (std::abs(popover.left() - expected) > slack)
         problems << QStringLiteral("left edge at %1, not %2").arg(popover.left()).arg(expected);
     if (problems.isEmpty())
         return QString();

@@ -18,7 +18,8 @@
 
 namespace TrayChecks {
 
-// The popover's size on screen.
+// The popover's size on screen, for the program at scale 1 (at QT_SCALE_FACTOR=2 it takes twice
+// as many of the screen's pixels each way).
 constexpr QSize popoverSize(380, 604);
 // The program's WM_CLASS, for its windows that do not name its process (its X tray icon's).
 inline const QString orvexClass = QStringLiteral("Orvex");
@@ -34,7 +35,7 @@ QList<QRect> cloudsOnPanels(X11Screen& screen);
 std::optional<QRect> cloudInXTray(X11Screen& screen, uint32_t pid);
 
 // Orvex's popover when it is on screen: its viewable window of the popover's size.
-std::optional<WindowInfo> popover(X11Screen& screen, uint32_t pid);
+std::optional<WindowInfo> popover(X11Screen& screen, uint32_t pid, QSize size = popoverSize);
 
 // The icon, once the process's item is listed and a cloud shows on a panel; nothing when that
 // did not happen within the time.
@@ -59,16 +60,18 @@ QList<WindowEvent> shownOnTheirOwn(X11Events& events, const QSet<uint32_t>& clie
 QList<WindowInfo> besideIcon(X11Screen& screen, WindowId icon);
 
 // Waits until the popover is shown (or gone); what there is at the end.
-std::optional<WindowInfo> waitForPopover(X11Screen& screen, uint32_t pid, bool shown,
-                                         int timeoutMs);
+std::optional<WindowInfo> waitForPopover(X11Screen& screen, uint32_t pid, bool shown, int timeoutMs,
+                                         QSize size = popoverSize);
 // A point on the empty desktop, on the side of the work area away from the window.
 QPoint awayFrom(const QRect& window, const QRect& work);
 
 // Which side of the screen the icon's panel is on.
 enum class Edge { top, bottom };
 // Whether the popover sits just below (top panel) or above (bottom panel) the icon, centred on it
-// across unless the screen's edge stops it, and inside the screen.
-QString placementProblem(const QRect& popover, const QRect& icon, const QRect& screen, Edge edge);
+// across unless the screen's edge stops it, and inside the screen. `slack` is how far from centred
+// it may be, in the screen's pixels (a program at scale 2 places it in steps of two).
+QString placementProblem(const QRect& popover, const QRect& icon, const QRect& screen, Edge edge,
+                         int slack = 2);
 
 // The lines of a desktop's log that name one of the windows (in hex or decimal).
 QStringList linesNaming(const QByteArray& log, const QSet<WindowId>& windows);

@@ -260,6 +260,11 @@ void X11Screen::release(int button) {
     sync();
 }
 
+void X11Screen::move(QPoint at) {
+    fake(XCB_MOTION_NOTIFY, 0, at);
+    sync();
+}
+
 void X11Screen::doubleClick(QPoint at) {
     fake(XCB_MOTION_NOTIFY, 0, at);
     sync();

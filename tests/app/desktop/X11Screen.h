@@ -87,6 +87,8 @@ public:
     // moves to `at` and rests there a moment before the button goes down.
     void press(QPoint at, int button = 1);
     void release(int button = 1);
+    // Moves the pointer to `at` in one motion, as a hand does a little at a time.
+    void move(QPoint at);
     void doubleClick(QPoint at);
     void key(uint32_t keysym);
     static constexpr uint32_t escape = 0xff1b, enter = 0xff0d, up = 0xff52, down = 0xff54;

@@ -11,7 +11,9 @@
 // program. There, before any other click on the desktop, the popover is opened and closed a few
 // times with double clicks on the icon from the overview, where a session starts, and then ten
 // desktop clicks are counted, the first of the session among them, each followed by Escape on the
-// reopened popover. It prints its figures and exits with 1 when any check failed.
+// reopened popover. Last on Wayland, the program is busy for a moment (stopped) while the user
+// clicks the desktop and, 0.7 s later, double-clicks the icon, a few times: the popover is to end
+// open each time. It prints its figures and exits with 1 when any check failed.
 //   gnome_tray_check --shell-log FILE [--wayland] [--starts N] [--cycles N] [--hold SECONDS]
 //                    [--orvex PATH]
 
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -44,6 +47,11 @@ const QString extension = QStringLiteral("ubuntu-appindicators@ubuntu.com");
 // and the clicks counted.
 constexpr int iconToggles = 3;
 constexpr int desktopClicks = 10;
+// On Wayland: the times the program is busy while the user clicks the desktop and then the icon;
+// the gap between the two, and how long the program is busy from the desktop click on.
+constexpr int busyRounds = 5;
+constexpr int busyGapMs = 700;
+constexpr int busyMs = 1200;
 
 void say(const QString& line) {
     std::printf("%s\n", qPrintable(line));
@@ -95,10 +103,12 @@ const QList<Round> waylandRounds = {
     {Closer::topBar, QStringLiteral("a click on an empty stretch of the top bar"), false},
     {Closer::desktop, QStringLiteral("a click on the desktop"), true}};
 
-// What the desktop clicks counted on Wayland did.
+// What the desktop clicks counted on Wayland did, and how often the popover ended open after a
+// desktop click and a double click on the icon while the program was busy.
 struct DesktopCount {
     bool firstClosed = false;
     int closed = 0;
+    int openAfterBusy = 0;
 };
 
 // The program whose popover is checked: its process, its icon and the item's calls.
@@ -152,6 +162,10 @@ private:
     // Opens and closes the popover with the icon `iconToggles` times, then counts the desktop
     // clicks that close it, each followed by Escape on the reopened popover.
     void countDesktopClicks(Target& target, DesktopCount& count, QStringList& problems);
+    // `busyRounds` times: opens the popover, stops the program, clicks the desktop and then
+    // double-clicks the icon, and lets the program go on; counts the rounds that end with the
+    // popover open.
+    void clickWhileBusy(Target& target, DesktopCount& count, QStringList& problems);
 
     QTemporaryDir m_dir;
     X11Screen m_screen;
@@ -368,6 +382,51 @@ void GnomeCheck::countDesktopClicks(Target& target, DesktopCount& count, QString
     }
 }
 
+void GnomeCheck::clickWhileBusy(Target& target, DesktopCount& count, QStringList& problems) {
+    for (int i = 1; i <= busyRounds; ++i) {
+        const std::optional<WindowInfo> shown = open(target, problems);
+        if (!shown)
+            return;
+        {
+            Stopped busy(target.pid);
+            if (!busy.isStopped()) {
+                problems << QStringLiteral("the program could not be stopped");
+                return;
+            }
+            QElapsedTimer clock;
+            clock.start();
+            close(Closer::desktop, shown->geometry);
+            QTest::qWait(std::max(0, busyGapMs - int(clock.elapsed())));
+            doubleClick(target.icon.center());
+            ++target.activations;
+            QTest::qWait(std::max(0, busyMs - int(clock.elapsed())));
+        }
+        if (!QTest::qWaitFor(
+                [&] {
+                    return target.calls.count(QStringLiteral("Activate")) >= target.activations;
+                },
+                actMs)) {
+            problems << QStringLiteral("a double click on the busy program's icon called no "
+                                       "Activate");
+            return;
+        }
+        // Open, and still so once a late change would be in (the wait ends early when it closes).
+        bool isOpen = waitForPopover(target, true, actMs).has_value();
+        if (isOpen)
+            isOpen = !QTest::qWaitFor(
+                [&] { return !TrayChecks::popover(m_screen, target.pid).has_value(); }, settleMs);
+        if (isOpen) {
+            ++count.openAfterBusy;
+            close(Closer::escape, shown->geometry);
+            if (!waitForPopover(target, false, actMs))
+                continue;
+            problems << QStringLiteral("Escape left the popover open after busy round %1").arg(i);
+            return;
+        }
+        say(QStringLiteral("  busy round %1: the popover ended closed").arg(i));
+    }
+}
+
 QString GnomeCheck::popover(QStringList& told, DesktopCount& count) {
     auto orvex = startOrvex();
     if (!orvex)
@@ -404,6 +463,8 @@ QString GnomeCheck::popover(QStringList& told, DesktopCount& count) {
         if (waitForPopover(target, false, actMs))
             return QStringLiteral("the popover did not close after ") + now.name;
     }
+    if (m_shell)
+        clickWhileBusy(target, count, problems);
     finish(*orvex);
     problems.removeDuplicates();
     return problems.join(QLatin1Char('\n'));
@@ -485,6 +546,10 @@ int main(int argc, char* argv[]) {
         say(QStringLiteral("desktop clicks that closed it: %1 of %2")
                 .arg(count.closed)
                 .arg(desktopClicks));
+        say(QStringLiteral("busy program, a desktop click then a double click on the icon 0.7 s "
+                           "later: ended open %1 of %2")
+                .arg(count.openAfterBusy)
+                .arg(busyRounds));
     }
     say(QStringLiteral("popover: %1").arg(popover.isEmpty() ? QStringLiteral("ok") : popover));
     for (const QString& line : told)
@@ -499,8 +564,9 @@ int main(int argc, char* argv[]) {
             .arg(check.runs()));
     for (const QString& error : errors)
         say(QStringLiteral("  ") + error.trimmed());
-    const bool good = goodStarts == starts && goodCycles == cycles && popover.isEmpty() &&
-                      (!wayland || count.closed == desktopClicks) && complaints.isEmpty() &&
-                      errors.isEmpty();
+    const bool good =
+        goodStarts == starts && goodCycles == cycles && popover.isEmpty() &&
+        (!wayland || (count.closed == desktopClicks && count.openAfterBusy == busyRounds)) &&
+        complaints.isEmpty() && errors.isEmpty();
     return good ? 0 : 1;
 }

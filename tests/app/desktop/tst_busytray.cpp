@@ -1,7 +1,8 @@
 // The built program beside real trays when one side is busy for a moment, as on a loaded machine:
 // a panel whose watcher answers the program's offer late, a watcher that drops the item and
-// leaves the next offer unanswered, the program itself stopped while the user clicks, and a panel
-// stopped while the user clicks its icon. Busy means stopped (SIGSTOP) and let go on (SIGCONT).
+// leaves the next offer unanswered, the program itself stopped while the user clicks (a few
+// times, or once far from where the pointer goes next), and a panel stopped while the user clicks
+// its icon. Busy means stopped (SIGSTOP) and let go on (SIGCONT).
 // trayer, lxqt-panel and openbox run on a display of the test's own; clicks are real pointer
 // events (XTEST). What counts is what a person would see: every window the program shows, however
 // briefly, its cloud in the trays, the item in the watcher's list, and the popover.
@@ -37,8 +38,22 @@ constexpr int dropWatchMs = 6000;
 // How long the program is busy while the user clicks.
 constexpr int programBusyMs = 900;
 
+// Who is busy while the user clicks.
+enum class Busy { program, panel };
+
 QString watcher() {
     return QString::fromLatin1(TrayBus::watcher);
+}
+
+// What the popover did since its window was watched: "opened" and "closed", in order.
+QStringList popoverChanges(X11Events& events) {
+    QStringList seen;
+    for (const WindowEvent& event : events.events())
+        if (event.kind == WindowEvent::Kind::mapped)
+            seen << QStringLiteral("opened");
+        else if (event.kind == WindowEvent::Kind::unmapped)
+            seen << QStringLiteral("closed");
+    return seen;
 }
 
 // What the program showed over time, looked at again and again while a test waits: every window
@@ -105,6 +120,7 @@ private:
 
 Q_DECLARE_METATYPE(IconHost)
 Q_DECLARE_METATYPE(Away)
+Q_DECLARE_METATYPE(Busy)
 
 class TestBusyTray : public QObject {
     Q_OBJECT
@@ -117,12 +133,18 @@ private Q_SLOTS:
     void clickWhileProgramBusy();
     void reopenWhilePanelBusy_data();
     void reopenWhilePanelBusy();
+    void toggleWhileBusy_data();
+    void toggleWhileBusy();
+    void longWayWhileBusy_data();
+    void longWayWhileBusy();
 
 private:
-    // Stops the process, clicks `first` and, `gapMs` after that press, `second`, and lets the
-    // process go on `busyMs` after the first press at the soonest. False when the process could
-    // not be stopped.
-    bool clickTwiceWhileStopped(qint64 pid, QPoint first, QPoint second, int gapMs, int busyMs);
+    // Stops the process, clicks each point in turn, `gapMs` from one press to the next, and lets
+    // the process go on `busyMs` after the first press at the soonest. False when the process
+    // could not be stopped.
+    bool clickWhileStopped(qint64 pid, const QList<QPoint>& points, int gapMs, int busyMs);
+    // Ends the program and the tray of a popover check.
+    void finish(OpenPopover& open, IconHost host);
 
     PanelDesktop m_desktop{QStringLiteral(ORVEX_BINARY)};
     X11Screen& m_screen = m_desktop.screen();
@@ -138,18 +160,30 @@ void TestBusyTray::cleanupTestCase() {
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-bool TestBusyTray::clickTwiceWhileStopped(qint64 pid, QPoint first, QPoint second, int gapMs,
-                                          int busyMs) {
+bool TestBusyTray::clickWhileStopped(qint64 pid, const QList<QPoint>& points, int gapMs,
+                                     int busyMs) {
     Stopped busy(pid);
     if (!busy.isStopped())
         return false;
     QElapsedTimer clock;
     clock.start();
-    m_screen.click(first);
-    QTest::qWait(std::max(0, gapMs - int(clock.elapsed())));
-    m_screen.click(second);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        QTest::qWait(std::max(0, int(i) * gapMs - int(clock.elapsed())));
+        m_screen.click(points[i]);
+    }
     QTest::qWait(std::max(0, busyMs - int(clock.elapsed())));
     return true;
+}
+
+void TestBusyTray::finish(OpenPopover& open, IconHost host) {
+    m_desktop.noteWindows(open.pid);
+    if (host == IconHost::panel) {
+        QCOMPARE(m_desktop.finish(*open.orvex, *open.tray), QString());
+    } else {
+        QCOMPARE(m_desktop.finish(*open.orvex), QString());
+        QVERIFY(open.tray->terminate());
+        QCOMPARE(m_desktop.errorsAbout(*open.tray, QStringLiteral("trayer")), QString());
+    }
 }
 
 void TestBusyTray::lateWatcher() {
@@ -304,8 +338,8 @@ void TestBusyTray::clickWhileProgramBusy() {
     if (other)
         open.events.watchFocus(other);
     const int activations = open.calls.count(QStringLiteral("Activate"));
-    QVERIFY(clickTwiceWhileStopped(open.orvex->pid(), elsewhere, open.icon.center(), gapMs,
-                                   programBusyMs));
+    QVERIFY(clickWhileStopped(open.orvex->pid(), {elsewhere, open.icon.center()}, gapMs,
+                              programBusyMs));
 
     using Kind = WindowEvent::Kind;
     VERIFY_SOON(!open.events.events(Kind::unmapped).isEmpty(), actMs,
@@ -324,14 +358,7 @@ void TestBusyTray::clickWhileProgramBusy() {
     QVERIFY2(open.events.events(Kind::unmapped).size() == 1 && popover(m_screen, open.pid),
              "the popover closed again");
 
-    m_desktop.noteWindows(open.pid);
-    if (host == IconHost::panel) {
-        QCOMPARE(m_desktop.finish(*open.orvex, *open.tray), QString());
-    } else {
-        QCOMPARE(m_desktop.finish(*open.orvex), QString());
-        QVERIFY(open.tray->terminate());
-        QCOMPARE(m_desktop.errorsAbout(*open.tray, QStringLiteral("trayer")), QString());
-    }
+    finish(open, host);
 }
 
 void TestBusyTray::reopenWhilePanelBusy_data() {
@@ -349,24 +376,15 @@ void TestBusyTray::reopenWhilePanelBusy() {
     QCOMPARE(m_desktop.openPopover(open), QString());
     const int activations = open.calls.count(QStringLiteral("Activate"));
     // The program hears the presses while the panel's reports of them wait.
-    QVERIFY(clickTwiceWhileStopped(open.tray->pid(), open.icon.center(), open.icon.center(), gapMs,
-                                   gapMs + 300));
+    QVERIFY(clickWhileStopped(open.tray->pid(), {open.icon.center(), open.icon.center()}, gapMs,
+                              gapMs + 300));
     VERIFY_SOON(open.calls.count(QStringLiteral("Activate")) >= activations + 2, actMs,
                 "the panel did not report both clicks");
     QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(open.pid).value(0))));
 
     // What the popover did from the first click on, once a late change would be in.
-    const auto changes = [&] {
-        QStringList seen;
-        for (const WindowEvent& event : open.events.events())
-            if (event.kind == WindowEvent::Kind::mapped)
-                seen << QStringLiteral("opened");
-            else if (event.kind == WindowEvent::Kind::unmapped)
-                seen << QStringLiteral("closed");
-        return seen;
-    };
-    (void)QTest::qWaitFor([&] { return changes().size() > 2; }, settleMs);
-    const QStringList seen = changes();
+    (void)QTest::qWaitFor([&] { return popoverChanges(open.events).size() > 2; }, settleMs);
+    const QStringList seen = popoverChanges(open.events);
     const bool isOpen = popover(m_screen, open.pid).has_value();
     QVERIFY2(seen == (QStringList{QStringLiteral("closed"), QStringLiteral("opened")}) && isOpen,
              qPrintable(QStringLiteral("the popover %1, and is %2 at the end")
@@ -374,6 +392,95 @@ void TestBusyTray::reopenWhilePanelBusy() {
                                  isOpen ? QStringLiteral("open") : QStringLiteral("closed"))));
     m_desktop.noteWindows(open.pid);
     QCOMPARE(m_desktop.finish(*open.orvex, *open.tray), QString());
+}
+
+void TestBusyTray::toggleWhileBusy_data() {
+    QTest::addColumn<IconHost>("host");
+    QTest::addColumn<Busy>("busy");
+    QTest::newRow("trayer, the program busy") << IconHost::trayer << Busy::program;
+    QTest::newRow("panel, the program busy") << IconHost::panel << Busy::program;
+    QTest::newRow("panel, the panel busy") << IconHost::panel << Busy::panel;
+}
+
+void TestBusyTray::toggleWhileBusy() {
+    // The popover is open; while the program (or the panel) is busy the user clicks the desktop,
+    // the icon, the desktop and the icon, 0.7 s apart: closes the popover, opens it, closes it and
+    // opens it. Once it goes on, every click counts: the popover is to end open.
+    QFETCH(IconHost, host);
+    QFETCH(Busy, busy);
+    OpenPopover open;
+    QCOMPARE(m_desktop.openPopover(open, host), QString());
+    VERIFY_SOON(m_screen.hasFocus(open.popover.id), actMs, "the popover does not have the focus");
+    const QPoint desktop = awayFrom(open.popover.geometry, m_screen.workArea());
+    const QPoint icon = open.icon.center();
+    const int activations = open.calls.count(QStringLiteral("Activate"));
+    constexpr int gapMs = 700;
+    const qint64 pid = busy == Busy::program ? open.orvex->pid() : open.tray->pid();
+    QVERIFY(clickWhileStopped(pid, {desktop, icon, desktop, icon}, gapMs, 3 * gapMs + 300));
+    if (host == IconHost::panel) {
+        VERIFY_SOON(open.calls.count(QStringLiteral("Activate")) >= activations + 2, actMs,
+                    "the panel did not report both clicks on the icon");
+        QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(open.pid).value(0))));
+    }
+    // Open, and still so once a late change would be in (the wait ends early when it closes).
+    if (m_desktop.waitForPopover(open.pid, true))
+        (void)QTest::qWaitFor([&] { return !popover(m_screen, open.pid); }, settleMs);
+    const bool isOpen = popover(m_screen, open.pid).has_value();
+    QVERIFY2(isOpen, qPrintable(QStringLiteral("the popover %1, and is closed at the end")
+                                    .arg(popoverChanges(open.events).join(QStringLiteral(", ")))));
+    finish(open, host);
+}
+
+void TestBusyTray::longWayWhileBusy_data() {
+    QTest::addColumn<IconHost>("host");
+    QTest::addColumn<int>("motions"); // from the desktop to the icon
+    // The X server keeps the latest 256 motions (Xvfb): more than that, and it no longer knows
+    // where the pointer was at the desktop click once the program looks.
+    QTest::newRow("panel: 300 motions") << IconHost::panel << 300;
+    QTest::newRow("trayer: 300 motions") << IconHost::trayer << 300;
+    QTest::newRow("panel: 100 motions") << IconHost::panel << 100;
+}
+
+void TestBusyTray::longWayWhileBusy() {
+    // The popover is open; while the program is busy the user clicks the desktop just past the
+    // popover's far edge, moves the pointer straight back over the popover to the icon a little
+    // at a time and clicks it. Once the program goes on, the desktop click has closed the popover
+    // and the click on the icon opened it again.
+    QFETCH(IconHost, host);
+    QFETCH(int, motions);
+    OpenPopover open;
+    QCOMPARE(m_desktop.openPopover(open, host), QString());
+    VERIFY_SOON(m_screen.hasFocus(open.popover.id), actMs, "the popover does not have the focus");
+    const QPoint icon = open.icon.center();
+    const QRect& shown = open.popover.geometry;
+    const QPoint desktop(icon.x(),
+                         icon.y() > shown.center().y() ? shown.top() - 40 : shown.bottom() + 40);
+    QVERIFY2(m_screen.workArea().contains(desktop), "no desktop past the popover");
+    const int activations = open.calls.count(QStringLiteral("Activate"));
+    {
+        Stopped busy(open.orvex->pid());
+        QVERIFY(busy.isStopped());
+        m_screen.click(desktop);
+        // Straight over, a few pixels and a moment a step.
+        for (int step = 1; step <= motions; ++step) {
+            m_screen.move(desktop + (icon - desktop) * step / motions);
+            QTest::qWait(2);
+        }
+        m_screen.click(icon);
+        QTest::qWait(200);
+    }
+    if (host == IconHost::panel) {
+        VERIFY_SOON(open.calls.count(QStringLiteral("Activate")) > activations, actMs,
+                    "no Activate");
+        QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(open.pid).value(0))));
+    }
+    // Open, and still so once a late change would be in (the wait ends early when it closes).
+    if (m_desktop.waitForPopover(open.pid, true))
+        (void)QTest::qWaitFor([&] { return !popover(m_screen, open.pid); }, settleMs);
+    const bool isOpen = popover(m_screen, open.pid).has_value();
+    QVERIFY2(isOpen, qPrintable(QStringLiteral("the popover %1, and is closed at the end")
+                                    .arg(popoverChanges(open.events).join(QStringLiteral(", ")))));
+    finish(open, host);
 }
 
 QTEST_GUILESS_MAIN(TestBusyTray)

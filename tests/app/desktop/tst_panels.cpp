@@ -1,12 +1,14 @@
 // The built program beside a real panel: lxqt-panel (which hosts the status notifier watcher and
 // shows the items) with openbox as window manager and, for the XEmbed case, lxqt-panel's own X
-// tray and trayer, on a display of the test's own. Clicks are real pointer events (XTEST); what
-// counts is what the panel lists and shows, the windows on screen and what the desktop logs.
+// tray and trayer, on a display of the test's own (and, for the program at scale 2, on a larger
+// display of its own). Clicks are real pointer events (XTEST); what counts is what the panel
+// lists and shows, the windows on screen and what the desktop logs.
 
 #include "Child.h"
 #include "PanelDesktop.h"
 #include "TrayBus.h"
 #include "TrayChecks.h"
+#include "VirtualDisplay.h"
 #include "X11Events.h"
 #include "X11Screen.h"
 
@@ -21,6 +23,11 @@ namespace {
 // The X trays (XEmbed) the program docks in: lxqt-panel's own (its tray plugin) and trayer.
 enum class XTray { panel, trayer };
 
+// How the popover is closed before the next click on the icon: a click beside the icon, or a
+// press on the icon that is dragged off it before the button comes up (which a panel does not
+// take for a click).
+enum class Closer { clickBeside, dragOff };
+
 QString text(const QStringList& lines) {
     return lines.join(QLatin1Char('\n'));
 }
@@ -33,6 +40,8 @@ QString watcher() {
 
 Q_DECLARE_METATYPE(TrayChecks::Edge)
 Q_DECLARE_METATYPE(XTray)
+Q_DECLARE_METATYPE(IconHost)
+Q_DECLARE_METATYPE(Closer)
 
 class TestPanels : public QObject {
     Q_OBJECT
@@ -43,6 +52,9 @@ private Q_SLOTS:
     void popover();
     void heldClick_data();
     void heldClick();
+    void clickAfterClose_data();
+    void clickAfterClose();
+    void scaledProgram();
     void popoverOutOfTaskbar();
     void updateDialog();
     void panelRestarts();
@@ -157,6 +169,138 @@ void TestPanels::heldClick() {
     QVERIFY2(m_desktop.waitForPopover(open.pid, true), "a click after it did not open the popover");
     m_desktop.noteWindows(open.pid);
     QCOMPARE(m_desktop.finish(*open.orvex, *open.tray), QString());
+}
+
+void TestPanels::clickAfterClose_data() {
+    QTest::addColumn<IconHost>("host");
+    QTest::addColumn<Closer>("closer");
+    // How far from the icon's centre the closing click lands, or the drag ends: toward the
+    // middle of the screen, along the panel.
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<int>("gapMs"); // from the press that closes the popover to the one on the icon
+    QTest::newRow("panel: a click 18 px beside, the icon 0.6 s later")
+        << IconHost::panel << Closer::clickBeside << 18 << 600;
+    QTest::newRow("panel: a click 18 px beside, the icon 2 s later")
+        << IconHost::panel << Closer::clickBeside << 18 << 2000;
+    QTest::newRow("panel: a click 30 px beside, the icon 0.6 s later")
+        << IconHost::panel << Closer::clickBeside << 30 << 600;
+    QTest::newRow("trayer: a click 18 px beside, the icon 0.6 s later")
+        << IconHost::trayer << Closer::clickBeside << 18 << 600;
+    QTest::newRow("panel: a press dragged 80 px off the icon, the icon 2 s later")
+        << IconHost::panel << Closer::dragOff << 80 << 2000;
+}
+
+void TestPanels::clickAfterClose() {
+    // The popover is open; a press near the icon but not a click on it closes it: a click beside
+    // the icon (on the panel or a neighbouring icon), or a press on the icon dragged off it, which
+    // the panel does not report. The next click on the icon is a click of its own, and opens the
+    // popover again, however near the press that closed it was.
+    QFETCH(IconHost, host);
+    QFETCH(Closer, closer);
+    QFETCH(int, distance);
+    QFETCH(int, gapMs);
+    OpenPopover open;
+    QCOMPARE(m_desktop.openPopover(open, host), QString());
+    const QPoint icon = open.icon.center();
+    const int across = icon.x() < m_screen.geometry().center().x() ? distance : -distance;
+    const int activations = open.calls.count(QStringLiteral("Activate"));
+
+    QElapsedTimer clock;
+    if (closer == Closer::clickBeside) {
+        m_screen.press(icon + QPoint(across, 0));
+        clock.start();
+        QTest::qWait(50);
+        m_screen.release();
+    } else {
+        m_screen.press(icon);
+        clock.start();
+        // A hand's drag: a few steps, a moment apart.
+        constexpr int steps = 8;
+        for (int step = 1; step <= steps; ++step) {
+            QTest::qWait(30);
+            m_screen.move(icon + QPoint(across * step / steps, 0));
+        }
+        QTest::qWait(50);
+        m_screen.release();
+    }
+    using Kind = WindowEvent::Kind;
+    VERIFY_SOON(!open.events.events(Kind::unmapped).isEmpty(), actMs,
+                "the press beside the icon did not close the popover");
+    QTest::qWait(std::max(0, gapMs - int(clock.elapsed())));
+    m_screen.click(icon);
+    if (host == IconHost::panel) {
+        VERIFY_SOON(open.calls.count(QStringLiteral("Activate")) > activations, actMs,
+                    "no Activate");
+        QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(open.pid).value(0))));
+        // What the row is about: the panel took only the last one for a click on its icon.
+        QVERIFY2(open.calls.count(QStringLiteral("Activate")) == activations + 1,
+                 "the panel reported the press that closed the popover as a click on the icon");
+    }
+    QVERIFY2(m_desktop.waitForPopover(open.pid, true),
+             "the click on the icon did not open the popover again");
+    m_desktop.noteWindows(open.pid);
+    if (host == IconHost::panel) {
+        QCOMPARE(m_desktop.finish(*open.orvex, *open.tray), QString());
+    } else {
+        QCOMPARE(m_desktop.finish(*open.orvex), QString());
+        QVERIFY(open.tray->terminate());
+        QCOMPARE(m_desktop.errorsAbout(*open.tray, QStringLiteral("trayer")), QString());
+    }
+}
+
+void TestPanels::scaledProgram() {
+    // A HiDPI session as Qt 6.4 on Xvfb can stand in for one: the program at scale 2 on a
+    // 2560 × 1600 screen, beside lxqt-panel started without a scale (a Qt 5 program), which
+    // passes Activate the icon's place in the screen's pixels. On a display of its own, as the
+    // suite's is smaller. A second click on the icon closes the popover and leaves it closed, and
+    // the popover opens beside the icon.
+    VirtualDisplay display(QSize(2560, 1600));
+    QVERIFY2(display.isRunning(), "no display of 2560 × 1600");
+    PanelDesktop desktop(QStringLiteral(ORVEX_BINARY), 2);
+    // The icon well away from the screen's right edge, so that a popover centred on it is not
+    // where one pushed back inside the screen from further right would be.
+    desktop.setPanelWidth(50);
+    QCOMPARE(desktop.start(), QString());
+    X11Screen& screen = desktop.screen();
+    QCOMPARE(screen.geometry().size(), QSize(2560, 1600));
+    OpenPopover open;
+    QCOMPARE(desktop.openPopover(open), QString());
+    QStringList problems;
+    // Beside the icon, as at scale 1: within two of the program's pixels of centred on it.
+    problems << placementProblem(open.popover.geometry, open.icon, screen.geometry(), Edge::bottom,
+                                 2 * desktop.scale());
+
+    // A second click closes it, and it stays closed once the click has reached the program.
+    const int activations = open.calls.count(QStringLiteral("Activate"));
+    screen.click(open.icon.center());
+    VERIFY_SOON(open.calls.count(QStringLiteral("Activate")) > activations, actMs, "no Activate");
+    QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(open.pid).value(0))));
+    using Kind = WindowEvent::Kind;
+    if (!QTest::qWaitFor([&] { return !open.events.events(Kind::unmapped).isEmpty(); }, actMs)) {
+        problems << QStringLiteral("a second click on the icon did not close the popover");
+    } else {
+        // Shown again, it would be mapped within these moments (the wait ends early if it is).
+        (void)QTest::qWaitFor([&] { return !open.events.events(Kind::mapped).isEmpty(); },
+                              settleMs);
+        if (!open.events.events(Kind::mapped).isEmpty() ||
+            TrayChecks::popover(screen, open.pid, desktop.popoverSize()))
+            problems << QStringLiteral("a second click on the icon closed the popover and opened "
+                                       "it again");
+    }
+    problems.removeAll(QString());
+    const QList<QPoint> passed = open.calls.points(QStringLiteral("Activate"));
+    const QPoint last = passed.isEmpty() ? QPoint() : passed.last();
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(problems.join(QLatin1Char('\n')) +
+                        QStringLiteral("\n(the panel passed Activate(%1, %2) for the icon at %3, "
+                                       "%4 on the screen)")
+                            .arg(last.x())
+                            .arg(last.y())
+                            .arg(open.icon.center().x())
+                            .arg(open.icon.center().y())));
+    desktop.noteWindows(open.pid);
+    QCOMPARE(desktop.finish(*open.orvex, *open.tray), QString());
+    QCOMPARE(desktop.stop(), QString());
 }
 
 void TestPanels::popoverOutOfTaskbar() {
