@@ -62,6 +62,9 @@ TrayIcon::TrayIcon(QMenu& menu, TrayPresence& presence, QObject* parent)
     m_heldCheck.setSingleShot(true);
     m_heldCheck.setInterval(0);
     connect(&m_heldCheck, &QTimer::timeout, this, &TrayIcon::checkHeld);
+    m_lookAgain.setSingleShot(true);
+    m_lookAgain.setInterval(lookAgain);
+    connect(&m_lookAgain, &QTimer::timeout, this, &TrayIcon::checkHeld);
 }
 
 TrayIcon::~TrayIcon() {
@@ -79,8 +82,14 @@ void TrayIcon::show() {
         m_retryDelay = firstRetry;
         m_refusalTold = false;
         m_points.forget();
+        // An X tray that hands its icons on to the watcher does so for the watcher that runs as
+        // an icon docks, and for no later one (Plasma's, seen when its watcher restarted): the
+        // icon docks afresh, for the new watcher or for none.
+        if (dockedOutOfSight())
+            delete m_windowIcon;
         setRegistered(false);
         follow();
+        m_heldCheck.start();
     });
     follow();
 }
@@ -197,8 +206,21 @@ void TrayIcon::useWindowIcon() {
     m_heldCheck.start();
 }
 
+bool TrayIcon::dockedOutOfSight() const {
+    return m_windowIcon && m_windowIcon->isDocked() && !m_presence.xTray().showsWindows();
+}
+
 void TrayIcon::checkHeld() {
-    const bool held = m_registered || (m_windowIcon && m_windowIcon->isDocked());
+    m_lookAgain.stop();
+    bool held = m_registered;
+    if (!held && m_windowIcon && m_windowIcon->isDocked()) {
+        // An X tray with no window on the screen shows what it docks only through the watcher:
+        // while none runs it holds nothing. Looked at again meanwhile, in case it is a panel that
+        // took the icon in before showing itself.
+        held = m_presence.hasWatcher() || !dockedOutOfSight();
+        if (!held)
+            m_lookAgain.start();
+    }
     if (held == m_held)
         return;
     m_held = held;

@@ -7,9 +7,11 @@
 // until it takes it: again after a refusal, an answer that never came, or a drop, each time a
 // little later. Whenever the watcher does not hold the item (its answer has not come within a
 // moment, it refused the item, or it dropped it) the X tray's icon stands in, and is withdrawn as
-// soon as the watcher takes the item (however late it says so): never two icons. Clicks come out as
-// one signal with the place to open next to, in the pixels the popover is placed in: the point the
-// tray gave, or the X tray icon's geometry (empty when unknown).
+// soon as the watcher takes the item (however late it says so): never two icons. An X tray that
+// shows nothing on the screen itself (KDE Plasma's, which hands what it docks on to the watcher)
+// holds the icon only while a watcher runs, and gets it afresh for each new watcher. Clicks come
+// out as one signal with the place to open next to, in the pixels the popover is placed in: the
+// point the tray gave, or the X tray icon's geometry (empty when unknown).
 
 #include "app/TrayPoints.h"
 #include "app/XEmbedIcon.h"
@@ -45,7 +47,8 @@ public:
     MenuExport* menuExport() const { return m_export; }
     // Where the X tray's icon is; empty in the D-Bus form or when no X tray holds it.
     QRect geometry() const;
-    // Whether a tray holds the icon: the watcher took the item, or an X tray docked the icon.
+    // Whether a tray holds the icon: the watcher took the item, or an X tray docked the icon and
+    // shows it (itself, or through the watcher that runs).
     bool isHeld() const { return m_held; }
 
     static constexpr const char* menuPath = "/MenuBar";
@@ -58,6 +61,9 @@ public:
     // same watcher does so doubles it, up to the longest.
     static constexpr std::chrono::milliseconds firstRetry{1000};
     static constexpr std::chrono::milliseconds longestRetry{60000};
+    // How often an X tray that docked the icon but shows nothing on the screen is looked at again
+    // while no watcher runs: a panel may take the icon in before it shows itself.
+    static constexpr std::chrono::milliseconds lookAgain{1000};
 
 Q_SIGNALS:
     // A click: `anchor` is the point the tray gave (one pixel), the icon's geometry, or empty;
@@ -82,6 +88,8 @@ private:
     void checkHeld();
     // Where the popover and the menu open for a point the tray gave.
     QRect anchorAt(QPoint traysPoint);
+    // Docked in an X tray that shows nothing on the screen itself.
+    bool dockedOutOfSight() const;
 
     QMenu& m_menu;
     TrayPresence& m_presence;
@@ -96,5 +104,6 @@ private:
     QTimer m_retry;
     QTimer m_answer;    // the wait for the watcher's answer
     QTimer m_heldCheck; // looks on the next turn of the event loop whether a tray holds the icon
+    QTimer m_lookAgain; // runs while the icon is docked in an X tray that shows nothing
     std::chrono::milliseconds m_retryDelay = firstRetry;
 };

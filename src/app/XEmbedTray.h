@@ -5,6 +5,10 @@
 // message on the root window) and end (their window is destroyed). Only the selection's current
 // owner counts, and only once it is watched: a tray that ended before its announcement was read,
 // or before its window could be watched, is no tray. Off X11 there is never one.
+//
+// A tray may show nothing on the screen itself: KDE Plasma's X tray (xembedsniproxy) keeps each
+// icon it docks in a fully transparent window of its own under all others, and hands it on to the
+// status notifier watcher as an item; while no watcher runs, what it docks is seen nowhere.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -22,6 +26,10 @@ public:
     xcb_window_t manager() const { return m_manager; }
     // The visual the tray asks icons to use (_NET_SYSTEM_TRAY_VISUAL); 0 when it names none.
     xcb_visualid_t visual() const;
+    // Whether the tray's program has a window on the screen: viewable, larger than a pixel and
+    // not fully transparent (_NET_WM_WINDOW_OPACITY 0), anywhere in the tree (a window manager
+    // frames a panel's window). Asked of the server each time; false when no tray runs.
+    bool showsWindows() const;
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
@@ -39,6 +47,7 @@ private:
     xcb_window_t watchedOwner() const;
 
     xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     xcb_atom_t m_managerAtom = XCB_ATOM_NONE;
     xcb_window_t m_manager = 0;

@@ -3,8 +3,11 @@
 // An X tray for tests, as another client of the display: it owns the screen's system tray
 // selection, announces itself on the root window, and takes in the icons that ask to dock:
 // each goes into a light grey slot of its own window, 24 × 24 pixels, at the slot's place.
-// With `visual` it names the screen's 32-bit visual as the one icons should use. It reads its
-// events only when asked (pump()), so that tests decide when the tray acts.
+// With `visual` it names the screen's 32-bit visual as the one icons should use. Of the bridging
+// kind it shows nothing on the screen, as a tray does that hands each icon on to the status
+// notifier watcher as an item of its own: its window stays unmapped, and each icon goes into a
+// fully transparent window of its own at the screen's corner. It reads its events only when
+// asked (pump()), so that tests decide when the tray acts.
 
 #include <xcb/xcb.h>
 
@@ -25,8 +28,13 @@ public:
     static constexpr int side = 24;
     static constexpr uint32_t grey = 0xD0D0D0;
 
+    enum class Kind { panel, bridge };
+
     explicit FakeXTray(bool alphaVisual = false, bool saveSet = true)
-        : m_saveSet(saveSet) {
+        : FakeXTray(Kind::panel, alphaVisual, saveSet) {}
+    explicit FakeXTray(Kind kind, bool alphaVisual = false, bool saveSet = true)
+        : m_kind(kind)
+        , m_saveSet(saveSet) {
         m_c = xcb_connect(nullptr, &m_screenNumber);
         if (xcb_connection_has_error(m_c))
             return;
@@ -43,7 +51,8 @@ public:
                           XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         const uint32_t override = 1;
         xcb_change_window_attributes(m_c, m_tray, XCB_CW_OVERRIDE_REDIRECT, &override);
-        xcb_map_window(m_c, m_tray);
+        if (m_kind == Kind::panel)
+            xcb_map_window(m_c, m_tray);
         if (alphaVisual) {
             const xcb_visualid_t visual = argbVisual();
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_tray, atom("_NET_SYSTEM_TRAY_VISUAL"),
@@ -78,6 +87,16 @@ public:
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_c))
             std::free(event);
         announce();
+    }
+
+    // Shows or hides the tray's window, as a panel does that takes icons in before it shows
+    // itself; returns once the server has it.
+    void setShown(bool shown) {
+        if (shown)
+            xcb_map_window(m_c, m_tray);
+        else
+            xcb_unmap_window(m_c, m_tray);
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
 
     // Reads what arrived: a request to dock takes the icon in.
@@ -173,10 +192,24 @@ private:
         return 0;
     }
 
+    // The window a bridge keeps an icon in: on the screen, but fully transparent.
+    xcb_window_t holder() {
+        const xcb_window_t holder = xcb_generate_id(m_c);
+        const uint32_t override = 1;
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, holder, m_screen->root, 0, 0, 32, 32, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, &override);
+        const uint32_t transparent = 0;
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, holder, atom("_NET_WM_WINDOW_OPACITY"),
+                            XCB_ATOM_CARDINAL, 32, 1, &transparent);
+        xcb_map_window(m_c, holder);
+        return holder;
+    }
+
     void dock(xcb_window_t icon) {
         if (m_saveSet)
             xcb_change_save_set(m_c, XCB_SET_MODE_INSERT, icon);
-        xcb_reparent_window(m_c, icon, m_tray, 0, 0);
+        xcb_reparent_window(m_c, icon, m_kind == Kind::bridge ? holder() : m_tray, 0, 0);
         const uint32_t size[] = {side, side};
         xcb_configure_window(m_c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         xcb_map_window(m_c, icon);
@@ -190,6 +223,7 @@ private:
     xcb_atom_t m_selection = 0;
     xcb_atom_t m_opcode = 0;
     xcb_window_t m_tray = 0;
+    Kind m_kind;
     bool m_saveSet;
     std::vector<xcb_window_t> m_icons;
     int m_errors = 0;

@@ -3,7 +3,8 @@
 // channel, the clicks and where they say the icon is, following the tray as it ends and starts
 // again, a tray that ended before its announcement was read), the window that shows while no
 // tray holds the icon and gives way to a tray that takes it, the X tray's icon withdrawn when a
-// watcher takes the item late, and the popover's window: kept off task bars and pagers, on every
+// watcher takes the item late, an X tray that shows nothing itself holding the icon only while a
+// watcher runs, and the popover's window: kept off task bars and pagers, on every
 // desktop, belonging to no other window, closed by a click outside it, and not opened again by
 // the report of the click that closed it, however long that click was held.
 
@@ -65,6 +66,9 @@ private Q_SLOTS:
     void aLateTakeWithdrawsTheDockedIcon();
     void theXTrayStandsInWhileTheWatcherHoldsNoItem_data();
     void theXTrayStandsInWhileTheWatcherHoldsNoItem();
+    void aTrayThatShowsNothingHoldsTheIconOnlyBesideAWatcher_data();
+    void aTrayThatShowsNothingHoldsTheIconOnlyBesideAWatcher();
+    void aPanelThatShowsItselfAfterTakingTheIconIn();
     void theClickThatClosedItDoesNotReopenIt_data();
     void theClickThatClosedItDoesNotReopenIt();
     void aClickTheTrayAnsweredWithItsMenu_data();
@@ -336,14 +340,21 @@ void TestX11Tray::aLateTakeWithdrawsTheDockedIcon() {
 
 void TestX11Tray::theXTrayStandsInWhileTheWatcherHoldsNoItem_data() {
     QTest::addColumn<bool>("dropped"); // the watcher took the item, then dropped it
-    QTest::newRow("a watcher that has not answered yet") << false;
-    QTest::newRow("a watcher that dropped the item and has not answered the next offer") << true;
+    QTest::addColumn<FakeXTray::Kind>("kind");
+    for (const auto kind : {FakeXTray::Kind::panel, FakeXTray::Kind::bridge}) {
+        // One that hands its icons on to the watcher as items shows the icon too.
+        const char* tray = kind == FakeXTray::Kind::panel ? "" : ", beside a bridging X tray";
+        QTest::addRow("a watcher that has not answered yet%s", tray) << false << kind;
+        QTest::addRow("a watcher that dropped the item and has not answered the next offer%s", tray)
+            << true << kind;
+    }
 }
 
 void TestX11Tray::theXTrayStandsInWhileTheWatcherHoldsNoItem() {
     QFETCH(bool, dropped);
+    QFETCH(FakeXTray::Kind, kind);
     // A panel that hosts both kinds of icon, whose watcher is busy.
-    FakeXTray tray;
+    FakeXTray tray(kind);
     FakeWatcher watcher;
     watcher.setAnswer(dropped ? FakeWatcher::Answer::take : FakeWatcher::Answer::hold);
     MenuShell shell;
@@ -372,6 +383,91 @@ void TestX11Tray::theXTrayStandsInWhileTheWatcherHoldsNoItem() {
     QTRY_VERIFY(shell.delegate->tray()->item());
     QTRY_VERIFY(!exists(standIn));
     QVERIFY(!popover->isVisible());
+}
+
+void TestX11Tray::aTrayThatShowsNothingHoldsTheIconOnlyBesideAWatcher_data() {
+    QTest::addColumn<FakeXTray::Kind>("kind");
+    QTest::addColumn<bool>("lateAnswer"); // the watcher that comes back answers the offer late
+    for (const auto kind : {FakeXTray::Kind::bridge, FakeXTray::Kind::panel}) {
+        const char* tray = kind == FakeXTray::Kind::bridge ? "an X tray that shows nothing itself"
+                                                           : "an X tray that shows its icons";
+        QTest::addRow("%s", tray) << kind << false;
+        QTest::addRow("%s, the watcher back and busy", tray) << kind << true;
+    }
+}
+
+void TestX11Tray::aTrayThatShowsNothingHoldsTheIconOnlyBesideAWatcher() {
+    QFETCH(FakeXTray::Kind, kind);
+    QFETCH(bool, lateAnswer);
+    const bool bridge = kind == FakeXTray::Kind::bridge;
+    // A desktop whose X tray hands what it docks on to the watcher (KDE Plasma's), or a panel.
+    FakeXTray tray(kind);
+    std::optional<FakeWatcher> watcher(std::in_place);
+    MenuShell shell;
+    const std::chrono::milliseconds wait(1000);
+    shell.delegate->launchWhenTrayKnown(wait);
+    Popover* popover = shell.delegate->popover();
+    QVERIFY(tray.waitFor([&] { return TrayLaunch::inTray(*shell.delegate); }));
+    QVERIFY(shell.delegate->tray()->item());
+
+    // The watcher ends: the icon goes to the X tray. One that shows nothing itself holds nothing
+    // now: the window shows after the wait.
+    watcher.reset();
+    QVERIFY(tray.waitFor(
+        [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
+    // Shown, the window is on screen by the time three times the wait has passed.
+    (void)tray.waitFor([&] { return popover->isVisible(); }, int(wait.count()) * 3);
+    QVERIFY2(popover->isVisible() == bridge,
+             bridge ? "no window while the icon sits in a tray that shows nothing"
+                    : "a window beside the icon in the X tray");
+    QCOMPARE(shell.delegate->tray()->isHeld(), !bridge);
+    QCOMPARE(popover->kind(), bridge ? Popover::Kind::window : Popover::Kind::tray);
+
+    // The watcher comes back.
+    const std::vector<xcb_window_t> docked = tray.icons();
+    watcher.emplace();
+    if (lateAnswer) {
+        watcher->setAnswer(FakeWatcher::Answer::hold);
+        // The X tray's icon stands in meanwhile; a bridge gets it afresh, since it hands an icon
+        // on only to the watcher that runs as it docks.
+        QVERIFY(tray.waitFor([&] {
+            return TrayLaunch::inTray(*shell.delegate) && shell.delegate->trayIcon() &&
+                   shell.delegate->trayIcon()->isDocked();
+        }));
+        QCOMPARE(tray.icons().size(), docked.size() + (bridge ? 1 : 0));
+        QCOMPARE(shell.delegate->trayIcon()->window(), tray.icons().back());
+        QTRY_COMPARE(watcher->heldAnswers(), 1);
+        watcher->answerHeld();
+    }
+    // Its item alone: the X tray's icon goes (and with it a bridge's item for it), and the window
+    // gives way.
+    QTRY_VERIFY(shell.delegate->tray()->item());
+    QCOMPARE(watcher->items().size(), 1);
+    QTRY_COMPARE(shell.delegate->trayIcon(), nullptr);
+    for (const xcb_window_t icon : tray.icons())
+        QTRY_VERIFY(!exists(icon));
+    QTRY_VERIFY(TrayLaunch::inTray(*shell.delegate));
+    QVERIFY(!popover->isVisible());
+}
+
+void TestX11Tray::aPanelThatShowsItselfAfterTakingTheIconIn() {
+    FakeXTray tray;
+    tray.setShown(false);
+    MenuShell shell;
+    const std::chrono::milliseconds wait(3000);
+    shell.delegate->launchWhenTrayKnown(wait);
+    Popover* popover = shell.delegate->popover();
+    QVERIFY(tray.waitFor(
+        [&] { return shell.delegate->trayIcon() && shell.delegate->trayIcon()->isDocked(); }));
+    // Nothing of the tray on the screen yet, and no watcher: the icon is not seen.
+    QTest::qWait(200);
+    QVERIFY(!shell.delegate->tray()->isHeld());
+
+    // The panel shows itself, with the icon, within the wait: no window.
+    tray.setShown(true);
+    QVERIFY(tray.waitFor([&] { return TrayLaunch::inTray(*shell.delegate); }));
+    (void)tray.waitFor([&] { return popover->isVisible(); }, int(wait.count()));
+    QVERIFY2(!popover->isVisible(), "a window beside the icon in the X tray");
 }
 
 void TestX11Tray::theClickThatClosedItDoesNotReopenIt_data() {
