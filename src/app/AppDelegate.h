@@ -14,8 +14,8 @@
 #include <QTimer>
 
 #include "access/Prefs.h"
-#include "app/TrayIcon.h"
-#include "app/TrayPresence.h"
+#include "app/tray/TrayIcon.h"
+#include "app/tray/TrayPresence.h"
 
 #include <chrono>
 #include <memory>

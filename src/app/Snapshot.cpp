@@ -1,6 +1,6 @@
 #include "app/Snapshot.h"
 
-#include "app/UpdateConfiguration.h"
+#include "app/updates/UpdateConfiguration.h"
 #include "core/Updater.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"

@@ -1,6 +1,6 @@
 #include "app/X11.h"
 
-#include "app/PointerPress.h"
+#include "app/popover/PointerPress.h"
 
 #include <QGuiApplication>
 #include <QScreen>

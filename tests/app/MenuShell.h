@@ -4,7 +4,7 @@
 // front end that is off, and the delegate around them.
 
 #include "app/AppDelegate.h"
-#include "app/UpdateChecker.h"
+#include "app/updates/UpdateChecker.h"
 #include "core/AppStore.h"
 
 #include "RecordingPresenter.h"

@@ -3,7 +3,7 @@
 // A presenter for the update front end's tests: it records what would have been shown and
 // answers offers as told, so no dialog ever opens.
 
-#include "app/UpdatePresenter.h"
+#include "app/updates/UpdatePresenter.h"
 
 #include <QList>
 #include <QPair>

@@ -6,8 +6,8 @@
 // tray holds the icon and the popover has become the tray's.
 
 #include "app/AppDelegate.h"
-#include "app/Popover.h"
-#include "app/TrayIcon.h"
+#include "app/popover/Popover.h"
+#include "app/tray/TrayIcon.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 // the active profile, the footer bar drawn whole).
 
 #include "app/Snapshot.h"
-#include "app/UpdateChecker.h"
+#include "app/updates/UpdateChecker.h"
 #include "core/Updater.h"
 #include "platform/Defaults.h"
 #include "support/FakeServer.h"
