@@ -3,7 +3,7 @@
 # virtual X display (no tray there, so both show a window): time to the first window and peak
 # memory, medians of several runs. Orvex runs with a fresh HOME and an unlocked, empty keyring.
 # It waits up to a minute for the load average to fall below 1 and prints the load beside the
-# figures; the last line is a row for the README's table.
+# figures; the last line is a row for the table in docs/performance.md.
 #   bench/startup/run.sh [--runs N] [--settle-ms MS] [--wait-load S]
 set -euo pipefail
 cd "$(dirname "$0")/../.."

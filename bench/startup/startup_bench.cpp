@@ -8,7 +8,7 @@
 // The ratios depend on the machine's load (waiting for a processor hides the extra work): it
 // waits up to --wait-load seconds for the load average to fall below 1, prints the load at the
 // start and at the end beside the figures, and marks them not comparable when either was 1 or
-// more. The last line is a row for the README's table.
+// more. The last line is a row for the table in docs/performance.md.
 //
 //   startup_bench [--runs N] [--settle-ms MS] [--wait-load S] NAME=PROGRAM [NAME=PROGRAM ...]
 
