@@ -118,8 +118,13 @@ bool DismissingClick::fits(const Event& event, const Click& click, Taken taken) 
     // click's report may follow the menu that answered its first half.
     if (click.answered + taken.answers >= int(click.presses.size()))
         return false;
-    if (!event)
-        return true;
+    if (!event) {
+        // The menu opens for a click on the icon: near where the tray last said a click was.
+        if (!m_icon)
+            return true;
+        const std::optional<QPoint> at = where(click);
+        return at && distance(*m_icon, *at) <= 2 * nearPress;
+    }
     if (click.reports > 0 || taken.report)
         return false;
     const Report& report = *event;
@@ -143,9 +148,12 @@ std::optional<QPoint> DismissingClick::where(const Click& click) {
 int DismissingClick::cost(const Event& event, int click) const {
     if (click == int(m_clicks.size()))
         return notRemembered;
-    if (!event || event->time != 0 || event->anchor.isEmpty())
+    const std::optional<QRect> place = event ? std::optional(event->anchor) : m_icon;
+    if ((event && event->time != 0) || !place || place->isEmpty())
         return 0;
-    return distance(event->anchor, *where(m_clicks[std::size_t(click)]));
+    const std::optional<QPoint> at = where(m_clicks[std::size_t(click)]);
+    // A pixel or two apart is the same place: trays round their points.
+    return at ? std::max(0, distance(*place, *at) - samePlace) : 0;
 }
 
 DismissingClick::Pairing DismissingClick::inOrder(std::size_t events) const {
@@ -168,7 +176,9 @@ DismissingClick::Pairing DismissingClick::inOrder(std::size_t events) const {
 
 DismissingClick::Pairing DismissingClick::nearest(std::size_t events) const {
     // The pairing, in order, with the clicks nearest to where the tray says; of equally near
-    // ones, the oldest. Events and clicks are a handful: every choice is tried once.
+    // ones, the latest for a report: a click the tray never reported (one its own menu took) is
+    // left behind rather than taking the report of every click after it. Events and clicks are a
+    // handful: every choice is tried once.
     const int count = int(m_clicks.size());
     using Key = std::tuple<std::size_t, int, int, bool>;
     std::map<Key, std::pair<int, int>> best; // cost, click
@@ -185,7 +195,8 @@ DismissingClick::Pairing DismissingClick::nearest(std::size_t events) const {
                 continue;
             const int total =
                 cost(m_waiting[i], click) + self(self, i + 1, click, before.after(m_waiting[i]));
-            if (total < choice.first)
+            // The menu opens as its click is pressed: of equally near clicks, the oldest.
+            if (total < choice.first || (total == choice.first && m_waiting[i]))
                 choice = {total, click};
         }
         best[key] = choice;
@@ -205,6 +216,8 @@ DismissingClick::Pairing DismissingClick::nearest(std::size_t events) const {
 }
 
 DismissingClick::Verdict DismissingClick::take(const Report& report) {
+    if (!report.anchor.isEmpty())
+        m_icon = report.anchor;
     switch (m_cause) {
     case Cause::none:
         return {Outcome::open, report.anchor};
@@ -248,7 +261,7 @@ DismissingClick::Verdict DismissingClick::settle(bool now) {
     if (events == 0)
         return {};
     const Pairing pairing = nearest(events);
-    // Where the oldest clicks are the nearest too, no later report can change that.
+    // Where the oldest clicks that fit are the ones taken, no later report can change that.
     if (now || pairing == inOrder(events))
         return apply(events, pairing);
     if (!m_deadline)

@@ -17,11 +17,13 @@
 //   report that says where (trays give the pointer's place at the release, or at the press that
 //   they answer) can only be of a click near there: a click released off the icon, which most
 //   trays do not count, is of no report at the icon, and one whose place is unknown of none at
-//   all. Of the clicks that fit, the reports go to those nearest to where the tray says, in
-//   order.
-// - Where the nearest and the oldest fitting clicks differ (a click just beside the icon closed
-//   the popover, or a busy tray reports two clicks at once), the next report of the tray decides;
-//   when none comes within a moment, the nearest click is taken.
+//   all. The menu answers a click near where the tray last said its icon was clicked.
+// - Of the clicks that fit, the reports go to those nearest to where the tray says, in order; of
+//   equally near ones, to the latest: a click on the icon that the tray never reported (its own
+//   menu took it) is left behind, not paired with the next report and every one after it.
+// - Where that is not the oldest click that fits (a click just beside the icon closed the popover,
+//   or a busy tray reports two clicks at once), the tray's next report decides; when none comes
+//   within a moment, the pairing stands.
 // Then the clicks and reports are applied in the order they happened, from the click that closed
 // the popover: a report of that click leaves it closed, a report of a later click opens it next to
 // the icon, and a later press outside the popover (where it would have opened) closes it again.
@@ -98,6 +100,8 @@ public:
     static constexpr std::size_t heardPresses = 32;
     // The longest wait for the tray's next report.
     static constexpr qint64 waitMs = 150;
+    // How far apart two places may be and count as one: trays round their points.
+    static constexpr int samePlace = 2;
 
 private:
     enum class Cause { none, press, focus };
@@ -147,4 +151,5 @@ private:
     std::optional<qint64> m_deadline;
     qint64 m_closedAt = 0; // when focus loss closed the popover
     std::deque<std::pair<int, quint32>> m_heard;
+    std::optional<QRect> m_icon; // where the tray last said a click on its icon was
 };

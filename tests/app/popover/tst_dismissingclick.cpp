@@ -34,8 +34,7 @@ void TestDismissingClick::reports_data() {
     // (where the press was, unless it says), "wait MS", "closedByPress B X Y" (or "B ?"),
     // "closedByFocusLoss", "take" (a report at the icon's point), "takeAt X Y" (a report at that
     // point), "takeNowhere" (a report that says no place), "takeOf N" (a report that names the time
-    // of the Nth press, the closing one 0), "repeat" (the last press heard again, from another
-    // listener), "menu" (the tray opened its own menu).
+    // of the Nth press, the closing one 0), "menu" (the tray opened its own menu).
     // What the popover does after each report: "closed", "open", "wait" (a moment decides), and
     // once that moment has passed or the next report decided it, "closed" or "open" again.
     QTest::addColumn<QStringList>("steps");
@@ -55,11 +54,11 @@ void TestDismissingClick::reports_data() {
     row("a busy tray reports the click that closed it and the next, 0.6 s apart",
         {closed, "wait 60", "release 1", "wait 600", "press 1 900 10", "wait 60", "release 1",
          "take", "take"},
-        {"closed", "open"});
+        {"wait", "open"});
     row("a busy tray reports the click that closed it and the next, 1 s apart",
         {closed, "wait 60", "release 1", "wait 1000", "press 1 901 10", "wait 60", "release 1",
          "take", "take"},
-        {"closed", "open"});
+        {"wait", "open"});
     row("a busy tray reports the click that closed it, off the icon's middle, and the next",
         {"closedByPress 1 908 10", "wait 60", "release 1", "wait 600", "press 1 900 10", "wait 60",
          "release 1", "take", "take"},
@@ -128,7 +127,7 @@ void TestDismissingClick::reports_data() {
         {"closedByPress 1 300 500", "wait 60", "release 1", "wait 700", "press 1 900 10", "wait 60",
          "release 1", "wait 700", "press 1 300 500", "wait 60", "release 1", "wait 700",
          "press 1 900 10", "wait 60", "release 1", "take", "take"},
-        {"closed", "open"});
+        {"wait", "open"});
     row("desktop, icon, then a press where the popover opened, reported late",
         {"closedByPress 1 300 500", "wait 60", "release 1", "wait 700", "press 1 900 10", "wait 60",
          "release 1", "wait 700", "press 1 900 300", "wait 60", "release 1", "take"},
@@ -136,7 +135,7 @@ void TestDismissingClick::reports_data() {
     row("icon, icon, desktop, reported late",
         {closed, "wait 60", "release 1", "wait 700", "press 1 900 10", "wait 60", "release 1",
          "wait 700", "press 1 300 500", "wait 60", "release 1", "take", "take"},
-        {"closed", "closed"});
+        {"wait", "closed"});
     row("a single click on the icon, then a double click, the menu answering each first press",
         {closed, "menu", "wait 60", "release 1", "wait 800", "press 1 900 10", "menu", "wait 60",
          "release 1", "wait 100", "press 1 900 10", "take"},
@@ -144,7 +143,7 @@ void TestDismissingClick::reports_data() {
     row("a double click that closed it, then a single click",
         {closed, "wait 60", "release 1", "wait 100", "press 1 900 10", "wait 60", "release 1",
          "wait 800", "press 1 900 10", "wait 60", "release 1", "take", "take"},
-        {"closed", "open"});
+        {"wait", "open"});
     row("the X tray's reports name their presses",
         {closed, "wait 60", "release 1", "wait 800", "press 1 900 10", "wait 60", "release 1",
          "takeOf 0", "takeOf 1"},
@@ -155,10 +154,60 @@ void TestDismissingClick::reports_data() {
         {"closedByPress 1 918 10", "wait 60", "release 1", "wait 600", "press 1 900 10", "wait 60",
          "release 1", "takeOf 1"},
         {"open"});
-    row("a press heard twice counts once",
+    row("the click that closed it and another on the icon, one report: the latest click's",
         {closed, "wait 60", "release 1", "wait 800", "press 1 900 10", "wait 60", "release 1",
-         "repeat", "take"},
-        {"closed"});
+         "take"},
+        {"wait", "open"});
+    // The tray's own menu took a click on the icon, without telling: that click gets no report,
+    // and the clicks after it count.
+    row("a click on the icon the tray never reported, then clicks on it",
+        {"take",      "closedByPress 1 300 500",
+         "wait 60",   "release 1",
+         "wait 800",  "press 1 900 10",
+         "wait 60",   "release 1",
+         "wait 800",  "press 1 900 10",
+         "wait 60",   "release 1",
+         "take",      "wait 800",
+         closed,      "wait 60",
+         "release 1", "take",
+         "wait 800",  "press 1 900 10",
+         "wait 60",   "release 1",
+         "take"},
+        {"open", "wait", "open", "closed", "open"});
+    // Plasma: a press held on the icon opens its menu; Escape closes that; then three clicks.
+    row("a desktop click, a long press the tray answered with its menu, then clicks on the icon",
+        {"take",
+         "closedByPress 1 300 500",
+         "wait 60",
+         "release 1",
+         "wait 800",
+         "press 1 900 10",
+         "wait 850",
+         "menu",
+         "wait 150",
+         "release 1",
+         "wait 1000",
+         "press 1 901 10",
+         "wait 60",
+         "release 1",
+         "take",
+         "wait 800",
+         "closedByPress 1 900 10",
+         "wait 60",
+         "release 1",
+         "take",
+         "wait 800",
+         "press 1 900 11",
+         "wait 60",
+         "release 1",
+         "take"},
+        {"open", "open", "closed", "open"});
+    // GNOME: a single click on the icon opens the extension's menu; a double click reports.
+    row("a desktop click, a single click the tray answered with its menu, then a double click",
+        {"take", "closedByPress 1 300 500", "wait 60", "release 1", "wait 800", "press 1 900 10",
+         "wait 60", "release 1", "wait 360", "menu", "wait 600", "press 1 901 10", "wait 60",
+         "release 1", "wait 100", "press 1 901 10", "take"},
+        {"open", "open"});
     row("a long press that the tray answered with its menu, then a click",
         {closed, "wait 1000", "release 1", "menu", "wait 800", "press 1 900 10", "wait 60",
          "release 1", "take"},
@@ -227,9 +276,6 @@ void TestDismissingClick::reports() {
             presses << press;
             if (click.firstHearing(press))
                 click.pressed(press);
-        } else if (verb == QStringLiteral("repeat")) {
-            if (click.firstHearing(presses.last()))
-                click.pressed(presses.last());
         } else if (verb == QStringLiteral("release")) {
             click.released(number(1), serverNow(),
                            word.size() > 2 ? at : presses.value(presses.size() - 1).at);

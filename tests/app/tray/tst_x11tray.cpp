@@ -513,15 +513,20 @@ void TestX11Tray::theClickThatClosedItDoesNotReopenIt() {
 void TestX11Tray::aClickTheTrayAnsweredWithItsMenu_data() {
     QTest::addColumn<int>("holdMs");       // how long the press that closes the popover is held
     QTest::addColumn<bool>("doubleClick"); // the click that opens it again is a double click
+    // A click on the desktop closed the popover before the click the tray answered.
+    QTest::addColumn<bool>("desktopFirst");
     // A tray that opens its menu for a long press and reports no click for it.
-    QTest::newRow("a long press, then a click") << 1000 << false;
+    QTest::newRow("a long press, then a click") << 1000 << false << false;
     // A tray that opens its menu for a single click and reports double clicks alone.
-    QTest::newRow("a single click, then a double click") << 60 << true;
+    QTest::newRow("a single click, then a double click") << 60 << true << false;
+    QTest::newRow("the desktop, a long press, then clicks") << 1000 << false << true;
+    QTest::newRow("the desktop, a single click, then double clicks") << 60 << true << true;
 }
 
 void TestX11Tray::aClickTheTrayAnsweredWithItsMenu() {
     QFETCH(int, holdMs);
     QFETCH(bool, doubleClick);
+    QFETCH(bool, desktopFirst);
     FakeWatcher watcher;
     MenuShell shell;
     QVERIFY(TrayLaunch::launchIntoTray(*shell.delegate));
@@ -538,10 +543,29 @@ void TestX11Tray::aClickTheTrayAnsweredWithItsMenu() {
                          {0, QStringLiteral("opened"), QVariant::fromValue(QDBusVariant(0)), 0u})
                    .type() == QDBusMessage::ReplyMessage;
     };
+    // A click on the icon, as the tray reports it: a single click, or a double click whose first
+    // half the tray answers with its menu.
+    const auto clickIcon = [&] {
+        click(icon);
+        if (doubleClick) {
+            if (!openMenu())
+                return false;
+            QTest::qWait(100);
+            click(icon);
+        }
+        QTest::qWait(100);
+        return activate();
+    };
     QVERIFY(activate());
     QVERIFY(QTest::qWaitForWindowExposed(popover));
+    if (desktopFirst) {
+        click(QPoint(300, 500));
+        QTRY_VERIFY(!popover->isVisible());
+        QTest::qWait(800);
+    }
 
-    // The press closes it; the tray answers that click with its menu, and reports it no more.
+    // The press closes it (unless the desktop's did); the tray answers that click with its menu,
+    // and reports it no more.
     press(icon);
     QTest::qWait(holdMs);
     release();
@@ -549,16 +573,16 @@ void TestX11Tray::aClickTheTrayAnsweredWithItsMenu() {
     QTRY_VERIFY(!popover->isVisible());
     QTest::qWait(800);
 
-    // The next click opens it.
-    click(icon);
-    if (doubleClick) {
-        QVERIFY(openMenu()); // its first half opens the menu again
-        QTest::qWait(100);
-        click(icon);
-    }
-    QTest::qWait(100);
-    QVERIFY(activate());
+    // The next click opens it, and the clicks after it count: one closes it, the next opens it.
+    QVERIFY(clickIcon());
     QVERIFY2(popover->isVisible(), "the click after the one the tray answered did not open it");
+    QTest::qWait(800);
+    QVERIFY(clickIcon());
+    QTest::qWait(300);
+    QVERIFY2(!popover->isVisible(), "the click on the icon did not close the popover");
+    QTest::qWait(800);
+    QVERIFY(clickIcon());
+    QTRY_VERIFY2(popover->isVisible(), "the next click on the icon did not open the popover");
 }
 
 QTEST_MAIN(TestX11Tray)
