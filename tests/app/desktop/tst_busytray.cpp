@@ -146,6 +146,9 @@ private:
     // Ends the program and the tray of a popover check.
     void finish(OpenPopover& open, IconHost host);
 
+    // What is wrong unless the popover is open, and still so once a late change would be in.
+    QString endsOpenProblem(OpenPopover& open);
+
     PanelDesktop m_desktop{QStringLiteral(ORVEX_BINARY)};
     X11Screen& m_screen = m_desktop.screen();
 };
@@ -184,6 +187,16 @@ void TestBusyTray::finish(OpenPopover& open, IconHost host) {
         QVERIFY(open.tray->terminate());
         QCOMPARE(m_desktop.errorsAbout(*open.tray, QStringLiteral("trayer")), QString());
     }
+}
+
+QString TestBusyTray::endsOpenProblem(OpenPopover& open) {
+    // The wait ends early when it closes.
+    if (m_desktop.waitForPopover(open.pid, true))
+        (void)QTest::qWaitFor([&] { return !popover(m_screen, open.pid); }, settleMs);
+    if (popover(m_screen, open.pid))
+        return {};
+    return QStringLiteral("the popover %1, and is closed at the end")
+        .arg(popoverChanges(open.events).join(QStringLiteral(", ")));
 }
 
 void TestBusyTray::lateWatcher() {
@@ -422,12 +435,7 @@ void TestBusyTray::toggleWhileBusy() {
                     "the panel did not report both clicks on the icon");
         QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(open.pid).value(0))));
     }
-    // Open, and still so once a late change would be in (the wait ends early when it closes).
-    if (m_desktop.waitForPopover(open.pid, true))
-        (void)QTest::qWaitFor([&] { return !popover(m_screen, open.pid); }, settleMs);
-    const bool isOpen = popover(m_screen, open.pid).has_value();
-    QVERIFY2(isOpen, qPrintable(QStringLiteral("the popover %1, and is closed at the end")
-                                    .arg(popoverChanges(open.events).join(QStringLiteral(", ")))));
+    QCOMPARE(endsOpenProblem(open), QString());
     finish(open, host);
 }
 
@@ -474,12 +482,7 @@ void TestBusyTray::longWayWhileBusy() {
                     "no Activate");
         QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(open.pid).value(0))));
     }
-    // Open, and still so once a late change would be in (the wait ends early when it closes).
-    if (m_desktop.waitForPopover(open.pid, true))
-        (void)QTest::qWaitFor([&] { return !popover(m_screen, open.pid); }, settleMs);
-    const bool isOpen = popover(m_screen, open.pid).has_value();
-    QVERIFY2(isOpen, qPrintable(QStringLiteral("the popover %1, and is closed at the end")
-                                    .arg(popoverChanges(open.events).join(QStringLiteral(", ")))));
+    QCOMPARE(endsOpenProblem(open), QString());
     finish(open, host);
 }
 
