@@ -119,6 +119,18 @@ QString PanelDesktop::finish(Child& orvex, Child& panel) {
     return text(problems);
 }
 
+QString PanelDesktop::finish(OpenPopover& run, IconHost host) {
+    noteWindows(run.pid);
+    if (host == IconHost::panel)
+        return finish(*run.orvex, *run.tray);
+    QStringList problems{finish(*run.orvex)};
+    if (!run.tray->terminate())
+        problems << QStringLiteral("trayer did not end on SIGTERM");
+    problems << errorsAbout(*run.tray, QStringLiteral("trayer"));
+    problems.removeAll(QString());
+    return text(problems);
+}
+
 QString PanelDesktop::logProblems(const Child& desktop, const QString& name) {
     const QStringList lines = linesNaming(desktop.output(), m_orvexWindows);
     return lines.isEmpty()

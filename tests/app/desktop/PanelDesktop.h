@@ -85,6 +85,9 @@ public:
     // Ends the program, then the panel: what was wrong with how the program ended, and what the
     // panel logged about its windows.
     QString finish(Child& orvex, Child& panel);
+    // Ends what openPopover started, the program first, then its tray: what went wrong, with
+    // what the tray logged about the program's windows.
+    QString finish(OpenPopover& run, IconHost host);
     QString logProblems(const Child& desktop, const QString& name);
     // The same for an X tray, which names the windows it docks as it goes: its lines about them
     // that report an error.

@@ -143,8 +143,6 @@ private:
     // the process go on `busyMs` after the first press at the soonest. False when the process
     // could not be stopped.
     bool clickWhileStopped(qint64 pid, const QList<QPoint>& points, int gapMs, int busyMs);
-    // Ends the program and the tray of a popover check.
-    void finish(OpenPopover& open, IconHost host);
 
     // What is wrong unless the popover is open, and still so once a late change would be in.
     QString endsOpenProblem(OpenPopover& open);
@@ -176,17 +174,6 @@ bool TestBusyTray::clickWhileStopped(qint64 pid, const QList<QPoint>& points, in
     }
     QTest::qWait(std::max(0, busyMs - int(clock.elapsed())));
     return true;
-}
-
-void TestBusyTray::finish(OpenPopover& open, IconHost host) {
-    m_desktop.noteWindows(open.pid);
-    if (host == IconHost::panel) {
-        QCOMPARE(m_desktop.finish(*open.orvex, *open.tray), QString());
-    } else {
-        QCOMPARE(m_desktop.finish(*open.orvex), QString());
-        QVERIFY(open.tray->terminate());
-        QCOMPARE(m_desktop.errorsAbout(*open.tray, QStringLiteral("trayer")), QString());
-    }
 }
 
 QString TestBusyTray::endsOpenProblem(OpenPopover& open) {
@@ -371,7 +358,7 @@ void TestBusyTray::clickWhileProgramBusy() {
     QVERIFY2(open.events.events(Kind::unmapped).size() == 1 && popover(m_screen, open.pid),
              "the popover closed again");
 
-    finish(open, host);
+    QCOMPARE(m_desktop.finish(open, host), QString());
 }
 
 void TestBusyTray::reopenWhilePanelBusy_data() {
@@ -403,8 +390,7 @@ void TestBusyTray::reopenWhilePanelBusy() {
              qPrintable(QStringLiteral("the popover %1, and is %2 at the end")
                             .arg(seen.join(QStringLiteral(", ")),
                                  isOpen ? QStringLiteral("open") : QStringLiteral("closed"))));
-    m_desktop.noteWindows(open.pid);
-    QCOMPARE(m_desktop.finish(*open.orvex, *open.tray), QString());
+    QCOMPARE(m_desktop.finish(open, IconHost::panel), QString());
 }
 
 void TestBusyTray::toggleWhileBusy_data() {
@@ -436,7 +422,7 @@ void TestBusyTray::toggleWhileBusy() {
         QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(open.pid).value(0))));
     }
     QCOMPARE(endsOpenProblem(open), QString());
-    finish(open, host);
+    QCOMPARE(m_desktop.finish(open, host), QString());
 }
 
 void TestBusyTray::longWayWhileBusy_data() {
@@ -483,7 +469,7 @@ void TestBusyTray::longWayWhileBusy() {
         QVERIFY(TrayBus::roundTrip(TrayBus::serviceOf(TrayBus::itemsOf(open.pid).value(0))));
     }
     QCOMPARE(endsOpenProblem(open), QString());
-    finish(open, host);
+    QCOMPARE(m_desktop.finish(open, host), QString());
 }
 
 QTEST_GUILESS_MAIN(TestBusyTray)

@@ -167,8 +167,7 @@ void TestPanels::heldClick() {
     // The next click is a click of its own.
     m_screen.click(open.icon.center());
     QVERIFY2(m_desktop.waitForPopover(open.pid, true), "a click after it did not open the popover");
-    m_desktop.noteWindows(open.pid);
-    QCOMPARE(m_desktop.finish(*open.orvex, *open.tray), QString());
+    QCOMPARE(m_desktop.finish(open, IconHost::panel), QString());
 }
 
 void TestPanels::clickAfterClose_data() {
@@ -238,14 +237,7 @@ void TestPanels::clickAfterClose() {
     }
     QVERIFY2(m_desktop.waitForPopover(open.pid, true),
              "the click on the icon did not open the popover again");
-    m_desktop.noteWindows(open.pid);
-    if (host == IconHost::panel) {
-        QCOMPARE(m_desktop.finish(*open.orvex, *open.tray), QString());
-    } else {
-        QCOMPARE(m_desktop.finish(*open.orvex), QString());
-        QVERIFY(open.tray->terminate());
-        QCOMPARE(m_desktop.errorsAbout(*open.tray, QStringLiteral("trayer")), QString());
-    }
+    QCOMPARE(m_desktop.finish(open, host), QString());
 }
 
 void TestPanels::scaledProgram() {
